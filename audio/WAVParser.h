@@ -1,0 +1,23 @@
+// RIFF/WAVE audio files: codec, channels, rate, sample width, bit rate and
+// duration from the "fmt " chunk, and the linear-PCM DLNA profiles.
+#pragma once
+
+#include "platform/framework/qvMediaParser.h"
+
+struct qvWaveFormat {
+    uint16 mCode;
+    const char* mName;
+};
+
+class WAVParser : public qvMediaParser {
+public:
+    explicit WAVParser(qvPropertyList* aProperties);
+    ~WAVParser() override = default;
+
+    qvMediaInfo* Parse(qvMediaParserStream& aStream) override;
+    bool AdjustDLNAInfo(qvMediaInfo* aInfo) override;
+    qvCString GetDLNAInfo() override;
+
+    static qvCString GetWaveFormat(uint16 aFormatID);
+    bool HandleWavAsPCM() const;
+};

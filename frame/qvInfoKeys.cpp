@@ -1,0 +1,136 @@
+#include "frame/qvInfoKeys.h"
+
+#include <cstring>
+
+extern "C" {
+
+const char* const aMediaInfoList_Uint32[] = {
+    "wi", "he", "cd", "du", "br", "eb", "mb", "ta", "ar", "ma", "ea", "ac",
+    "bs", "sf", "at", "r2", "m2", "e2", "h2", "b2", "s2", "t2", "hi", "vp",
+    "vl", "vr", "mv", "ev", "vt", "th", "ru", "ps", "ud", "hr", nullptr};
+
+const char* const aMediaInfoList_Uint64[] = {"fs", "ns", "us", nullptr};
+
+const char* const aMediaInfoList_Str[] = {"ca", "c2", "vc", "mt", "cn", "dl", "pr",
+                                          "xe", "su", "fp", "fe", "ti", "cr", "ge",
+                                          "an", "md", "rd", "tm", "hh", nullptr};
+}
+
+namespace {
+
+// Per-track keys: the first-track key, then its form for tracks 2 to 9.
+struct qvAudioTrackKeys {
+    const char* mKeys[kqvAudioMaxTrack];
+};
+
+constexpr qvAudioTrackKeys sAudioTrackKeys[] = {
+    {{"ca", "c2", "c3", "c4", "c5", "c6", "c7", "c8", "c9"}},
+    {{"ar", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9"}},
+    {{"ma", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m9"}},
+    {{"ea", "e2", "e3", "e4", "e5", "e6", "e7", "e8", "e9"}},
+    {{"ac", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "h9"}},
+    {{"bs", "b2", "b3", "b4", "b5", "b6", "b7", "b8", "b9"}},
+    {{"sf", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9"}},
+    {{"at", "t2", "t3", "t4", "t5", "t6", "t7", "t8", "t9"}},
+    {{"ua", "u2", "u3", "u4", "u5", "u6", "u7", "u8", "u9"}},
+    {{"al", "l2", "l3", "l4", "l5", "l6", "l7", "l8", "l9"}},
+};
+
+}  // namespace
+
+const char* qvInfoAudioID(uint32 aTrack, const char* aKey) {
+    if (!aKey || aTrack > kqvAudioMaxTrack) return nullptr;
+    for (const qvAudioTrackKeys& row : sAudioTrackKeys) {
+        if (std::strcmp(row.mKeys[0], aKey) != 0) continue;
+        return row.mKeys[aTrack == 0 ? 0 : aTrack - 1];
+    }
+    return nullptr;
+}
+
+namespace {
+
+struct qvKeyName {
+    const char* mKey;
+    const char* mName;
+};
+
+const qvKeyName sKeyNames[] = {
+    {"ta", "kqvInfo_AudioTrackCount"},
+    {"ca", "kqvInfo_AudioCodec"},
+    {"ua", "kqvInfo_AudioSubCodec"},
+    {"at", "kqvInfo_AudioFormatTag"},
+    {"ar", "kqvInfo_AudioBitRate"},
+    {"ma", "kqvInfo_AudioMaxBitRate"},
+    {"ea", "kqvInfo_AudioEstimatedBitRate"},
+    {"ac", "kqvInfo_AudioChannelCount"},
+    {"bs", "kqvInfo_AudioBitsPerSample"},
+    {"sf", "kqvInfo_AudioSamplingRate"},
+    {"al", "kqvInfo_AudioLanguage"},
+    {"r2", "kqvInfo_Audio_2_BitRate"},
+    {"m2", "kqvInfo_Audio_2_MaxBitRate"},
+    {"e2", "kqvInfo_Audio_2_EstimatedBitRate"},
+    {"h2", "kqvInfo_Audio_2_ChannelCount"},
+    {"b2", "kqvInfo_Audio_2_BitsPerSample"},
+    {"s2", "kqvInfo_Audio_2_SamplingRate"},
+    {"t2", "kqvInfo_Audio_2_FormatTag"},
+    {"c2", "kqvInfo_Audio_2_Codec"},
+    {"u2", "kqvInfo_Audio_2_SubCodec"},
+    {"l2", "kqvInfo_Audio_2_Language"},
+    {"vt", "kqvInfo_HasVideoTrack"},
+    {"vc", "kqvInfo_VideoCodec"},
+    {"wi", "kqvInfo_Width"},
+    {"he", "kqvInfo_Height"},
+    {"fr", "kqvInfo_VideoFrameRate"},
+    {"aa", "kqvInfo_VideoAspectRatio"},
+    {"vp", "kqvInfo_VideoProfile"},
+    {"vl", "kqvInfo_VideoLevel"},
+    {"vh", "kqvInfo_VideoChroma"},
+    {"vr", "kqvInfo_VideoBitRate"},
+    {"mv", "kqvInfo_VideoMaxBitRate"},
+    {"ev", "kqvInfo_VideoEstimatedBitRate"},
+    {"cd", "kqvInfo_ColorDepth"},
+    {"du", "kqvInfo_Duration"},
+    {"br", "kqvInfo_BitRate"},
+    {"eb", "kqvInfo_EstimatedBitRate"},
+    {"mb", "kqvInfo_MaxBitRate"},
+    {"mt", "kqvInfo_MimeType"},
+    {"cn", "kqvInfo_ClassName"},
+    {"dl", "kqvInfo_DLNA"},
+    {"hr", "kqvInfo_DLNAHTTPRestrictions"},
+    {"ts", "kqvInfo_MPEG_TTS_HasTimeStamps"},
+    {"TS", "kqvInfo_TransportSystem"},
+    {"hi", "kqvInfo_MPEG_PS_HasIFO"},
+    {"pr", "kqvInfo_Protection"},
+    {"xe", "kqvInfo_XEncryptionData"},
+    {"su", "kqvInfo_Subtitle"},
+    {"ti", "kqvInfo_Title"},
+    {"cr", "kqvInfo_Creator"},
+    {"ge", "kqvInfo_Genre"},
+    {"an", "kqvInfo_Album"},
+    {"da", "kqvInfo_MediaReleasedDateTime"},
+    {"fe", "kqvInfo_FileExtension"},
+    {"fs", "kqvInfo_FileSize"},
+    {"fp", "kqvInfo_FilePath"},
+    {"md", "kqvInfo_MediaMetaData"},
+    {"rd", "kqvInfo_MediaResMetaData"},
+    {"tm", "kqvInfo_DLNATransferMode"},
+    {"hh", "kqvInfo_DLNAHTTPHeaders"},
+    {"th", "kqvInfo_Thumbnail"},
+    {"ru", "kqvInfo_ResumeUploadRequested"},
+    {"ps", "kqvInfo_PlaySingle"},
+    {"ud", "kqvInfo_UserData"},
+    {"ns", "kqvInfo_NetworkSize"},
+    {"us", "kqvInfo_UploadedFileSize"},
+    {"lv", "kqvInfo_DLNALive"},
+    {"id", "kqvInfo_ID"},
+};
+
+}  // namespace
+
+const char* qvInfoKeyName(const char* aKey) {
+    if (!aKey) return nullptr;
+    for (const qvKeyName& row : sKeyNames) {
+        if (std::strcmp(row.mKey, aKey) == 0) return row.mName;
+    }
+    return nullptr;
+}

@@ -1,0 +1,116 @@
+#include "frame/qvParserRegistry.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "audio/WAVParser.h"
+#include "frame/qvInfoKeys.h"
+#include "platform/util/qvPathName.h"
+
+namespace {
+
+template <typename T>
+qvMediaParser* Make(qvPropertyList* aProperties) {
+    return new (std::nothrow) T(aProperties);
+}
+
+template <typename T>
+qvElementaryStreamParser* MakeElt(qvElementaryStreamInfo* aInfo, qvMediaInfo* aMediaInfo) {
+    return new (std::nothrow) T(aInfo, aMediaInfo);
+}
+
+// Sniffing order: formats with strong signatures first, weak ones (raw audio
+// frames) last.
+const qvParserEntry sParsers[] = {
+    {kqvMediaType_WAV, "wav", Make<WAVParser>},
+};
+
+const qvEltStreamParserEntry sEltStreamParsers[] = {
+    {"Null", MakeElt<qvUndeterminedEltStreamParser>},
+};
+
+bool HasExtension(const char* aList, const char* aExtension) {
+    size_t length = std::strlen(aExtension);
+    const char* p = aList;
+    while (*p) {
+        while (*p == ' ') ++p;
+        const char* end = p;
+        while (*end && *end != ' ') ++end;
+        if (static_cast<size_t>(end - p) == length && length && std::strncmp(p, aExtension, length) == 0)
+            return true;
+        p = end;
+    }
+    return false;
+}
+
+qvMediaInfo* RunParser(const qvParserEntry& aEntry, qvMediaParserStream& aStream,
+                       const qvParseRequest& aRequest, qvParseResult& aResult) {
+    std::unique_ptr<qvMediaParser> parser(aEntry.mCreate(aRequest.mProperties));
+    if (!parser) return nullptr;
+    parser->SetParserManager(aRequest.mManager);
+    if (!aStream.Seek(0, qvMediaParserStream::SeekFromStart)) return nullptr;
+    qvMediaInfo* info = parser->Parse(aStream);
+    if (!info) return nullptr;
+    aResult.mType = aEntry.mType;
+    aResult.mDLNAInfo = parser->GetDLNAInfo();
+    return info;
+}
+
+}  // namespace
+
+const qvParserEntry* qvParserRegistry_Entries(size_t* aCount) {
+    *aCount = sizeof sParsers / sizeof sParsers[0];
+    return sParsers;
+}
+
+const qvParserEntry* qvParserRegistry_Find(const char* aType) {
+    if (!aType) return nullptr;
+    for (const qvParserEntry& entry : sParsers) {
+        if (std::strcmp(entry.mType, aType) == 0) return &entry;
+    }
+    return nullptr;
+}
+
+qvMediaParser* qvParserRegistry_Create(const char* aType, qvPropertyList* aProperties) {
+    const qvParserEntry* entry = qvParserRegistry_Find(aType);
+    return entry ? entry->mCreate(aProperties) : nullptr;
+}
+
+const char* qvParserRegistry_TypeForExtension(const char* aExtension) {
+    if (!aExtension) return nullptr;
+    if (*aExtension == '.') ++aExtension;
+    qvCString lower = qvCString(aExtension).Lower();
+    if (lower.IsEmpty()) return nullptr;
+    for (const qvParserEntry& entry : sParsers) {
+        if (HasExtension(entry.mExtensions, lower.CStr())) return entry.mType;
+    }
+    return nullptr;
+}
+
+const qvEltStreamParserEntry* qvEltStreamRegistry_Entries(size_t* aCount) {
+    *aCount = sizeof sEltStreamParsers / sizeof sEltStreamParsers[0];
+    return sEltStreamParsers;
+}
+
+qvParseResult qvParserRegistry_Parse(qvMediaParserStream& aStream, const qvParseRequest& aRequest) {
+    qvParseResult result;
+    if (aRequest.mForcedType) {
+        const qvParserEntry* entry = qvParserRegistry_Find(aRequest.mForcedType);
+        if (entry) result.mInfo = RunParser(*entry, aStream, aRequest, result);
+        return result;
+    }
+    qvPathName path(aRequest.mPath ? aRequest.mPath : "");
+    const qvParserEntry* first =
+        qvParserRegistry_Find(qvParserRegistry_TypeForExtension(path.GetExtension().CStr()));
+    if (first) {
+        result.mInfo = RunParser(*first, aStream, aRequest, result);
+        if (result.mInfo) return result;
+    }
+    for (const qvParserEntry& entry : sParsers) {
+        if (&entry == first) continue;
+        result.mInfo = RunParser(entry, aStream, aRequest, result);
+        if (result.mInfo) return result;
+    }
+    return result;
+}

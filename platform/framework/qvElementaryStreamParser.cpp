@@ -1,0 +1,145 @@
+#include "platform/framework/qvElementaryStreamParser.h"
+
+#include <cstring>
+#include <new>
+
+#include "platform/log/qvLog.h"
+
+namespace {
+// Zero-byte requests are met at once; a parser that keeps making them without
+// consuming data is failed rather than looped on.
+constexpr uint32 kMaxEmptyDeliveries = 1024;
+}  // namespace
+
+qvElementaryStreamParser::qvElementaryStreamParser(const char* aName, uint32 aBufferSize,
+                                                   qvElementaryStreamInfo* aInfo,
+                                                   qvMediaInfo* aMediaInfo)
+    : mName(aName ? aName : ""),
+      mBufferSize(aBufferSize),
+      mInfo(aInfo),
+      mMediaInfo(aMediaInfo),
+      mBuffer(new (std::nothrow) uint8[aBufferSize == 0 ? 1 : aBufferSize]) {}
+
+qvElementaryStreamParser::~qvElementaryStreamParser() {
+    delete mMediaInfo;
+    delete[] mBuffer;
+}
+
+int qvElementaryStreamParser::Settle(int aStatus) {
+    if (aStatus == kStatus_Parsing && mRequest == kRequest_None) {
+        QV_LOG_WARNING("%s: parser is still parsing but asked for no data\n", mName);
+        aStatus = kStatus_Failed;
+    }
+    if (aStatus != kStatus_Parsing) mRequest = kRequest_None;
+    mStatus = aStatus;
+    return mStatus;
+}
+
+int qvElementaryStreamParser::Open() {
+    mfOpened = true;
+    mRequest = kRequest_None;
+    mFilled = mDelivered = 0;
+    return Settle(StartParsing(false));
+}
+
+qvMediaInfo* qvElementaryStreamParser::Close() {
+    if (mStatus == kStatus_Parsing) mStatus = kStatus_Finished;
+    mRequest = kRequest_None;
+    qvMediaInfo* info = mMediaInfo;
+    mMediaInfo = nullptr;
+    return info;
+}
+
+void qvElementaryStreamParser::RequestReadOrSkip(uint32 aCount, bool afSkip, bool afAppend) {
+    mRequest = kRequest_None;
+    if (afSkip) {
+        mRequest = kRequest_Skip;
+        mSkipLeft = mSkipSize = aCount;
+        mDelivered = 0;
+        return;
+    }
+    uint32 kept = afAppend ? mDelivered : 0;
+    if (!mBuffer || aCount > mBufferSize - kept) {
+        // Left without a request: Settle fails the parser.
+        QV_LOG_WARNING("%s: request of %u bytes exceeds the %u-byte buffer\n", mName, aCount,
+                       mBufferSize);
+        return;
+    }
+    mRequest = kRequest_Read;
+    mFilled = kept;
+    mTarget = kept + aCount;
+}
+
+int qvElementaryStreamParser::Deliver() {
+    if (mRequest == kRequest_Skip) {
+        mRequest = kRequest_None;
+        mDelivered = 0;
+        return Settle(ContinueParsing(nullptr, mSkipSize));
+    }
+    mRequest = kRequest_None;
+    mDelivered = mTarget;
+    return Settle(ContinueParsing(mBuffer, mTarget));
+}
+
+int qvElementaryStreamParser::AddPacket(const void* aData, uint32 aSize, bool afLostPacket) {
+    if (!mfOpened || mStatus != kStatus_Parsing) return mStatus;
+    if (afLostPacket) {
+        mRequest = kRequest_None;
+        mFilled = mDelivered = 0;
+        if (Settle(StartParsing(true)) != kStatus_Parsing) return mStatus;
+    }
+    const uint8* data = static_cast<const uint8*>(aData);
+    uint32 left = data ? aSize : 0;
+    uint32 empty = 0;
+    while (mStatus == kStatus_Parsing) {
+        uint32 taken;
+        if (mRequest == kRequest_Skip) {
+            taken = left < mSkipLeft ? left : mSkipLeft;
+            mSkipLeft -= taken;
+            if (mSkipLeft != 0) return mStatus;
+        } else {
+            uint32 need = mTarget - mFilled;
+            taken = left < need ? left : need;
+            if (taken) std::memcpy(mBuffer + mFilled, data, taken);
+            mFilled += taken;
+            if (mFilled != mTarget) return mStatus;
+        }
+        data += taken;
+        left -= taken;
+        if (taken == 0 && ++empty > kMaxEmptyDeliveries) return Settle(kStatus_Failed);
+        Deliver();
+    }
+    return mStatus;
+}
+
+void qvElementaryStreamParser::InterruptParsing() {
+    mRequest = kRequest_None;
+    if (mStatus == kStatus_Parsing) mStatus = kStatus_Finished;
+}
+
+void qvElementaryStreamParser::ResetParsing(bool afFromError) {
+    mRequest = kRequest_None;
+    mFilled = mDelivered = 0;
+    mStatus = kStatus_Parsing;
+    Settle(StartParsing(afFromError));
+}
+
+void qvElementaryStreamParser::GetReadData(const uint8*& aData, uint32& aSize) {
+    aData = mBuffer;
+    aSize = mDelivered;
+}
+
+qvUndeterminedEltStreamParser::qvUndeterminedEltStreamParser(qvElementaryStreamInfo* aInfo,
+                                                             qvMediaInfo* aMediaInfo)
+    : qvElementaryStreamParser("Null", 8192, aInfo, aMediaInfo) {}
+
+int qvUndeterminedEltStreamParser::StartParsing(bool afFromError) {
+    (void)afFromError;
+    return kStatus_Finished;
+}
+
+int qvUndeterminedEltStreamParser::ContinueParsing(const uint8* aData, uint32 aSize) {
+    (void)aData;
+    (void)aSize;
+    return kStatus_Finished;
+}

@@ -1,0 +1,80 @@
+// Parsers fed with the bytes of one elementary stream of a multiplex. The
+// parser asks for bytes (read, skip or append) and the base collects them from
+// the packets handed to AddPacket, calling ContinueParsing once a request is met.
+#pragma once
+
+#include "platform/framework/qvMediaInfo.h"
+
+// Identifies one elementary stream for its parser.
+class qvElementaryStreamInfo {
+public:
+    qvElementaryStreamInfo(const char* aName, uint32 aID) : mName(aName), mID(aID) {}
+    virtual ~qvElementaryStreamInfo() = default;
+    uint32 GetID() const { return mID; }
+    const char* GetName() const { return mName; }
+
+    const char* mName;
+    uint32 mID;
+};
+
+class qvElementaryStreamParser {
+public:
+    enum { kStatus_Finished = 0, kStatus_Parsing = 1, kStatus_Failed = 2 };
+
+    // aInfo stays the caller's; aMediaInfo becomes the parser's until Close.
+    // aBufferSize bounds every read or append request.
+    qvElementaryStreamParser(const char* aName, uint32 aBufferSize, qvElementaryStreamInfo* aInfo,
+                             qvMediaInfo* aMediaInfo);
+    virtual ~qvElementaryStreamParser();
+    qvElementaryStreamParser(const qvElementaryStreamParser&) = delete;
+    qvElementaryStreamParser& operator=(const qvElementaryStreamParser&) = delete;
+
+    virtual int Open();
+    // Ends parsing and hands the record to the caller.
+    virtual qvMediaInfo* Close();
+    virtual int AddPacket(const void* aData, uint32 aSize, bool afLostPacket);
+    virtual void InterruptParsing();
+    virtual void ResetParsing(bool afFromError);
+    virtual void RequestReadOrSkip(uint32 aCount, bool afSkip, bool afAppend);
+    virtual void GetReadData(const uint8*& aData, uint32& aSize);
+    virtual int StartParsing(bool afFromError) = 0;
+    virtual int ContinueParsing(const uint8* aData, uint32 aSize) = 0;
+
+    const char* GetName() const { return mName; }
+    qvElementaryStreamInfo* GetEltStreamInfo() const { return mInfo; }
+    qvMediaInfo* GetMediaInfo() const { return mMediaInfo; }
+    int GetParserStatus() const { return mStatus; }
+    uint32 GetBufferSize() const { return mBufferSize; }
+
+    void RequestRead(uint32 aCount) { RequestReadOrSkip(aCount, false, false); }
+    void RequestSkip(uint32 aCount) { RequestReadOrSkip(aCount, true, false); }
+    void RequestAppend(uint32 aCount) { RequestReadOrSkip(aCount, false, true); }
+
+private:
+    enum RequestKind { kRequest_None, kRequest_Read, kRequest_Skip };
+    int Deliver();
+    int Settle(int aStatus);
+
+    const char* mName;
+    uint32 mBufferSize;
+    qvElementaryStreamInfo* mInfo;
+    qvMediaInfo* mMediaInfo;
+    int mStatus = kStatus_Parsing;
+    uint8* mBuffer = nullptr;
+    RequestKind mRequest = kRequest_None;
+    uint32 mTarget = 0;     // bytes the pending read must hold in mBuffer
+    uint32 mFilled = 0;     // bytes already in mBuffer
+    uint32 mSkipLeft = 0;   // bytes still to pass for a pending skip
+    uint32 mSkipSize = 0;
+    uint32 mDelivered = 0;  // size of the last delivery, kept for an append
+    bool mfOpened = false;
+};
+
+// The parser of a stream whose kind is not known yet: it takes nothing and
+// finishes at once.
+class qvUndeterminedEltStreamParser : public qvElementaryStreamParser {
+public:
+    qvUndeterminedEltStreamParser(qvElementaryStreamInfo* aInfo, qvMediaInfo* aMediaInfo);
+    int StartParsing(bool afFromError) override;
+    int ContinueParsing(const uint8* aData, uint32 aSize) override;
+};

@@ -1,0 +1,26 @@
+// The framework's parser manager as the parsers see it: the MIME-types
+// settings, of which the parsers read one.
+#pragma once
+
+class qvMimeTypesDotIniParser {
+public:
+    bool IsParseFullFileIfVBR() const { return mfParseFullFileIfVBR; }
+    void SetParseFullFileIfVBR(bool afValue) { mfParseFullFileIfVBR = afValue; }
+
+private:
+    bool mfParseFullFileIfVBR = false;
+};
+
+class qvMediaParserManager {
+public:
+    // NULL when no MIME-types settings were loaded.
+    qvMimeTypesDotIniParser* GetMimeTypesDotIniParser() { return mfHasMimeTypes ? &mMimeTypes : nullptr; }
+    void SetMimeTypes(const qvMimeTypesDotIniParser& aSettings) {
+        mMimeTypes = aSettings;
+        mfHasMimeTypes = true;
+    }
+
+private:
+    qvMimeTypesDotIniParser mMimeTypes;
+    bool mfHasMimeTypes = false;
+};
