@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets, replays the seeds and stored findings, then
+# fuzzes every target for a bounded time. Fails on any crash, leak, timeout
+# (one input over 1 s), oversized allocation or sanitizer report.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PARSER_SECONDS=${QV_FUZZ_PARSER_SECONDS:-75}
+ELT_SECONDS=${QV_FUZZ_ELT_SECONDS:-40}
+BUILD=build-fuzz
+
+need=()
+for pkg in clang libclang-rt-14-dev cmake ninja-build; do
+    dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+done
+if ((${#need[@]})); then
+    apt-get update -qq
+    apt-get install -y --no-install-recommends "${need[@]}"
+fi
+
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQV_BUILD_FUZZ=ON -DQV_BUILD_TESTS=OFF -DQV_BUILD_TOOLS=OFF -DQV_BUILD_SHARED=OFF \
+    -DQV_SANITIZE=address,undefined
+cmake --build "$BUILD" -j4
+
+# Seeds: every fixture, named by content so that equal names in different
+# folders do not collide.
+rm -rf "$BUILD/seeds" && mkdir -p "$BUILD/seeds" "$BUILD/artifacts" \
+    "$BUILD/corpus/parsers" "$BUILD/corpus/elt"
+if [ -d tests/data ]; then
+    find tests/data -type f ! -name '*.sh' ! -name '*.txt' ! -name '*.md' -size -1024k -print0 |
+        while IFS= read -r -d '' f; do
+            cp "$f" "$BUILD/seeds/$(sha1sum "$f" | cut -c1-16)"
+        done
+fi
+echo "fuzz: $(ls "$BUILD/seeds" | wc -l) seed files"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+COMMON=(-timeout=1 -max_len=65536 -malloc_limit_mb=128 -rss_limit_mb=2048
+        -dict=fuzz/media.dict -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/")
+
+run() {  # target, seconds, corpus
+    local target=$1 seconds=$2 corpus=$3
+    local replay=("$BUILD/seeds")
+    [ -d tests/data/regress ] && replay+=(tests/data/regress)
+    echo "== $target: replaying seeds and stored findings"
+    # -runs=0 runs each given input once and stops.
+    "$BUILD/fuzz/$target" "${COMMON[@]}" -runs=0 "${replay[@]}" || return $?
+    echo "== $target: fuzzing for ${seconds}s"
+    "$BUILD/fuzz/$target" "${COMMON[@]}" -max_total_time="$seconds" "$corpus" "${replay[@]}" || return $?
+}
+
+status=0
+run ParserFuzzer "$PARSER_SECONDS" "$BUILD/corpus/parsers" || status=$?
+run EltStreamFuzzer "$ELT_SECONDS" "$BUILD/corpus/elt" || status=$?
+if [ "$status" -ne 0 ]; then
+    echo "fuzz: FAILED; inputs in $BUILD/artifacts/:" >&2
+    ls -l "$BUILD/artifacts" >&2 || true
+    exit "$status"
+fi
+echo "fuzz: no finding"
