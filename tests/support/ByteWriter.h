@@ -21,11 +21,13 @@ public:
     ByteWriter& LE32(uint32_t aValue) { return LE(aValue, 4); }
     ByteWriter& LE64(uint64_t aValue) { return LE(aValue, 8); }
     ByteWriter& Text(const std::string& aText) {
-        mBytes.insert(mBytes.end(), aText.begin(), aText.end());
+        // Byte by byte: GCC 12 at -O3 warns falsely on a range insert here.
+        for (char c : aText) mBytes.push_back(static_cast<uint8_t>(c));
         return *this;
     }
     ByteWriter& Bytes(const std::vector<uint8_t>& aBytes) {
-        mBytes.insert(mBytes.end(), aBytes.begin(), aBytes.end());
+        mBytes.reserve(mBytes.size() + aBytes.size());
+        for (uint8_t b : aBytes) mBytes.push_back(b);
         return *this;
     }
     ByteWriter& Fill(size_t aCount, uint8_t aValue = 0) {
