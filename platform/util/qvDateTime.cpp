@@ -51,6 +51,18 @@ bool qvDateTime::IsValid() const {
 }
 
 bool qvDateTime::ParseISO(const char* aText) {
+    if (ParseISOFields(aText) && IsValid()) return true;
+    Clear();
+    return false;
+}
+
+bool qvDateTime::ParseRFC1123(const char* aText) {
+    if (ParseRFC1123Fields(aText) && IsValid()) return true;
+    Clear();
+    return false;
+}
+
+bool qvDateTime::ParseISOFields(const char* aText) {
     Clear();
     if (!aText) return false;
     const char* p = aText;
@@ -68,14 +80,10 @@ bool qvDateTime::ParseISO(const char* aText) {
             }
         }
     }
-    if (!IsValid()) {
-        Clear();
-        return false;
-    }
     return true;
 }
 
-bool qvDateTime::ParseRFC1123(const char* aText) {
+bool qvDateTime::ParseRFC1123Fields(const char* aText) {
     Clear();
     if (!aText) return false;
     const char* p = aText;
@@ -95,9 +103,5 @@ bool qvDateTime::ParseRFC1123(const char* aText) {
     if (!ReadVariable(p, 4, mYear)) return false;
     while (*p == ' ') ++p;
     if (*p && !ReadTime(p, mHour, mMinute, mSecond)) return false;
-    if (!IsValid()) {
-        Clear();
-        return false;
-    }
     return true;
 }

@@ -17,6 +17,8 @@ public:
     int GetSecond() const { return mSecond; }
 
 private:
+    bool ParseISOFields(const char* aText);
+    bool ParseRFC1123Fields(const char* aText);
     void Clear();
     bool IsValid() const;
     int mYear = 0, mMonth = 0, mDay = 0, mHour = 0, mMinute = 0, mSecond = 0;
