@@ -43,7 +43,9 @@ const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 }  // namespace
 
-void qvDateTime::Clear() { mYear = mMonth = mDay = mHour = mMinute = mSecond = 0; }
+void qvDateTime::Clear() {
+    mYear = mMonth = mDay = mHour = mMinute = mSecond = 0;
+}
 
 bool qvDateTime::IsValid() const {
     return mMonth >= 0 && mMonth <= 12 && mDay >= 0 && mDay <= 31 && mHour < 24 && mMinute < 60 &&

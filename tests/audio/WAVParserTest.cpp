@@ -1,11 +1,10 @@
-#include "audio/WAVParser.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "audio/WAVParser.h"
 #include "frame/qvInfoKeys.h"
 #include "tests/support/ParseHelpers.h"
 #include "tests/support/RiffBuilder.h"
@@ -67,7 +66,8 @@ TEST(WAVParser, ProfileChoice) {
         ASSERT_TRUE(info);
         EXPECT_EQ(info->GetCString(kqvInfo_MimeType), c.mMime);
         EXPECT_EQ(info->GetCString(kqvInfo_DLNA), c.mProfile ? c.mProfile : "");
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioFormatTag, 9), std::string(c.mForm) == "WAVE" ? 1u : 0u);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioFormatTag, 9),
+                  std::string(c.mForm) == "WAVE" ? 1u : 0u);
     }
 }
 
@@ -107,7 +107,7 @@ TEST(WAVParser, FormatTagsAndFiveChannels) {
     EXPECT_EQ(pcm->GetUInt32(kqvInfo_AudioChannelCount, 0), 6u);
 
     const std::pair<uint16_t, const char*> names[] = {
-        {0x0000, "UNKNOWN"}, {0x0002, "ADPCM"}, {0x0055, "MP3"}, {0x00FF, "AAC"},
+        {0x0000, "UNKNOWN"}, {0x0002, "ADPCM"},    {0x0055, "MP3"},    {0x00FF, "AAC"},
         {0x0AAC, "AAC"},     {0x0241, "AC3_ESST"}, {0x1234, "UNKNOWN"}};
     for (const auto& [tag, name] : names) EXPECT_EQ(WAVParser::GetWaveFormat(tag), name) << tag;
 }
@@ -120,14 +120,29 @@ TEST(WAVParser, ChunkWalk) {
         std::vector<uint8_t> mBytes;
         bool mfRecognised;
     } cases[] = {
-        {"LIST before fmt", RiffBuilder().Chunk("LIST", std::vector<uint8_t>(40, 1)).Fmt(1, 2, 8000, 32000, 16).Build(), true},
-        {"odd chunk with its pad byte", RiffBuilder().Chunk("LIST", list, true).Fmt(1, 2, 8000, 32000, 16).Build(), true},
-        {"odd chunk without a pad byte", RiffBuilder().Chunk("bext", list, false).Fmt(1, 2, 8000, 32000, 16).Build(), true},
-        {"fmt of 14 bytes, then a valid one", RiffBuilder().Chunk("fmt ", shortFmt).Fmt(1, 2, 8000, 32000, 16).Build(), true},
+        {"LIST before fmt",
+         RiffBuilder()
+             .Chunk("LIST", std::vector<uint8_t>(40, 1))
+             .Fmt(1, 2, 8000, 32000, 16)
+             .Build(),
+         true},
+        {"odd chunk with its pad byte",
+         RiffBuilder().Chunk("LIST", list, true).Fmt(1, 2, 8000, 32000, 16).Build(), true},
+        {"odd chunk without a pad byte",
+         RiffBuilder().Chunk("bext", list, false).Fmt(1, 2, 8000, 32000, 16).Build(), true},
+        {"fmt of 14 bytes, then a valid one",
+         RiffBuilder().Chunk("fmt ", shortFmt).Fmt(1, 2, 8000, 32000, 16).Build(), true},
         {"fmt with extension", RiffBuilder().Fmt(1, 2, 8000, 32000, 16, 18).Build(), true},
-        {"fmt beyond 0x20000", RiffBuilder().Chunk("junk", std::vector<uint8_t>(0x20000, 0)).Fmt(1, 2, 8000, 32000, 16).Build(), false},
+        {"fmt beyond 0x20000",
+         RiffBuilder()
+             .Chunk("junk", std::vector<uint8_t>(0x20000, 0))
+             .Fmt(1, 2, 8000, 32000, 16)
+             .Build(),
+         false},
         // 0xFFFFFFF8 + 8 wraps to 0 in 32 bits and would pass the bound.
-        {"chunk size near 4 GiB", RiffBuilder().LyingChunk("junk", 0xFFFFFFF8u, 0).Fmt(1, 2, 8000, 32000, 16).Build(), false},
+        {"chunk size near 4 GiB",
+         RiffBuilder().LyingChunk("junk", 0xFFFFFFF8u, 0).Fmt(1, 2, 8000, 32000, 16).Build(),
+         false},
         {"no fmt chunk", RiffBuilder().Chunk("data", std::vector<uint8_t>(100, 0)).Build(), false},
         {"truncated fmt payload", RiffBuilder().LyingChunk("fmt ", 16, 10).Build(), false},
         {"RIFF but not WAVE", RiffBuilder("AVI ").Fmt(1, 2, 8000, 32000, 16).Build(), false},

@@ -16,7 +16,7 @@
 namespace {
 
 class Qvprobe : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* tmp = std::getenv("TMPDIR");
         mDir = std::string(tmp ? tmp : "/tmp") + "/qvprobe_cli_" + std::to_string(::getpid());
@@ -26,8 +26,9 @@ protected:
 
     std::string Write(const std::string& aName, const std::vector<uint8_t>& aBytes) {
         std::string path = mDir + "/" + aName;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(aBytes.data()),
-                                                    static_cast<std::streamsize>(aBytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(aBytes.data()),
+                   static_cast<std::streamsize>(aBytes.size()));
         return path;
     }
     static CommandResult Probe(const std::string& aArgs) {
@@ -52,13 +53,15 @@ TEST_F(Qvprobe, JsonRecordOfARealWavFile) {
     ASSERT_EQ(lines.size(), 1u);
     const std::string& json = lines[0];
     EXPECT_TRUE(JsonCheck::IsValid(json)) << json;
-    EXPECT_EQ(json.find("{\"file\": " + JsonWriter::Escape(wav) + ", \"parser\": \"WAV\", \"record\": {"), 0u)
+    EXPECT_EQ(
+        json.find("{\"file\": " + JsonWriter::Escape(wav) + ", \"parser\": \"WAV\", \"record\": {"),
+        0u)
         << json;
     for (const char* field :
-         {"\"ca\": \"PCM\"", "\"ac\": 1", "\"sf\": 16000", "\"bs\": 16", "\"ar\": 256000", "\"ta\": 1",
-          "\"at\": 1", "\"du\": 1", "\"mt\": \"audio/L16;rate=16000;channels=1\"",
-          "\"dl\": \"DLNA.ORG_PN=LPCM_low\"", "\"protocolInfo\": \"audio/wav:*,", "\"io\": {\"bytesRead\": ",
-          "\"ms\": "}) {
+         {"\"ca\": \"PCM\"", "\"ac\": 1", "\"sf\": 16000", "\"bs\": 16", "\"ar\": 256000",
+          "\"ta\": 1", "\"at\": 1", "\"du\": 1", "\"mt\": \"audio/L16;rate=16000;channels=1\"",
+          "\"dl\": \"DLNA.ORG_PN=LPCM_low\"", "\"protocolInfo\": \"audio/wav:*,",
+          "\"io\": {\"bytesRead\": ", "\"ms\": "}) {
         EXPECT_NE(json.find(field), std::string::npos) << field << " in " << json;
     }
     EXPECT_EQ(json.find("\"picture\""), std::string::npos);
@@ -82,24 +85,26 @@ TEST_F(Qvprobe, ExitCodesTellNotMediaFromUnreadable) {
         {"empty file", ShellQuote(emptyFile), 1, "not recognised"},
         {"missing file", ShellQuote(mDir + "/missing.wav"), 3, "No such file or directory"},
         {"a directory", ShellQuote(mDir), 3, "Is a directory"},
-        {"unreadable wins over not recognised", ShellQuote(randomFile) + " " + ShellQuote(mDir + "/x"), 3,
-         nullptr},
+        {"unreadable wins over not recognised",
+         ShellQuote(randomFile) + " " + ShellQuote(mDir + "/x"), 3, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
         CommandResult result = Probe("--json " + c.mArgs);
         EXPECT_EQ(result.mExitCode, c.mExit);
-        for (const std::string& line : Lines(result.mStdout)) EXPECT_TRUE(JsonCheck::IsValid(line)) << line;
+        for (const std::string& line : Lines(result.mStdout))
+            EXPECT_TRUE(JsonCheck::IsValid(line)) << line;
         if (c.mError) {
-            EXPECT_NE(result.mStdout.find("\"error\": \"" + std::string(c.mError) + "\""), std::string::npos)
+            EXPECT_NE(result.mStdout.find("\"error\": \"" + std::string(c.mError) + "\""),
+                      std::string::npos)
                 << result.mStdout;
         }
     }
 }
 
 TEST_F(Qvprobe, UsageErrorsAreOneLineAndExitTwo) {
-    for (const char* args : {"", "--bogus x", "--type NOPE x", "--specs-level abc x", "--set novalue x",
-                             "--log-level 9 x", "--type"}) {
+    for (const char* args : {"", "--bogus x", "--type NOPE x", "--specs-level abc x",
+                             "--set novalue x", "--log-level 9 x", "--type"}) {
         SCOPED_TRACE(args);
         CommandResult result = Probe(args);
         EXPECT_EQ(result.mExitCode, 2);
@@ -133,7 +138,8 @@ TEST_F(Qvprobe, OddFileNamesStayValidJson) {
     std::vector<std::string> lines = Lines(result.mStdout);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(JsonCheck::IsValid(lines[0])) << lines[0];
-    EXPECT_NE(lines[0].find("quote\\\"back\\\\slash\\ttab\\u0001\xEF\xBF\xBD.wav"), std::string::npos);
+    EXPECT_NE(lines[0].find("quote\\\"back\\\\slash\\ttab\\u0001\xEF\xBF\xBD.wav"),
+              std::string::npos);
 }
 
 TEST_F(Qvprobe, TextView) {

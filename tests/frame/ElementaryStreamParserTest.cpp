@@ -17,7 +17,7 @@ struct Request {
 
 // Follows a script of requests and records every delivery.
 class ScriptedParser : public qvElementaryStreamParser {
-public:
+  public:
     ScriptedParser(std::vector<Request> aScript, uint32 aBufferSize = 64)
         : qvElementaryStreamParser("Scripted", aBufferSize, &mStreamInfo, new qvMediaInfo()),
           mScript(std::move(aScript)) {}
@@ -28,7 +28,8 @@ public:
         return Advance();
     }
     int ContinueParsing(const uint8* aData, uint32 aSize) override {
-        mDeliveries.emplace_back(aData ? std::vector<uint8>(aData, aData + aSize) : std::vector<uint8>());
+        mDeliveries.emplace_back(aData ? std::vector<uint8>(aData, aData + aSize)
+                                       : std::vector<uint8>());
         mSizes.push_back(aSize);
         return Advance();
     }
@@ -37,7 +38,7 @@ public:
     std::vector<uint32> mSizes;
     std::vector<bool> mStarts;
 
-private:
+  private:
     int Advance() {
         if (mNext >= mScript.size()) return kStatus_Finished;
         const Request request = mScript[mNext++];
@@ -86,8 +87,12 @@ TEST(ElementaryStreamParser, ReadSkipAppendAcrossPacketSizes) {
     const std::vector<uint8> bytes = Sequence(200);
     for (size_t packet : {1u, 3u, 7u, 16u, 200u}) {
         SCOPED_TRACE(packet);
-        ScriptedParser parser({{Step::kRead, 4}, {Step::kSkip, 10}, {Step::kRead, 2}, {Step::kAppend, 3},
-                               {Step::kRead, 0}, {Step::kRead, 5}});
+        ScriptedParser parser({{Step::kRead, 4},
+                               {Step::kSkip, 10},
+                               {Step::kRead, 2},
+                               {Step::kAppend, 3},
+                               {Step::kRead, 0},
+                               {Step::kRead, 5}});
         ASSERT_EQ(parser.Open(), 1);
         EXPECT_EQ(Feed(parser, bytes, packet), 0);
         ASSERT_EQ(parser.mDeliveries.size(), 6u);

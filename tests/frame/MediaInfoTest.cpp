@@ -91,7 +91,8 @@ TEST(InfoAudioID, TrackKeys) {
         for (uint32 track = 3; track <= kqvAudioMaxTrack; ++track) {
             const char* key = qvInfoAudioID(track, firstKeys[k]);
             ASSERT_NE(key, nullptr);
-            for (uint32 other = 1; other < track; ++other) EXPECT_STRNE(key, qvInfoAudioID(other, firstKeys[k]));
+            for (uint32 other = 1; other < track; ++other)
+                EXPECT_STRNE(key, qvInfoAudioID(other, firstKeys[k]));
             for (const char* listed : firstKeys) EXPECT_STRNE(key, listed);
         }
     }
@@ -100,7 +101,7 @@ TEST(InfoAudioID, TrackKeys) {
 }
 
 class NullParser : public qvMediaParser {
-public:
+  public:
     explicit NullParser(qvPropertyList* aProperties) : qvMediaParser("NULL", aProperties, false) {}
     qvMediaInfo* Parse(qvMediaParserStream&) override { return nullptr; }
 };

@@ -10,9 +10,11 @@ namespace {
 
 // Records what the frame handed to Read.
 class HeadTailParser : public qvMediaParser {
-public:
+  public:
     HeadTailParser() : qvMediaParser("TEST", nullptr, false) {}
-    qvMediaInfo* Parse(qvMediaParserStream& aStream) override { return ParseFromStream(aStream, mHead, mTail); }
+    qvMediaInfo* Parse(qvMediaParserStream& aStream) override {
+        return ParseFromStream(aStream, mHead, mTail);
+    }
     qvMediaInfo* Read(const uint8* aHead, uint32 aHeadSize, const uint8* aTail, uint32 aTailSize,
                       qvuint64 aMediaSize) override {
         mSeenHead.assign(aHead, aHead + aHeadSize);

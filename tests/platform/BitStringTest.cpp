@@ -1,6 +1,6 @@
-#include "platform/util/qvBitString.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/util/qvBitString.h"
 
 namespace {
 

@@ -51,8 +51,8 @@ TEST(CString, ValidateUTF8ReplacesMalformedSequences) {
         {"plain", "plain"},
         {"caf\xC3\xA9", "caf\xC3\xA9"},
         {"bad\xFF", "bad\xEF\xBF\xBD"},
-        {"\xC3", "\xEF\xBF\xBD"},                          // cut short
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},          // overlong
+        {"\xC3", "\xEF\xBF\xBD"},                                  // cut short
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
     };
     for (const Case& c : cases) {
@@ -64,12 +64,17 @@ TEST(CString, ValidateUTF8ReplacesMalformedSequences) {
 
 TEST(TextConverters, ProduceValidUTF8FromAnyInput) {
     EXPECT_EQ(Take(qvUTF_ISO88591ToUTF8("caf\xE9", 4)), "caf\xC3\xA9");
-    EXPECT_EQ(Take(qvUTF_UTF16BOMToUTF8("\xFF\xFE" "A\0\xE9\0", 6)), "A\xC3\xA9");
+    EXPECT_EQ(Take(qvUTF_UTF16BOMToUTF8("\xFF\xFE"
+                                        "A\0\xE9\0",
+                                        6)),
+              "A\xC3\xA9");
     EXPECT_EQ(Take(qvUTF_UTF16BOMToUTF8("\xFE\xFF\0A\0\xE9", 6)), "A\xC3\xA9");
     EXPECT_EQ(Take(qvUTF_UTF16BEToUTF8("\xD8\x3D\xDE\x00", 4)), "\xF0\x9F\x98\x80");
     // An odd byte count drops the last byte; a lone surrogate becomes U+FFFD.
     EXPECT_EQ(Take(qvUTF_UTF16BEToUTF8("\0A\0", 3)), "A");
-    EXPECT_EQ(Take(qvUTF_UTF16BEToUTF8("\xD8\x3D\0A", 4)), "\xEF\xBF\xBD" "A");
+    EXPECT_EQ(Take(qvUTF_UTF16BEToUTF8("\xD8\x3D\0A", 4)),
+              "\xEF\xBF\xBD"
+              "A");
     // The text ends at its terminator even when the size says more.
     EXPECT_EQ(Take(qvUTF_UTF16BEToUTF8("\0A\0\0\0B", 6)), "A");
     EXPECT_EQ(qvStrLen_UTF16_Unaligned("A\0B\0\0\0", 6), 4u);

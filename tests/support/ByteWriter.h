@@ -7,7 +7,7 @@
 #include <vector>
 
 class ByteWriter {
-public:
+  public:
     ByteWriter& U8(uint32_t aValue) {
         mBytes.push_back(static_cast<uint8_t>(aValue));
         return *this;
@@ -35,7 +35,8 @@ public:
         return *this;
     }
     ByteWriter& BE(uint64_t aValue, int aCount) {
-        for (int i = aCount - 1; i >= 0; --i) mBytes.push_back(static_cast<uint8_t>(aValue >> (8 * i)));
+        for (int i = aCount - 1; i >= 0; --i)
+            mBytes.push_back(static_cast<uint8_t>(aValue >> (8 * i)));
         return *this;
     }
     ByteWriter& LE(uint64_t aValue, int aCount) {
@@ -53,6 +54,6 @@ public:
     const std::vector<uint8_t>& Get() const { return mBytes; }
     std::vector<uint8_t>& Get() { return mBytes; }
 
-private:
+  private:
     std::vector<uint8_t> mBytes;
 };

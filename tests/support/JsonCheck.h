@@ -7,7 +7,7 @@
 #include "platform/util/qvCString.h"
 
 class JsonCheck {
-public:
+  public:
     static bool IsValid(const std::string& aText) {
         JsonCheck check(aText);
         check.Blank();
@@ -16,7 +16,7 @@ public:
         return check.mPos == aText.size() && qvCString::IsValidUTF8(aText.data(), aText.size());
     }
 
-private:
+  private:
     explicit JsonCheck(const std::string& aText) : mText(aText) {}
     char Peek() const { return mPos < mText.size() ? mText[mPos] : '\0'; }
     void Blank() {

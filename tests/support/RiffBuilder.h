@@ -6,11 +6,14 @@
 #include "tests/support/ByteWriter.h"
 
 class RiffBuilder {
-public:
-    explicit RiffBuilder(const std::string& aForm = "WAVE") { mOut.Text("RIFF").LE32(0).Text(aForm); }
+  public:
+    explicit RiffBuilder(const std::string& aForm = "WAVE") {
+        mOut.Text("RIFF").LE32(0).Text(aForm);
+    }
 
     // A chunk of aPayload bytes; afPad adds the RIFF pad byte after an odd size.
-    RiffBuilder& Chunk(const std::string& aId, const std::vector<uint8_t>& aPayload, bool afPad = true) {
+    RiffBuilder& Chunk(const std::string& aId, const std::vector<uint8_t>& aPayload,
+                       bool afPad = true) {
         mOut.Text(aId).LE32(static_cast<uint32_t>(aPayload.size())).Bytes(aPayload);
         if (afPad && (aPayload.size() & 1)) mOut.U8(0);
         return *this;
@@ -41,6 +44,6 @@ public:
         return bytes;
     }
 
-private:
+  private:
     ByteWriter mOut;
 };

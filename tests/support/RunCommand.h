@@ -22,11 +22,13 @@ inline CommandResult RunCommand(const std::string& aCommand) {
     if (!pipe) return result;
     char buffer[4096];
     size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.mStdout.append(buffer, got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.mStdout.append(buffer, got);
     int status = ::pclose(pipe);
     result.mExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (FILE* err = std::fopen(errFile.c_str(), "rb")) {
-        while ((got = std::fread(buffer, 1, sizeof buffer, err)) > 0) result.mStderr.append(buffer, got);
+        while ((got = std::fread(buffer, 1, sizeof buffer, err)) > 0)
+            result.mStderr.append(buffer, got);
         std::fclose(err);
     }
     std::remove(errFile.c_str());
