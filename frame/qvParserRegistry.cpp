@@ -37,7 +37,8 @@ bool HasExtension(const char* aList, const char* aExtension) {
         while (*p == ' ') ++p;
         const char* end = p;
         while (*end && *end != ' ') ++end;
-        if (static_cast<size_t>(end - p) == length && length && std::strncmp(p, aExtension, length) == 0)
+        if (static_cast<size_t>(end - p) == length && length &&
+            std::strncmp(p, aExtension, length) == 0)
             return true;
         p = end;
     }

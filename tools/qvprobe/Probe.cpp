@@ -41,7 +41,8 @@ std::string ValueText(const qvMediaInfo::Entry& aEntry) {
             std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(aEntry.mUInt32));
             return text;
         case qvMediaInfo::kType_UInt64:
-            std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(aEntry.mUInt64));
+            std::snprintf(text, sizeof text, "%llu",
+                          static_cast<unsigned long long>(aEntry.mUInt64));
             return text;
         case qvMediaInfo::kType_Float:
             std::snprintf(text, sizeof text, "%.6g", static_cast<double>(aEntry.mFloat));
@@ -64,7 +65,8 @@ void AddStats(JsonWriter& aJson, const ProbeOutcome& aOutcome) {
     aJson.Key("ms").Float(aOutcome.mMilliseconds);
 }
 
-void DescribeFailure(const std::string& aPath, const ProbeOptions& aOptions, ProbeOutcome& aOutcome) {
+void DescribeFailure(const std::string& aPath, const ProbeOptions& aOptions,
+                     ProbeOutcome& aOutcome) {
     JsonWriter json;
     json.BeginObject().Key("file").String(aPath).Key("error").String(aOutcome.mError);
     if (aOptions.mfStats && aOutcome.mStatus == kProbe_NotRecognised) AddStats(json, aOutcome);
@@ -75,8 +77,9 @@ void DescribeFailure(const std::string& aPath, const ProbeOptions& aOptions, Pro
     aOutcome.mText = path.Str() + ": " + aOutcome.mError + "\n";
 }
 
-void DescribeRecord(const std::string& aPath, const ProbeOptions& aOptions, const qvMediaInfo& aInfo,
-                    const std::string& aDLNAInfo, ProbeOutcome& aOutcome) {
+void DescribeRecord(const std::string& aPath, const ProbeOptions& aOptions,
+                    const qvMediaInfo& aInfo, const std::string& aDLNAInfo,
+                    ProbeOutcome& aOutcome) {
     JsonWriter json;
     json.BeginObject().Key("file").String(aPath).Key("parser").String(aOutcome.mParser);
     json.Key("record").BeginObject();
