@@ -1,0 +1,111 @@
+#include "bench/TableReporter.h"
+
+#include <cstdio>
+
+namespace {
+
+// "tool/source/file" as registered by qvBench.cpp; the file part may hold '/'.
+bool SplitName(const std::string& aName, std::string& aTool, std::string& aSource,
+               std::string& aFile) {
+    size_t first = aName.find('/');
+    size_t second = first == std::string::npos ? first : aName.find('/', first + 1);
+    if (second == std::string::npos) return false;
+    aTool = aName.substr(0, first);
+    aSource = aName.substr(first + 1, second - first - 1);
+    aFile = aName.substr(second + 1);
+    return true;
+}
+
+double CounterOr(const benchmark::UserCounters& aCounters, const char* aName, double aDefault) {
+    auto it = aCounters.find(aName);
+    return it == aCounters.end() ? aDefault : static_cast<double>(it->second);
+}
+
+std::string Format(const char* aFormat, double aValue) {
+    char text[48];
+    std::snprintf(text, sizeof text, aFormat, aValue);
+    return text;
+}
+
+std::string Count(double aValue) {
+    return aValue < 0 ? "-" : Format("%.0f", aValue);
+}
+
+std::string Kib(double aValue) {
+    return aValue < 0 ? "-" : Format("%.1f", aValue / 1024.0);
+}
+
+}  // namespace
+
+bool TableReporter::ReportContext(const Context& aContext) {
+    (void)aContext;
+    return true;
+}
+
+void TableReporter::ReportRuns(const std::vector<Run>& aRuns) {
+    for (const Run& run : aRuns) {
+        if (run.run_type != Run::RT_Iteration) continue;
+        std::string tool, source, file;
+        if (!SplitName(run.benchmark_name(), tool, source, file)) continue;
+        Row& row = mRows[{file, source}];
+        if (!run.report_label.empty()) row.mParser = run.report_label;
+        Cell& cell = row.mTools[tool];
+        cell.mfOk = !run.error_occurred;
+        if (!cell.mfOk) continue;
+        // Real time: what a caller waits for, reads included.
+        cell.mMicroseconds =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
+        cell.mBytesRead = CounterOr(run.counters, "bytes_read", -1);
+        cell.mReads = CounterOr(run.counters, "read_calls", -1);
+        cell.mPeakHeap = CounterOr(run.counters, "peak_heap", -1);
+    }
+}
+
+void TableReporter::Finalize() {
+    std::string header = "| file | parser | from | qv us |";
+    for (const std::string& peer : mPeers) header += " " + peer + " us | " + peer + "/qv |";
+    header += " qv bytes (reads) |";
+    for (const std::string& peer : mPeers) header += " " + peer + " bytes (reads) |";
+    header += " qv heap KiB |";
+    for (const std::string& peer : mPeers) header += " " + peer + " heap KiB |";
+    std::printf("%s\n|", header.c_str());
+    for (size_t i = 0, columns = 4 + 4 * mPeers.size() + 2; i < columns; ++i) std::printf("---|");
+    std::printf("\n");
+
+    for (const auto& entry : mRows) {
+        const Row& row = entry.second;
+        auto find = [&row](const std::string& aTool) -> const Cell* {
+            auto it = row.mTools.find(aTool);
+            return it == row.mTools.end() || !it->second.mfOk ? nullptr : &it->second;
+        };
+        const Cell* ours = find("qv");
+        std::string line = "| " + entry.first.first + " | " + row.mParser + " | " +
+                           entry.first.second + " | " +
+                           (ours ? Format("%.2f", ours->mMicroseconds) : "-") + " |";
+        for (const std::string& peer : mPeers) {
+            const Cell* cell = find(peer);
+            line += " " + (cell ? Format("%.2f", cell->mMicroseconds) : "-") + " | ";
+            line += (cell && ours && ours->mMicroseconds > 0
+                         ? Format("%.1f", cell->mMicroseconds / ours->mMicroseconds)
+                         : "-") +
+                    " |";
+        }
+        auto bytes = [](const Cell* aCell) {
+            if (!aCell || aCell->mBytesRead < 0) return std::string("-");
+            return Count(aCell->mBytesRead) + " (" + Count(aCell->mReads) + ")";
+        };
+        line += " " + bytes(ours) + " |";
+        for (const std::string& peer : mPeers) line += " " + bytes(find(peer)) + " |";
+        line += " " + (ours ? Kib(ours->mPeakHeap) : "-") + " |";
+        for (const std::string& peer : mPeers) {
+            const Cell* cell = find(peer);
+            line += " " + (cell ? Kib(cell->mPeakHeap) : "-") + " |";
+        }
+        std::printf("%s\n", line.c_str());
+    }
+    std::printf(
+        "\nTimes: real time per parse. Ratios: the peer's time over ours. Peers' bytes: what "
+        "they pulled through counting I/O callbacks in 32 KiB blocks (memory rows only). Heap: "
+        "peak bytes in use during one parse.\n");
+    std::fflush(stdout);
+}

@@ -1,0 +1,229 @@
+// Parse time per file over the committed fixtures, from memory and from the
+// file, with bytes read, read calls and peak heap per parse as counters; the
+// peers go through the same files when the build has them.
+//
+//   qvbench [--qv_table] [--qv_data=DIR] [Google Benchmark options]
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/HeapCounter.h"
+#include "bench/Peers.h"
+#include "bench/TableReporter.h"
+#include "frame/qvInfoKeys.h"
+#include "frame/qvParserRegistry.h"
+#include "platform/streams/qvFileMediaStream.h"
+#include "platform/streams/qvMemoryMediaStream.h"
+
+namespace {
+
+constexpr Peer sPeers[] = {
+#ifdef QV_BENCH_AVFORMAT
+    {"avformat", Avformat_ParseMemory, Avformat_ParseFile},
+#endif
+#ifdef QV_BENCH_MEDIAINFO
+    {"mediainfo", MediaInfo_ParseMemory, MediaInfo_ParseFile},
+#endif
+    {nullptr, nullptr, nullptr},
+};
+
+struct Fixture {
+    std::string mPath;  // as opened
+    std::string mName;  // relative to the data folder
+    std::string mType;  // the parser that reads it
+    std::vector<uint8_t> mBytes;
+};
+
+struct OurRun {
+    bool mfOk = false;
+    qvuint64 mBytesRead = 0;
+    qvuint64 mReads = 0;
+};
+
+// As a media server asks: the parser chosen by type, "HandleWavAsPCM" on.
+OurRun ParseOurs(qvMediaParserStream& aStream, const Fixture& aFixture) {
+    qvPropertyList properties;
+    properties.SetUInt32("HandleWavAsPCM", 1);
+    qvParseRequest request;
+    request.mPath = aFixture.mPath.c_str();
+    request.mForcedType = aFixture.mType.c_str();
+    request.mProperties = &properties;
+    aStream.ResetCounters();
+    qvParseResult result = qvParserRegistry_Parse(aStream, request);
+    OurRun run;
+    run.mfOk = result.mInfo != nullptr;
+    run.mBytesRead = aStream.GetBytesRead();
+    run.mReads = aStream.GetReadCount();
+    delete result.mInfo;
+    return run;
+}
+
+OurRun OursFromMemory(const Fixture& aFixture) {
+    qvMemoryMediaStream stream(aFixture.mBytes.data(), aFixture.mBytes.size(), true,
+                               aFixture.mPath.c_str());
+    return ParseOurs(stream, aFixture);
+}
+
+OurRun OursFromFile(const Fixture& aFixture) {
+    qvFileMediaStream stream;
+    if (!stream.Open(aFixture.mPath.c_str())) return OurRun();
+    return ParseOurs(stream, aFixture);
+}
+
+void SetCounters(benchmark::State& aState, double aBytes, double aReads, size_t aPeakHeap) {
+    if (aBytes >= 0) aState.counters["bytes_read"] = aBytes;
+    if (aReads >= 0) aState.counters["read_calls"] = aReads;
+    aState.counters["peak_heap"] = static_cast<double>(aPeakHeap);
+}
+
+// One untimed parse gives the counters; the timed loop repeats it.
+template <typename Parse>
+void Measure(benchmark::State& aState, const Fixture& aFixture, Parse aParse, bool afMeasured) {
+    qvHeap::BeginPeak();
+    auto first = aParse();
+    size_t peak = qvHeap::PeakSinceBegin();
+    if (!first.mfOk) {
+        aState.SkipWithError("not recognised");
+        return;
+    }
+    aState.SetLabel(aFixture.mType);
+    for (auto _ : aState) benchmark::DoNotOptimize(aParse());
+    SetCounters(aState, afMeasured ? static_cast<double>(first.mBytesRead) : -1,
+                afMeasured ? static_cast<double>(first.mReads) : -1, peak);
+}
+
+bool IsFixture(const std::filesystem::path& aPath) {
+    static const char* const kSkipped[] = {".sh", ".txt", ".md", ".json", ".py"};
+    std::string extension = aPath.extension().string();
+    for (const char* skipped : kSkipped) {
+        if (extension == skipped) return false;
+    }
+    return true;
+}
+
+// Every file under aDir that one of our parsers reads, in name order.
+std::vector<std::unique_ptr<Fixture>> LoadFixtures(const std::string& aDir) {
+    namespace fs = std::filesystem;
+    std::vector<std::unique_ptr<Fixture>> fixtures;
+    std::error_code error;
+    if (!fs::is_directory(aDir, error)) return fixtures;
+    std::vector<fs::path> paths;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(aDir, error)) {
+        if (entry.is_regular_file() && IsFixture(entry.path()) &&
+            entry.file_size() <= 64u * 1024 * 1024)
+            paths.push_back(entry.path());
+    }
+    std::sort(paths.begin(), paths.end());
+    for (const fs::path& path : paths) {
+        auto fixture = std::make_unique<Fixture>();
+        fixture->mPath = path.string();
+        fixture->mName = fs::relative(path, aDir).generic_string();
+        std::ifstream in(path, std::ios::binary);
+        fixture->mBytes.assign(std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>());
+        qvMemoryMediaStream stream(fixture->mBytes.data(), fixture->mBytes.size(), true,
+                                   fixture->mPath.c_str());
+        qvParseRequest request;
+        request.mPath = fixture->mPath.c_str();
+        qvParseResult result = qvParserRegistry_Parse(stream, request);
+        if (!result.mInfo) continue;
+        delete result.mInfo;
+        fixture->mType = result.mType.CStr();
+        fixtures.push_back(std::move(fixture));
+    }
+    return fixtures;
+}
+
+void Register(const Fixture& aFixture) {
+    const Fixture* fixture = &aFixture;
+    benchmark::RegisterBenchmark(("qv/mem/" + aFixture.mName).c_str(), [fixture](
+                                                                           benchmark::State& s) {
+        Measure(
+            s, *fixture, [fixture] { return OursFromMemory(*fixture); }, true);
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("qv/file/" + aFixture.mName).c_str(), [fixture](
+                                                                            benchmark::State& s) {
+        Measure(
+            s, *fixture, [fixture] { return OursFromFile(*fixture); }, true);
+    })->Unit(benchmark::kMicrosecond);
+    for (const Peer* peer = sPeers; peer->mName; ++peer) {
+        std::string name = peer->mName;
+        benchmark::RegisterBenchmark(
+            (name + "/mem/" + aFixture.mName).c_str(),
+            [fixture, peer](benchmark::State& s) {
+                Measure(
+                    s, *fixture,
+                    [fixture, peer] { return peer->mParseMemory(fixture->mBytes, fixture->mPath); },
+                    true);
+            })
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(
+            (name + "/file/" + aFixture.mName).c_str(),
+            [fixture, peer](benchmark::State& s) {
+                Measure(
+                    s, *fixture, [fixture, peer] { return peer->mParseFile(fixture->mPath); },
+                    false);
+            })
+            ->Unit(benchmark::kMicrosecond);
+    }
+}
+
+// Takes our own options out of argv before Google Benchmark sees it.
+bool TakeOption(int& aArgc, char** aArgv, const char* aName, std::string* aValue) {
+    size_t length = std::strlen(aName);
+    for (int i = 1; i < aArgc; ++i) {
+        const char* arg = aArgv[i];
+        bool bare = std::strcmp(arg, aName) == 0;
+        bool valued = aValue && std::strncmp(arg, aName, length) == 0 && arg[length] == '=';
+        if (!bare && !valued) continue;
+        if (valued) *aValue = arg + length + 1;
+        for (int j = i; j + 1 < aArgc; ++j) aArgv[j] = aArgv[j + 1];
+        --aArgc;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+const Peer* Peers() {
+    return sPeers;
+}
+
+int main(int argc, char** argv) {
+    std::string dataDir = QV_BENCH_DATA_DIR;
+    bool table = TakeOption(argc, argv, "--qv_table", nullptr);
+    TakeOption(argc, argv, "--qv_data", &dataDir);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+
+    std::vector<std::unique_ptr<Fixture>> fixtures = LoadFixtures(dataDir);
+    if (fixtures.empty()) {
+        std::fprintf(stderr, "qvbench: no file under %s is read by our parsers\n", dataDir.c_str());
+        return 1;
+    }
+    for (const auto& fixture : fixtures) Register(*fixture);
+
+    size_t ran;
+    if (table) {
+        std::vector<std::string> peers;
+        for (const Peer* peer = sPeers; peer->mName; ++peer) peers.push_back(peer->mName);
+        TableReporter reporter(peers);
+        ran = benchmark::RunSpecifiedBenchmarks(&reporter);
+    } else {
+        ran = benchmark::RunSpecifiedBenchmarks();
+    }
+    benchmark::Shutdown();
+    if (ran == 0) {
+        std::fprintf(stderr, "qvbench: no benchmark matched\n");
+        return 1;
+    }
+    return 0;
+}
