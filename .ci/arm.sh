@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
 # Cross-builds the library, qvprobe and the test suite for 32-bit ARM Linux
-# (armhf) and runs the whole suite under qemu-arm. Nothing of the host build
-# is reused: its own build directory, GoogleTest built from Debian's sources.
+# (armhf, the device) and runs the whole suite under qemu-arm; then does the
+# same for 32-bit big-endian MIPS under qemu-mips, which no product runs on
+# but which shows that nothing depends on the host's byte order. Nothing of
+# the host build is reused: each target has its own build folder and builds
+# GoogleTest from Debian's sources.
+#   QV_CROSS_TARGETS="armhf" .ci/arm.sh   only the device's target
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export DEBIAN_FRONTEND=noninteractive
 
-BUILD=build-arm
+TARGETS=${QV_CROSS_TARGETS:-armhf mips}
 need=()
-for pkg in g++-arm-linux-gnueabihf qemu-user googletest file cmake ninja-build; do
+for pkg in qemu-user googletest file cmake ninja-build; do
+    dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+done
+for target in $TARGETS; do
+    case $target in
+        armhf) pkg=g++-arm-linux-gnueabihf ;;
+        mips) pkg=g++-mips-linux-gnu ;;
+        *) echo "arm: unknown target $target" >&2; exit 2 ;;
+    esac
     dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if ((${#need[@]})); then
@@ -16,16 +28,26 @@ if ((${#need[@]})); then
     apt-get install -y --no-install-recommends "${need[@]}"
 fi
 
-rm -rf "$BUILD"
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/armhf.cmake \
-    -DCMAKE_BUILD_TYPE=Debug -DQV_GTEST_SOURCE_DIR=/usr/src/googletest
-cmake --build "$BUILD" -j4
+run_target() {  # target, sysroot, qemu, what file(1) must say of the binaries
+    local target=$1 sysroot=$2 qemu=$3 kind=$4 build=build-$1
+    echo "== $target: cross build"
+    rm -rf "$build"
+    cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/$target.cmake" \
+        -DCMAKE_BUILD_TYPE=Debug -DQV_GTEST_SOURCE_DIR=/usr/src/googletest
+    cmake --build "$build" -j4
+    # The binaries must really be for the target, or the run below proves nothing.
+    for binary in "$build/qvtests" "$build/qvprobe"; do
+        file -b "$binary" | grep -q "$kind" || { file "$binary"; return 1; }
+    done
+    echo "== $target: suite under $qemu"
+    "$qemu" -L "$sysroot" "$build/qvprobe" tests/data/bench/pcm16_8k_mono.wav
+    (cd "$build" && ctest --output-on-failure -j4 --timeout 300)
+}
 
-# The binaries must really be 32-bit ARM, or the run below proves nothing.
-for binary in "$BUILD/qvtests" "$BUILD/qvprobe"; do
-    file -b "$binary" | grep -q '^ELF 32-bit LSB.*ARM' || { file "$binary"; exit 1; }
+for target in $TARGETS; do
+    case $target in
+        armhf) run_target armhf /usr/arm-linux-gnueabihf qemu-arm '^ELF 32-bit LSB.*ARM' ;;
+        mips) run_target mips /usr/mips-linux-gnu qemu-mips '^ELF 32-bit MSB.*MIPS' ;;
+    esac
 done
-
-qemu-arm -L /usr/arm-linux-gnueabihf "$BUILD/qvprobe" tests/data/bench/pcm16_8k_mono.wav
-
-cd "$BUILD" && ctest --output-on-failure -j4 --timeout 300
+echo "arm: suites passed on: $TARGETS"
