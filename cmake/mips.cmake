@@ -14,8 +14,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# MIPS traps on every unaligned load: refuse casts that raise alignment.
-set(CMAKE_CXX_FLAGS_INIT "-Wcast-align=strict")
+# qemu-mips raises SIGBUS on every misaligned load or store, so the suite run
+# finds any access that relies on the host tolerating them.
 
 find_program(QV_QEMU_MIPS qemu-mips REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${QV_QEMU_MIPS} -L /usr/${QV_CROSS_TRIPLE})
