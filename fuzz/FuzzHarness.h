@@ -60,7 +60,7 @@ inline size_t TouchRecord(const qvMediaInfo& aInfo) {
 
 struct PropertySet {
     uint32 mSpecsLevel;
-    bool mfWavAsPCM;
+    bool mfWavAsPCM;     // also "WMDRMN": the switches that widen what a parser reports
     bool mfReportSize;   // false: the stream answers 0 for its size
     bool mfFullVBRScan;  // MIME-type settings asking for a full scan of VBR files
 };
@@ -77,7 +77,10 @@ inline void RunParser(const qvParserEntry& aEntry, const PropertySet& aSet, cons
                       size_t aSize) {
     qvPropertyList properties;
     properties.SetUInt32(kProperty_Parser_SpecsLevel, aSet.mSpecsLevel);
-    if (aSet.mfWavAsPCM) properties.SetUInt32("HandleWavAsPCM", 1);
+    if (aSet.mfWavAsPCM) {
+        properties.SetUInt32("HandleWavAsPCM", 1);
+        properties.SetUInt32("WMDRMN", 1);
+    }
     qvMediaParserManager manager;
     if (aSet.mfFullVBRScan) {
         qvMimeTypesDotIniParser settings;
