@@ -58,19 +58,41 @@ inline size_t TouchRecord(const qvMediaInfo& aInfo) {
     return sum;
 }
 
+// A memory stream whose last quarter cannot be read, as a file on a network
+// share whose connection drops: every read touching it fails.
+class FailingTailStream : public qvMemoryMediaStream {
+  public:
+    FailingTailStream(const uint8* aData, size_t aSize, bool afReportSize)
+        : qvMemoryMediaStream(aData, aSize, afReportSize, "fuzz.bin"),
+          mFailFrom(static_cast<qvuint64>(aSize) - aSize / 4) {}
+
+  protected:
+    bool ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer, uint32* aRead) override {
+        if (aOffset >= mFailFrom || aCount > mFailFrom - aOffset) {
+            *aRead = 0;
+            return false;
+        }
+        return qvMemoryMediaStream::ReadAt(aOffset, aCount, aBuffer, aRead);
+    }
+
+  private:
+    qvuint64 mFailFrom;
+};
+
 struct PropertySet {
     uint32 mSpecsLevel;
     bool mfWavAsPCM;     // also "WMDRMN": the switches that widen what a parser reports
     bool mfReportSize;   // false: the stream answers 0 for its size
     bool mfFullVBRScan;  // MIME-type settings asking for a full scan of VBR files
+    bool mfFailingTail;  // reads of the last quarter fail
 };
 
 // Levels 0 and 2 select different profile sets; 7 is out of range and must be
 // treated as the highest level.
 constexpr PropertySet kPropertySets[] = {
-    {0, false, true, false},
-    {2, true, true, true},
-    {7, true, false, false},
+    {0, false, true, false, false},
+    {2, true, true, true, true},
+    {7, true, false, false, false},
 };
 
 inline void RunParser(const qvParserEntry& aEntry, const PropertySet& aSet, const uint8* aData,
@@ -90,8 +112,10 @@ inline void RunParser(const qvParserEntry& aEntry, const PropertySet& aSet, cons
     std::unique_ptr<qvMediaParser> parser(aEntry.mCreate(&properties));
     if (!parser) return;
     parser->SetParserManager(&manager);
-    qvMemoryMediaStream stream(aData, aSize, aSet.mfReportSize, "fuzz.bin");
-    std::unique_ptr<qvMediaInfo> info(parser->Parse(stream));
+    std::unique_ptr<qvMemoryMediaStream> stream(
+        aSet.mfFailingTail ? new FailingTailStream(aData, aSize, aSet.mfReportSize)
+                           : new qvMemoryMediaStream(aData, aSize, aSet.mfReportSize, "fuzz.bin"));
+    std::unique_ptr<qvMediaInfo> info(parser->Parse(*stream));
     volatile size_t sink = parser->GetDLNAInfo().Length();
     if (info) {
         parser->AdjustDLNAInfo(info.get());
