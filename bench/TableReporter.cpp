@@ -104,8 +104,9 @@ void TableReporter::Finalize() {
         std::printf("%s\n", line.c_str());
     }
     std::printf(
-        "\nTimes: real time per parse. Ratios: the peer's time over ours. Peers' bytes: what "
-        "they pulled through counting I/O callbacks in 32 KiB blocks (memory rows only). Heap: "
-        "peak bytes in use during one parse.\n");
+        "\nTimes: real time per parse. Ratios: the peer's time over ours. Bytes (read calls): "
+        "ours from our stream's counters; the peers' from counting I/O callbacks in 32 KiB "
+        "blocks (mem rows) or from the process's read system calls (file rows). Heap: peak "
+        "bytes in use during one parse.\n");
     std::fflush(stdout);
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "bench/HeapCounter.h"
 #include "bench/Peers.h"
+#include "bench/ProcIO.h"
 #include "bench/TableReporter.h"
 #include "frame/qvInfoKeys.h"
 #include "frame/qvParserRegistry.h"
@@ -41,14 +43,8 @@ struct Fixture {
     std::vector<uint8_t> mBytes;
 };
 
-struct OurRun {
-    bool mfOk = false;
-    qvuint64 mBytesRead = 0;
-    qvuint64 mReads = 0;
-};
-
 // As a media server asks: the parser chosen by type, "HandleWavAsPCM" on.
-OurRun ParseOurs(qvMediaParserStream& aStream, const Fixture& aFixture) {
+PeerRun ParseOurs(qvMediaParserStream& aStream, const Fixture& aFixture) {
     qvPropertyList properties;
     properties.SetUInt32("HandleWavAsPCM", 1);
     qvParseRequest request;
@@ -57,7 +53,7 @@ OurRun ParseOurs(qvMediaParserStream& aStream, const Fixture& aFixture) {
     request.mProperties = &properties;
     aStream.ResetCounters();
     qvParseResult result = qvParserRegistry_Parse(aStream, request);
-    OurRun run;
+    PeerRun run;
     run.mfOk = result.mInfo != nullptr;
     run.mBytesRead = aStream.GetBytesRead();
     run.mReads = aStream.GetReadCount();
@@ -65,15 +61,15 @@ OurRun ParseOurs(qvMediaParserStream& aStream, const Fixture& aFixture) {
     return run;
 }
 
-OurRun OursFromMemory(const Fixture& aFixture) {
+PeerRun OursFromMemory(const Fixture& aFixture) {
     qvMemoryMediaStream stream(aFixture.mBytes.data(), aFixture.mBytes.size(), true,
                                aFixture.mPath.c_str());
     return ParseOurs(stream, aFixture);
 }
 
-OurRun OursFromFile(const Fixture& aFixture) {
+PeerRun OursFromFile(const Fixture& aFixture) {
     qvFileMediaStream stream;
-    if (!stream.Open(aFixture.mPath.c_str())) return OurRun();
+    if (!stream.Open(aFixture.mPath.c_str())) return PeerRun();
     return ParseOurs(stream, aFixture);
 }
 
@@ -83,20 +79,27 @@ void SetCounters(benchmark::State& aState, double aBytes, double aReads, size_t 
     aState.counters["peak_heap"] = static_cast<double>(aPeakHeap);
 }
 
-// One untimed parse gives the counters; the timed loop repeats it.
-template <typename Parse>
-void Measure(benchmark::State& aState, const Fixture& aFixture, Parse aParse, bool afMeasured) {
+// One untimed parse gives the counters; the timed loop repeats it. Reads are
+// counted by the parse's own I/O callbacks, or else, for a peer reading the
+// file itself, from the process's read system calls.
+void Measure(benchmark::State& aState, const Fixture& aFixture,
+             const std::function<PeerRun()>& aParse, bool afFromSystem) {
+    ProcIOMeter meter;
+    meter.Start();
     qvHeap::BeginPeak();
-    auto first = aParse();
+    PeerRun first = aParse();
     size_t peak = qvHeap::PeakSinceBegin();
+    uint64_t systemBytes = 0, systemCalls = 0;
+    bool measured = !afFromSystem || meter.Stop(systemBytes, systemCalls);
     if (!first.mfOk) {
         aState.SkipWithError("not recognised");
         return;
     }
     aState.SetLabel(aFixture.mType);
     for (auto _ : aState) benchmark::DoNotOptimize(aParse());
-    SetCounters(aState, afMeasured ? static_cast<double>(first.mBytesRead) : -1,
-                afMeasured ? static_cast<double>(first.mReads) : -1, peak);
+    double bytes = static_cast<double>(afFromSystem ? systemBytes : first.mBytesRead);
+    double reads = static_cast<double>(afFromSystem ? systemCalls : first.mReads);
+    SetCounters(aState, measured ? bytes : -1, measured ? reads : -1, peak);
 }
 
 bool IsFixture(const std::filesystem::path& aPath) {
@@ -141,37 +144,31 @@ std::vector<std::unique_ptr<Fixture>> LoadFixtures(const std::string& aDir) {
     return fixtures;
 }
 
+void Add(const std::string& aName, const Fixture& aFixture, std::function<PeerRun()> aParse,
+         bool afFromSystem) {
+    const Fixture* fixture = &aFixture;
+    benchmark::RegisterBenchmark(aName.c_str(), [fixture, aParse,
+                                                 afFromSystem](benchmark::State& aState) {
+        Measure(aState, *fixture, aParse, afFromSystem);
+    })->Unit(benchmark::kMicrosecond);
+}
+
+// Names are "tool/source/file", as the table reporter reads them.
 void Register(const Fixture& aFixture) {
     const Fixture* fixture = &aFixture;
-    benchmark::RegisterBenchmark(("qv/mem/" + aFixture.mName).c_str(), [fixture](
-                                                                           benchmark::State& s) {
-        Measure(
-            s, *fixture, [fixture] { return OursFromMemory(*fixture); }, true);
-    })->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("qv/file/" + aFixture.mName).c_str(), [fixture](
-                                                                            benchmark::State& s) {
-        Measure(
-            s, *fixture, [fixture] { return OursFromFile(*fixture); }, true);
-    })->Unit(benchmark::kMicrosecond);
+    Add(
+        "qv/mem/" + aFixture.mName, aFixture, [fixture] { return OursFromMemory(*fixture); },
+        false);
+    Add(
+        "qv/file/" + aFixture.mName, aFixture, [fixture] { return OursFromFile(*fixture); }, false);
     for (const Peer* peer = sPeers; peer->mName; ++peer) {
         std::string name = peer->mName;
-        benchmark::RegisterBenchmark(
-            (name + "/mem/" + aFixture.mName).c_str(),
-            [fixture, peer](benchmark::State& s) {
-                Measure(
-                    s, *fixture,
-                    [fixture, peer] { return peer->mParseMemory(fixture->mBytes, fixture->mPath); },
-                    true);
-            })
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(
-            (name + "/file/" + aFixture.mName).c_str(),
-            [fixture, peer](benchmark::State& s) {
-                Measure(
-                    s, *fixture, [fixture, peer] { return peer->mParseFile(fixture->mPath); },
-                    false);
-            })
-            ->Unit(benchmark::kMicrosecond);
+        Add(
+            name + "/mem/" + aFixture.mName, aFixture,
+            [fixture, peer] { return peer->mParseMemory(fixture->mBytes, fixture->mPath); }, false);
+        Add(
+            name + "/file/" + aFixture.mName, aFixture,
+            [fixture, peer] { return peer->mParseFile(fixture->mPath); }, true);
     }
 }
 
