@@ -5,6 +5,7 @@
 #include <new>
 
 #include "audio/WAVParser.h"
+#include "containers/MKVParser.h"
 #include "frame/qvInfoKeys.h"
 #include "platform/util/qvPathName.h"
 
@@ -24,6 +25,7 @@ qvElementaryStreamParser* MakeElt(qvElementaryStreamInfo* aInfo, qvMediaInfo* aM
 // frames) last.
 const qvParserEntry sParsers[] = {
     {kqvMediaType_WAV, "wav", Make<WAVParser>},
+    {kqvMediaType_MKV, "mkv mka mks mk3d webm", Make<MKVParser>},
 };
 
 const qvEltStreamParserEntry sEltStreamParsers[] = {
