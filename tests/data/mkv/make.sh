@@ -25,7 +25,7 @@ $FF $V $A $X264 -profile:v high -level 4.0 -c:a ac3 -b:a 96k h264_ac3.mkv
 # H.264 Main 3.0 + MP3.
 $FF $V $A $X264 -profile:v main -level 3.0 -c:a libmp3lame -b:a 64k h264_mp3.mkv
 # H.264 Main 4.0 + DTS.
-$FF $V $A $X264 -profile:v main -level 4.0 -c:a dca -strict -2 -ac 2 -b:a 192k -t 0.5 h264_dts.mkv
+$FF $V $A $X264 -profile:v main -level 4.0 -c:a dca -strict -2 -ac 2 -t 0.4 h264_dts.mkv
 # Audio only.
 $FF $A -c:a aac -b:a 32k audio.mka
 # Subtitles only.
