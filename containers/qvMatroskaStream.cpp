@@ -35,7 +35,7 @@ qvMatroskaStream* qvMatroskaStream::GetStream(InputStream* aStream) {
 int32 qvMatroskaStream::Read(qvuint64 aPosition, void* aBuffer, int32 aCount) {
     mResult = RESULT_OK;
     if (aCount < 0) {
-        QV_ASSERT(aCount >= 0);
+        qvLog_Assert("count >=0", __FILE__, __LINE__);
         mResult = RESULT_INVAL;
         return -1;
     }
