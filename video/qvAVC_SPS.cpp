@@ -24,16 +24,12 @@ constexpr uint32 kAVC_Extended_SAR = 255;
 constexpr uint32 kAVC_SubWidthC[] = {1, 2, 2, 1};
 constexpr uint32 kAVC_SubHeightC[] = {1, 2, 1, 1};
 
-constexpr uint32 kAVC_Colorimetry_Mono = 0;
+// chroma_format_idc values: 0 monochrome, 1 4:2:0, 2 4:2:2, 3 4:4:4.
 constexpr uint32 kAVC_Colorimetry_4_2_0 = 1;
-constexpr uint32 kAVC_Colorimetry_4_2_2 = 2;
 constexpr uint32 kAVC_Colorimetry_4_4_4 = 3;
 constexpr uint32 kAVC_Colorimetry_Max = 3;
 constexpr uint32 kAVC_Chroma[kAVC_Colorimetry_Max + 1] = {kVideoChroma_MONO, kVideoChroma_4_2_0,
                                                           kVideoChroma_4_2_2, kVideoChroma_4_4_4};
-static_assert(kAVC_Colorimetry_Mono == 0 && kAVC_Colorimetry_4_2_0 == 1 &&
-                  kAVC_Colorimetry_4_2_2 == 2,
-              "chroma_format_idc indexes the chroma tables");
 
 // cpb_cnt_minus1 is at most 31 and num_ref_frames_in_pic_order_cnt_cycle at
 // most 255 (H.264 7.4.2.1.1, E.2.2); larger counts only come from damage.
@@ -253,8 +249,9 @@ void WriteRecord(qvMediaInfo* aInfo, const qvAVC_Sps& aSps) {
         aInfo->Set(kqvInfo_VideoAspectRatio, aSps.mVui.mPixelRatio * displayRatio);
     }
     if (aSps.mVui.mFrameRateBase != 0.0) {
-        // time_scale counts fields (two ticks per frame) except for field
-        // pictures of pic_order_cnt_type 2, where each tick is a picture.
+        // A frame lasts two ticks (H.264 E.2.1). Interlaced streams with
+        // pic_order_cnt_type 2 are reported at the tick rate, as stored
+        // records of such streams already show it.
         double divisor = (!aSps.mFrameMbsOnly && aSps.mPicOrderCntType == 2) ? 1.0 : 2.0;
         aInfo->Set(kqvInfo_VideoFrameRate, static_cast<float>(aSps.mVui.mFrameRateBase / divisor));
     }
