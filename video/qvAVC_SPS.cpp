@@ -249,9 +249,8 @@ void WriteRecord(qvMediaInfo* aInfo, const qvAVC_Sps& aSps) {
         aInfo->Set(kqvInfo_VideoAspectRatio, aSps.mVui.mPixelRatio * displayRatio);
     }
     if (aSps.mVui.mFrameRateBase != 0.0) {
-        // A frame lasts two ticks (H.264 E.2.1). Interlaced streams with
-        // pic_order_cnt_type 2 are reported at the tick rate, as stored
-        // records of such streams already show it.
+        // A frame lasts two ticks (H.264 E.2.1); interlaced streams with
+        // pic_order_cnt_type 2 are reported at the tick rate on purpose.
         double divisor = (!aSps.mFrameMbsOnly && aSps.mPicOrderCntType == 2) ? 1.0 : 2.0;
         aInfo->Set(kqvInfo_VideoFrameRate, static_cast<float>(aSps.mVui.mFrameRateBase / divisor));
     }

@@ -113,6 +113,15 @@ TEST(AvcSps, RealStreamsMatchFfprobe) {
     }
 }
 
+TEST(AvcSps, KeysInRecordOrder) {
+    std::vector<uint8_t> payload = FromHex(sRealSps[12].mHex);
+    payload.erase(payload.begin());
+    std::string keys;
+    for (const qvMediaInfo::Entry& entry : Decode(payload).GetEntries())
+        keys += entry.mKey + std::string(" ");
+    EXPECT_EQ(keys, "vp vl wi he aa fr vr ev vh vc vt ");
+}
+
 TEST(AvcSps, EveryPrefixOfARealSpsIsSafe) {
     for (const RealSps& c : sRealSps) {
         SCOPED_TRACE(c.mName);
