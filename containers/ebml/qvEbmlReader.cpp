@@ -75,13 +75,8 @@ bool qvEbmlReader::Fill(qvuint64 aPosition) {
 uint32 qvEbmlReader::ReadSome(qvuint64 aPosition, void* aBuffer, uint32 aCount) {
     uint8* out = static_cast<uint8*>(aBuffer);
     uint32 done = 0;
-    if (aCount > mCacheCapacity) {
-        // Large values bypass the cache.
-        if (aCount > 0x7FFFFFFFu) return 0;
-        int got = mStream->read(mStream, aPosition, out, static_cast<int>(aCount));
-        if (got <= 0) return 0;
-        return static_cast<uint32>(got) < aCount ? static_cast<uint32>(got) : aCount;
-    }
+    // Large values bypass the cache.
+    if (aCount > mCacheCapacity) return ReadUncached(aPosition, aBuffer, aCount);
     while (done < aCount) {
         qvuint64 at = aPosition + done;
         if (at < aPosition) break;
@@ -97,17 +92,28 @@ uint32 qvEbmlReader::ReadSome(qvuint64 aPosition, void* aBuffer, uint32 aCount) 
     return done;
 }
 
+uint32 qvEbmlReader::ReadUncached(qvuint64 aPosition, void* aBuffer, uint32 aCount) {
+    if (aCount > 0x7FFFFFFFu) return 0;
+    int got = mStream->read(mStream, aPosition, aBuffer, static_cast<int>(aCount));
+    if (got <= 0) return 0;
+    return static_cast<uint32>(got) < aCount ? static_cast<uint32>(got) : aCount;
+}
+
 bool qvEbmlReader::ReadExact(qvuint64 aPosition, void* aBuffer, uint32 aCount) {
     return ReadSome(aPosition, aBuffer, aCount) == aCount;
 }
 
-qvEbmlStatus qvEbmlReader::ReadHeader(qvuint64 aPosition, qvuint64 aLimit,
-                                      qvEbmlElement& aElement) {
+qvEbmlStatus qvEbmlReader::ReadHeader(qvuint64 aPosition, qvuint64 aLimit, qvEbmlElement& aElement,
+                                      bool afHeaderOnly) {
     if (aPosition >= aLimit) return qvEbmlStatus::kEnd;
     uint8 bytes[2 * kMaxWidth];
     uint32 want = sizeof bytes;
     if (aLimit - aPosition < want) want = static_cast<uint32>(aLimit - aPosition);
-    uint32 got = ReadSome(aPosition, bytes, want);
+    bool cached = mCacheLength != 0 && aPosition >= mCacheStart &&
+                  aPosition - mCacheStart < mCacheLength &&
+                  mCacheLength - (aPosition - mCacheStart) >= want;
+    uint32 got = (afHeaderOnly && !cached) ? ReadUncached(aPosition, bytes, want)
+                                           : ReadSome(aPosition, bytes, want);
     if (got == 0) return qvEbmlStatus::kEnd;
 
     qvByteCursor cursor(bytes, got);

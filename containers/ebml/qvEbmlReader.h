@@ -42,8 +42,10 @@ class qvEbmlReader {
     bool ReadExact(qvuint64 aPosition, void* aBuffer, uint32 aCount);
 
     // The element header at aPosition, which must end before aLimit; an
-    // unknown size runs to aLimit.
-    qvEbmlStatus ReadHeader(qvuint64 aPosition, qvuint64 aLimit, qvEbmlElement& aElement);
+    // unknown size runs to aLimit. afHeaderOnly reads just the header's bytes
+    // when they are not cached, for elements whose content is skipped.
+    qvEbmlStatus ReadHeader(qvuint64 aPosition, qvuint64 aLimit, qvEbmlElement& aElement,
+                            bool afHeaderOnly = false);
 
     // Values of leaf elements; false for an illegal width or a failed read.
     bool ReadUInt(const qvEbmlElement& aElement, qvuint64& aValue);
@@ -60,6 +62,7 @@ class qvEbmlReader {
 
   private:
     bool Fill(qvuint64 aPosition);
+    uint32 ReadUncached(qvuint64 aPosition, void* aBuffer, uint32 aCount);
 
     InputStream* mStream;
     uint8* mCache = nullptr;

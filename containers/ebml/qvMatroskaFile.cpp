@@ -565,12 +565,15 @@ bool ReadLevel1(MatroskaFile& aFile, qvEbmlElement& aElement) {
 
 void WalkSegment(MatroskaFile& aFile) {
     qvuint64 position = aFile.mSegmentStart;
+    bool afterCluster = false;
     while (aFile.mElementBudget > 0) {
         --aFile.mElementBudget;
         qvEbmlElement element;
-        if (aFile.mReader.ReadHeader(position, aFile.mSegmentEnd, element) != qvEbmlStatus::kOk)
+        if (aFile.mReader.ReadHeader(position, aFile.mSegmentEnd, element, afterCluster) !=
+            qvEbmlStatus::kOk)
             return;
-        if (element.mId == kId_Cluster) {
+        afterCluster = element.mId == kId_Cluster;
+        if (afterCluster) {
             // With a SeekHead, what follows the clusters is reached through it;
             // without one, only the clusters' headers are read, to step over them.
             if (aFile.mfSawSeekHead || element.mfUnknownSize) return;

@@ -156,7 +156,8 @@ TEST(MatroskaFileTest, IgnoresValuesOfIllegalWidths) {
 
 TEST(MatroskaFileTest, UnknownSizesEndAtTheFirstElementThatIsNotAChild) {
     Bytes info = UnknownSizeMaster(kInfo, Cat({UInt(kTimecodeScale, 1), Float(kDuration, 5e9)}));
-    Bytes tracks = UnknownSizeMaster(kTracks, Cat({TrackEntry(2, "A_AAC"), TrackEntry(1, "V_MPEG2")}));
+    Bytes tracks =
+        UnknownSizeMaster(kTracks, Cat({TrackEntry(2, "A_AAC"), TrackEntry(1, "V_MPEG2")}));
     Bytes segment = UnknownSizeMaster(kSegment, Cat({info, tracks, Tags("Open end")}));
     Opened mkv(Cat({EbmlHeader(), segment}));
     ASSERT_NE(mkv.File(), nullptr) << mkv.Error();
@@ -191,13 +192,16 @@ TEST(MatroskaFileTest, FollowsTheSeekHeadPastClustersWithoutReadingThem) {
 }
 
 TEST(MatroskaFileTest, WithoutSeekHeadStepsOverClustersByTheirHeaders) {
-    Bytes cluster = Element(kCluster, Bytes(200000, 0));
-    Bytes file = File({InfoOf(1e9), MinimalTracks(), cluster, cluster, Tags("Walked")});
-    Opened mkv(file);
+    std::vector<Bytes> children = {InfoOf(1e9), MinimalTracks()};
+    for (int i = 0; i < 20; ++i) children.push_back(Element(kCluster, Bytes(100000, 0)));
+    children.push_back(Tags("Walked"));
+    Opened mkv(File(children));
     ASSERT_NE(mkv.File(), nullptr) << mkv.Error();
     ASSERT_EQ(mkv.TagCount(), 1u);
     EXPECT_STREQ(mkv.TagAt(0).SimpleTags[0].Value, "Walked");
-    EXPECT_LT(mkv.Stream().GetBytesRead(), 64u * 1024);
+    // The head, one header per cluster, and the tags: not a block per cluster.
+    EXPECT_LT(mkv.Stream().GetBytesRead(), 3u * 8192);
+    EXPECT_LE(mkv.Stream().GetReadCount(), 23u);
 }
 
 TEST(MatroskaFileTest, BadSeekHeadEntriesAreSkipped) {
@@ -246,13 +250,14 @@ TEST(MatroskaFileTest, NestedSimpleTagsDoNotDeepenTheWalk) {
 }
 
 TEST(MatroskaFileTest, ReadsTrackFieldsWithTheirDefaults) {
-    Bytes video = TrackEntry(1, "V_MPEG4/ISO/AVC",
-                        {UInt(kDefaultDuration, 40000000), Element(kCodecPrivate, Bytes{1, 2, 3}),
-                         Master(kVideo, {UInt(kPixelWidth, 1920), UInt(kPixelHeight, 1088),
-                                         UInt(kPixelCropBottom, 8)})});
+    Bytes video = TrackEntry(
+        1, "V_MPEG4/ISO/AVC",
+        {UInt(kDefaultDuration, 40000000), Element(kCodecPrivate, Bytes{1, 2, 3}),
+         Master(kVideo,
+                {UInt(kPixelWidth, 1920), UInt(kPixelHeight, 1088), UInt(kPixelCropBottom, 8)})});
     Bytes audio = TrackEntry(2, "A_AC3",
-                        {Master(kAudio, {Float(kSamplingFrequency, 44100.0, 4),
-                                         UInt(kChannels, 300), UInt(kBitDepth, 16)})});
+                             {Master(kAudio, {Float(kSamplingFrequency, 44100.0, 4),
+                                              UInt(kChannels, 300), UInt(kBitDepth, 16)})});
     Bytes bare = TrackEntry(2, "A_MPEG/L3");
     Opened mkv(File({InfoOf(1e9), Master(kTracks, {video, audio, bare})}));
     ASSERT_NE(mkv.File(), nullptr) << mkv.Error();
@@ -296,7 +301,8 @@ TEST(MatroskaFileTest, RefusesWhatIsNotMatroska) {
         {"no segment", EbmlHeader()},
         {"empty segment", Cat({EbmlHeader(), SegmentOf({})})},
         {"zero first byte", Cat({EbmlHeader(), Bytes{0x00, 0x53, 0x80, 0x67, 0x81, 0x00}})},
-        {"size first byte 0", Cat({EbmlHeader(), Id(kSegment), Bytes{0x00, 1, 2, 3, 4, 5, 6, 7, 8}})},
+        {"size first byte 0",
+         Cat({EbmlHeader(), Id(kSegment), Bytes{0x00, 1, 2, 3, 4, 5, 6, 7, 8}})},
         {"cut EBML header", Bytes{0x1A, 0x45, 0xDF, 0xA3, 0x88, 0x42}},
         {"unknown-size header", Cat({Id(kEBML), UnknownSize(), Text(kDocType, "webm")})},
     };
