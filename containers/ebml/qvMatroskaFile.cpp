@@ -648,6 +648,7 @@ const char* FindSegment(MatroskaFile& aFile, qvuint64 aPosition) {
             aFile.mSegmentEnd = element.mfUnknownSize ? kqvuint64_Max : element.End();
             qvuint64 fileSize = aFile.mReader.FileSize();
             if (aFile.mSegmentEnd > fileSize) aFile.mSegmentEnd = fileSize;
+            if (aFile.mSegmentEnd < aFile.mSegmentStart) aFile.mSegmentEnd = aFile.mSegmentStart;
             return nullptr;
         }
         if (element.mfUnknownSize) return "No Segment";

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "containers/MKVParser.h"
@@ -151,6 +152,26 @@ TEST(MKVParserTest, EveryTruncationIsHandled) {
                 EXPECT_LE(info->mPictureOffset + info->mPictureSize, length)
                     << name << " " << length;
             }
+        }
+    }
+}
+
+TEST(MKVParserTest, RandomDamageStaysInsideTheFile) {
+    Bytes original = ReadDataFile("mkv/h264_aac.mkv");
+    ASSERT_GT(original.size(), 2000u);
+    std::mt19937 random(1234);
+    for (int round = 0; round < 3000; ++round) {
+        Bytes bytes = original;
+        // Most of the damage where the headers live.
+        size_t span = round % 4 == 0 ? bytes.size() : 1500;
+        int changes = 1 + static_cast<int>(random() % 8);
+        for (int i = 0; i < changes; ++i) bytes[random() % span] = static_cast<uint8_t>(random());
+        qvMemoryMediaStream stream(bytes.data(), bytes.size(), round % 2 == 0);
+        MKVParser parser(nullptr);
+        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+        EXPECT_LE(stream.GetReadCount(), 64u) << round;
+        if (info && info->HasPicture()) {
+            EXPECT_LE(info->mPictureOffset + info->mPictureSize, bytes.size()) << round;
         }
     }
 }
@@ -384,7 +405,7 @@ TEST(MKVParserTest, DLNAProfileRules) {
     EXPECT_FALSE(other.Has(kqvInfo_ClassName));
 }
 
-TEST(MKVParserTest, ProtocolInfoWidensWithTheSpecificationLevel) {
+TEST(MKVParserTest, ProtocolInfoWidensWithTheSpecsLevel) {
     qvPropertyList normal;
     qvPropertyList advanced;
     advanced.SetUInt32(kProperty_Parser_SpecsLevel, 2);

@@ -205,19 +205,29 @@ TEST(MatroskaFileTest, WithoutSeekHeadStepsOverClustersByTheirHeaders) {
 }
 
 TEST(MatroskaFileTest, BadSeekHeadEntriesAreSkipped) {
-    // Entries pointing at the SeekHead itself, past the file, into the middle
-    // of an element and at an element of another ID; a second SeekHead that
-    // points back at the first.
-    std::vector<Bytes> tail = {InfoOf(1e9, "Kept"), MinimalTracks()};
-    Bytes second = SeekHead({{kSeekHead, 0}, {kTags, 3}, {kInfo, 1ull << 40}});
-    std::vector<Bytes> children = {tail[0], tail[1], Element(kCluster, Bytes(100, 0)), second};
-    std::vector<Bytes> laid = WithSeekHead(children, {{0, kInfo}, {1, kTags}, {3, kSeekHead}});
-    Bytes file = File(laid);
+    // The first SeekHead indexes Info, gives Tags the position of Tracks and
+    // leads to a second SeekHead after the clusters. That one points at
+    // itself, back at the first, into the middle of an element and past the
+    // file, and at the only Tags.
+    Bytes info = InfoOf(1e9, "Kept");
+    Bytes tracks = MinimalTracks();
+    Bytes cluster = Element(kCluster, Bytes(100, 0));
+    uint64_t secondAt = SeekHead({{kInfo, 0}, {kTags, 0}, {kSeekHead, 0}}).size() + info.size() +
+                        tracks.size() + cluster.size();
+    std::vector<std::pair<uint64_t, uint64_t>> entries = {
+        {kSeekHead, secondAt}, {kSeekHead, 0}, {kTags, 3}, {kInfo, 1ull << 40}, {kTags, 0}};
+    uint64_t tagsAt = secondAt + SeekHead(entries).size();
+    entries.back().second = tagsAt;
+    Bytes second = SeekHead(entries);
+    std::vector<Bytes> children = {info, tracks, cluster, second, Tags("Via second")};
+    Bytes file = File(WithSeekHead(children, {{0, kInfo}, {1, kTags}, {3, kSeekHead}}));
     Opened mkv(file);
     ASSERT_NE(mkv.File(), nullptr) << mkv.Error();
     EXPECT_STREQ(mkv.Title(), "Kept");
-    EXPECT_EQ(mkv.TagCount(), 0u);
     EXPECT_EQ(mkv_GetNumTracks(mkv.File()), 1u);
+    ASSERT_EQ(mkv.TagCount(), 1u);
+    EXPECT_STREQ(mkv.TagAt(0).SimpleTags[0].Value, "Via second");
+    EXPECT_LE(mkv.Stream().GetReadCount(), 6u);
 }
 
 TEST(MatroskaFileTest, CountsTagTargetsAndReadsSimpleTags) {
