@@ -76,6 +76,8 @@ enum : qvuint64 {
     kId_FileData = 0x465C,
     kId_FileUID = 0x46AE,
     kId_Cluster = 0x1F43B675,
+    kId_Void = 0xEC,
+    kId_CRC32 = 0xBF,
 };
 
 // Bounds on what one file may make us read or allocate.
@@ -496,8 +498,10 @@ bool Walk(MatroskaFile& aFile, qvEbmlElement& aParent, const Schema& aSchema, vo
         const Field* field = FindField(aSchema, child.mId);
         if (!field) {
             // An element of unknown size ends where something that is not
-            // one of its children begins.
-            if (aParent.mfUnknownSize) break;
+            // one of its children begins; Void and CRC-32 may stand in any
+            // master (RFC 8794 global elements).
+            bool global = child.mId == kId_Void || child.mId == kId_CRC32;
+            if (aParent.mfUnknownSize && !global) break;
             if (child.mfUnknownSize) return false;
             position = child.End();
             continue;

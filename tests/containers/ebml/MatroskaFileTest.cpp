@@ -155,7 +155,9 @@ TEST(MatroskaFileTest, IgnoresValuesOfIllegalWidths) {
 }
 
 TEST(MatroskaFileTest, UnknownSizesEndAtTheFirstElementThatIsNotAChild) {
-    Bytes info = UnknownSizeMaster(kInfo, Cat({UInt(kTimecodeScale, 1), Float(kDuration, 5e9)}));
+    Bytes info =
+        UnknownSizeMaster(kInfo, Cat({Element(0xBF, Bytes(4, 0)), UInt(kTimecodeScale, 1),
+                                      Element(kVoid, Bytes(3, 0)), Float(kDuration, 5e9)}));
     Bytes tracks =
         UnknownSizeMaster(kTracks, Cat({TrackEntry(2, "A_AAC"), TrackEntry(1, "V_MPEG2")}));
     Bytes segment = UnknownSizeMaster(kSegment, Cat({info, tracks, Tags("Open end")}));
