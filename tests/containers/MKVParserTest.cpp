@@ -231,6 +231,36 @@ TEST(MKVParserTest, TrackKinds) {
     EXPECT_EQ(unknown->GetInt(kqvInfo_HasVideoTrack, 0), 1);
 }
 
+TEST(MKVParserTest, LogsEachStage) {
+    LogCapture log(kqvLogLevel_Debug + 1);
+    Bytes tags =
+        Master(kTags, {Master(kTag, {SimpleTagOf("TITLE", "T"), SimpleTagOf("COMMENT", "c")})});
+    Bytes attachments = Master(kAttachments, {AttachedFile("a.txt", "text/plain", Bytes(3, 1))});
+    auto info = ParseMkv(
+        MkvFile({InfoOf(1e9), Master(kTracks, {AvcTrack(AvcConfig(77, 30)), AudioTrack("A_AAC")}),
+                 tags, attachments}));
+    ASSERT_NE(info, nullptr);
+    const char* expected[] = {
+        "MKVParser: starting...\n",
+        "MKVParser: Track count = 2\n",
+        "MKVParser: look for video codec: V_MPEG4/ISO/AVC\n",
+        "MKVParser: video codec: MPEG4 ISO advanced video coding (H264)\n",
+        "MKVParser: Tag count = 1\n",
+        "MKVParser: Handle 2 simple tags\n",
+        "MKVParser: match QvTag: ti\n",
+        "MKVParser: match not found, ignore\n",
+        "MKVParser: Attachment count = 1\n",
+        "MKVParser: VideoCodec = AVC1\n",
+        "MKVParser: Done\n",
+    };
+    size_t at = 0;
+    for (const char* line : expected) {
+        while (at < log.Records().size() && log.Records()[at].mText != line) ++at;
+        EXPECT_LT(at, log.Records().size()) << "missing or out of order: " << line;
+    }
+    EXPECT_FALSE(info->HasPicture());
+}
+
 TEST(MKVParserTest, DtsExpressWithAvcMainGetsItsProfile) {
     auto info = ParseMkv(MkvFile({InfoOf(10e9), Master(kTracks, {AvcTrack(AvcConfig(77, 40)),
                                                                  AudioTrack("A_DTS/EXPRESS")})}));
