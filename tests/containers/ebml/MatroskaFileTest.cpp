@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "containers/ebml/qvMatroskaFile.h"
@@ -355,4 +358,87 @@ TEST(MatroskaFileTest, ManyTinyElementsEndWithinTheElementBudget) {
     ASSERT_NE(mkv.File(), nullptr) << mkv.Error();
     EXPECT_STREQ(mkv.Title(), "Budget");
     EXPECT_EQ(mkv.TagCount(), 0u);
+}
+
+namespace {
+
+// An InputStream over bytes in memory whose allocator counts, and can be
+// made to fail from a given call on.
+struct CountingInput {
+    InputStream mTable;  // first member: the callbacks convert back
+    const Bytes* mBytes = nullptr;
+    int mAllocations = 0;
+    int mLive = 0;
+    int mFailFrom = -1;
+
+    static CountingInput& Of(InputStream* aStream) {
+        return *reinterpret_cast<CountingInput*>(aStream);
+    }
+    static int Read(InputStream* aStream, qvuint64 aPosition, void* aBuffer, int aCount) {
+        const Bytes& bytes = *Of(aStream).mBytes;
+        if (aPosition >= bytes.size()) return 0;
+        size_t count = std::min<size_t>(static_cast<size_t>(aCount), bytes.size() - aPosition);
+        std::memcpy(aBuffer, bytes.data() + aPosition, count);
+        return static_cast<int>(count);
+    }
+    static bool Allowed(CountingInput& aInput) {
+        return aInput.mFailFrom < 0 || aInput.mAllocations++ < aInput.mFailFrom;
+    }
+    static void* Alloc(InputStream* aStream, size_t aSize) {
+        CountingInput& input = Of(aStream);
+        if (!Allowed(input)) return nullptr;
+        ++input.mLive;
+        return std::malloc(aSize);
+    }
+    static void* Realloc(InputStream* aStream, void* aMemory, size_t aSize) {
+        CountingInput& input = Of(aStream);
+        if (!Allowed(input)) return nullptr;
+        if (!aMemory) ++input.mLive;
+        return std::realloc(aMemory, aSize);
+    }
+    static void Free(InputStream* aStream, void* aMemory) {
+        if (!aMemory) return;
+        --Of(aStream).mLive;
+        std::free(aMemory);
+    }
+
+    explicit CountingInput(const Bytes& aBytes) : mTable(), mBytes(&aBytes) {
+        mTable.read = Read;
+        mTable.memalloc = Alloc;
+        mTable.memrealloc = Realloc;
+        mTable.memfree = Free;
+    }
+};
+
+}  // namespace
+
+TEST(MatroskaFileTest, AllMemoryGoesThroughTheCallbacksAndFailuresAreClean) {
+    Bytes file =
+        File({InfoOf(1e9, "T"),
+              Master(kTracks, {TrackEntry(1, "V_MPEG2", {Element(kCodecPrivate, Bytes(9, 1))}),
+                               TrackEntry(2, "A_AAC")}),
+              Master(kTags, {Master(kTag, {Master(kTargets, {UInt(kTagTrackUID, 1)}),
+                                           SimpleTagOf("TITLE", "x")})}),
+              Master(kAttachments, {AttachedFile("cover.jpg", "image/jpeg", Bytes(5, 2))})});
+    int needed = 0;
+    {
+        CountingInput input(file);
+        MatroskaFile* mkv = mkv_OpenEx(&input.mTable, 0, 0, nullptr, 0);
+        ASSERT_NE(mkv, nullptr);
+        EXPECT_GT(input.mLive, 10);
+        mkv_Close(mkv);
+        EXPECT_EQ(input.mLive, 0);
+        CountingInput counter(file);
+        counter.mFailFrom = 1 << 30;
+        mkv_Close(mkv_OpenEx(&counter.mTable, 0, 0, nullptr, 0));
+        needed = counter.mAllocations;
+    }
+    for (int failFrom = 0; failFrom < needed; ++failFrom) {
+        SCOPED_TRACE(failFrom);
+        CountingInput input(file);
+        input.mFailFrom = failFrom;
+        char error[64];
+        mkv_Close(mkv_OpenEx(&input.mTable, 0, 0, error, sizeof error));
+        EXPECT_EQ(input.mLive, 0);
+    }
 }
