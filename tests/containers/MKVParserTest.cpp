@@ -122,12 +122,18 @@ TEST(MKVParserTest, RealFileTagsAndCoverPointAtTheImage) {
     struct Case {
         const char* mFile;
         const char* mTitle;
-    } cases[] = {{"h264_aac.mkv", "Test Title"}, {"mkvmerge_cover.mkv", "Merged"}};
+    } cases[] = {{"h264_aac.mkv", "Test Title"},
+                 {"mkvmerge_cover.mkv", "Merged"},
+                 {"tags_at_end.mkv", "At the end"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mFile);
         Bytes bytes = ReadDataFile(std::string("mkv/") + c.mFile);
-        auto info = ParseMkv(bytes);
+        qvMemoryMediaStream stream(bytes.data(), bytes.size());
+        MKVParser parser(nullptr);
+        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
         ASSERT_NE(info, nullptr);
+        // The head, and at most one block where tags and attachments follow the clusters.
+        EXPECT_LE(stream.GetReadCount(), 3u);
         EXPECT_EQ(info->mTitle, c.mTitle);
         EXPECT_EQ(info->mPictureMimeType, "image/jpeg");
         ASSERT_EQ(info->mPictureSize, cover.size());

@@ -39,3 +39,8 @@ printf '<?xml version="1.0"?>\n<Tags><Tag><Simple><Name>TITLE</Name><String>Merg
 cp "$T/cover.jpg" "$T/small_cover.jpg"
 mkvmerge -q -o mkvmerge_cover.mkv --global-tags "$T/tags.xml" \
     --attachment-mime-type image/jpeg --attach-file "$T/small_cover.jpg" h264_mp3.mkv
+# Tags and a cover appended after the clusters, reached through the SeekHead.
+cp h264_mp3.mkv tags_at_end.mkv
+printf '<?xml version="1.0"?>\n<Tags><Tag><Simple><Name>TITLE</Name><String>At the end</String></Simple><Simple><Name>ARTIST</Name><String>Appended</String></Simple></Tag></Tags>\n' > "$T/end.xml"
+mkvpropedit -q tags_at_end.mkv --tags global:"$T/end.xml" --attachment-mime-type image/jpeg \
+    --attachment-name cover.jpg --add-attachment "$T/cover.jpg"
