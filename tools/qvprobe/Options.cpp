@@ -8,7 +8,9 @@
 
 namespace {
 
-bool ParseNumber(const char* aText, uint32& aValue) { return aText && qvCString(aText).ToUInt32(aValue); }
+bool ParseNumber(const char* aText, uint32& aValue) {
+    return aText && qvCString(aText).ToUInt32(aValue);
+}
 
 // The value of an option given as "--name VALUE" or "--name=VALUE".
 bool TakeValue(int aArgc, char** aArgv, int& aIndex, const char* aName, const char*& aValue,
@@ -33,6 +35,11 @@ bool TakeValue(int aArgc, char** aArgv, int& aIndex, const char* aName, const ch
 }
 
 }  // namespace
+
+bool TakeOptionValue(int aArgc, char** aArgv, int& aIndex, const char* aName, const char*& aValue,
+                     bool& afMatched, std::string& aError) {
+    return TakeValue(aArgc, aArgv, aIndex, aName, aValue, afMatched, aError);
+}
 
 bool ParseProbeOption(int aArgc, char** aArgv, int& aIndex, CliOptions& aOptions, bool& afTaken,
                       std::string& aError) {
@@ -135,7 +142,8 @@ bool ParseCommandLine(int aArgc, char** aArgv, CliOptions& aOptions, std::string
 void ApplyOptions(CliOptions& aOptions) {
     // A record of level L is emitted when L is below the framework's level.
     qvLog_SetLevel(aOptions.mLogLevel == 0 ? 0 : aOptions.mLogLevel + 1);
-    aOptions.mProbe.mForcedType = aOptions.mForcedType.empty() ? nullptr : aOptions.mForcedType.c_str();
+    aOptions.mProbe.mForcedType =
+        aOptions.mForcedType.empty() ? nullptr : aOptions.mForcedType.c_str();
 }
 
 const char* UsageText() {
