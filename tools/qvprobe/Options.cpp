@@ -8,9 +8,7 @@
 
 namespace {
 
-bool ParseNumber(const char* aText, uint32& aValue) {
-    return aText && qvCString(aText).ToUInt32(aValue);
-}
+bool ParseNumber(const char* aText, uint32& aValue) { return aText && qvCString(aText).ToUInt32(aValue); }
 
 // The value of an option given as "--name VALUE" or "--name=VALUE".
 bool TakeValue(int aArgc, char** aArgv, int& aIndex, const char* aName, const char*& aValue,
@@ -142,8 +140,7 @@ bool ParseCommandLine(int aArgc, char** aArgv, CliOptions& aOptions, std::string
 void ApplyOptions(CliOptions& aOptions) {
     // A record of level L is emitted when L is below the framework's level.
     qvLog_SetLevel(aOptions.mLogLevel == 0 ? 0 : aOptions.mLogLevel + 1);
-    aOptions.mProbe.mForcedType =
-        aOptions.mForcedType.empty() ? nullptr : aOptions.mForcedType.c_str();
+    aOptions.mProbe.mForcedType = aOptions.mForcedType.empty() ? nullptr : aOptions.mForcedType.c_str();
 }
 
 const char* UsageText() {
