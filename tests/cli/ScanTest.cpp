@@ -2,6 +2,7 @@
 // and links, and checks the JSON lines, the summary and the exit code.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,11 +75,13 @@ bool Contains(const std::string& aText, const std::string& aPart) {
 
 // Runs qvprobe in aDir with stdout and stderr captured in files; afAsNobody
 // drops root's rights first so that file permissions bite.
+// aErrFd, when given, replaces the stderr file (a terminal, say).
 RunResult RunQvprobe(const std::string& aDir, const std::vector<std::string>& aArgs,
-                     bool afAsNobody = false) {
+                     bool afAsNobody = false, int aErrFd = -1) {
     std::string out = aDir + "/../stdout.txt", err = aDir + "/../stderr.txt";
     int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int errFd =
+        aErrFd >= 0 ? ::dup(aErrFd) : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     RunResult result;
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -102,7 +105,7 @@ RunResult RunQvprobe(const std::string& aDir, const std::vector<std::string>& aA
         result.mExit = WEXITSTATUS(status);
     }
     result.mOut = ReadText(out);
-    result.mErr = ReadText(err);
+    if (aErrFd < 0) result.mErr = ReadText(err);
     return result;
 }
 
@@ -135,9 +138,27 @@ class ScanTree : public ::testing::Test {
         if (!mBase.empty()) std::system(("rm -rf '" + mBase + "'").c_str());
     }
 
-    RunResult Scan(std::vector<std::string> aArgs, bool afAsNobody = false) {
+    RunResult Scan(std::vector<std::string> aArgs, bool afAsNobody = false, int aErrFd = -1) {
         aArgs.insert(aArgs.begin(), "scan");
-        return RunQvprobe(mTree, aArgs, afAsNobody);
+        return RunQvprobe(mTree, aArgs, afAsNobody, aErrFd);
+    }
+
+    // What a scan writes to stderr when stderr is a terminal of 100 columns.
+    bool ScanOnTerminal(const std::vector<std::string>& aArgs, RunResult& aRun,
+                        std::string& aShown) {
+        int master = -1, slave = -1;
+        struct winsize size = {};
+        size.ws_col = 100;
+        size.ws_row = 24;
+        if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return false;
+        aRun = Scan(aArgs, false, slave);
+        ::close(slave);
+        aShown.clear();
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;)
+            aShown.append(buffer, got);
+        ::close(master);
+        return true;
     }
 
     std::string mBase;
@@ -335,6 +356,28 @@ TEST_F(ScanTree, OutputFileAndProgressLines) {
     RunResult quiet = Scan({"--quiet", "--progress", "music"});
     EXPECT_FALSE(Contains(quiet.mErr, "files/s  ")) << quiet.mErr;
     EXPECT_TRUE(Contains(quiet.mErr, "scan: 3 files in ")) << quiet.mErr;
+}
+
+TEST_F(ScanTree, BarOnATerminal) {
+    RunResult run;
+    std::string shown;
+    if (!ScanOnTerminal({"music"}, run, shown)) GTEST_SKIP() << "no pseudo-terminal";
+    EXPECT_EQ(run.mExit, 0);
+    // The final bar is full, fits the 100 columns, and ends its line before the summary.
+    size_t bar = shown.rfind("\r[");
+    ASSERT_NE(bar, std::string::npos) << shown;
+    size_t end = shown.find("\033[K", bar);
+    ASSERT_NE(end, std::string::npos) << shown;
+    std::string last = shown.substr(bar + 1, end - bar - 1);
+    EXPECT_LT(last.size(), 100u) << last;
+    EXPECT_TRUE(Contains(last, "#] 3/3 files ")) << last;
+    EXPECT_EQ(last.substr(0, last.find(']')).find('.'), std::string::npos) << last;
+    EXPECT_TRUE(Contains(shown, "\033[K\r\nscan: 3 files in ")) << shown;
+
+    ASSERT_TRUE(ScanOnTerminal({"--quiet", "music"}, run, shown));
+    EXPECT_EQ(run.mExit, 0);
+    EXPECT_FALSE(Contains(shown, "\r[")) << shown;
+    EXPECT_TRUE(Contains(shown, "scan: 3 files in ")) << shown;
 }
 
 TEST(ScanGlob, BaseNameOrRelativePath) {
