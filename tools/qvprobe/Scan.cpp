@@ -88,6 +88,52 @@ struct OutputFile {
     }
 };
 
+// The lines held back by --sort wait in an unnamed temporary file, so that a
+// collection of a million files costs memory for its paths only.
+class SortSpool {
+  public:
+    ~SortSpool() {
+        if (mFile) std::fclose(mFile);
+    }
+
+    bool Add(const std::string& aPath, const std::string& aJson) {
+        if (!mFile) mFile = std::tmpfile();
+        if (!mFile || std::fwrite(aJson.data(), 1, aJson.size(), mFile) != aJson.size())
+            return false;
+        mLines.push_back({aPath, mSize, aJson.size()});
+        mSize += aJson.size();
+        return true;
+    }
+
+    // Writes every line in path order; false when the spool could not be read back.
+    bool WriteAll(FILE* aOut) {
+        if (mLines.empty()) return true;
+        std::sort(mLines.begin(), mLines.end(),
+                  [](const Line& a, const Line& b) { return a.mPath < b.mPath; });
+        if (std::fflush(mFile) != 0) return false;
+        std::string buffer;
+        for (const Line& line : mLines) {
+            buffer.resize(line.mSize);
+            if (::pread(::fileno(mFile), &buffer[0], line.mSize,
+                        static_cast<off_t>(line.mOffset)) != static_cast<ssize_t>(line.mSize))
+                return false;
+            std::fwrite(buffer.data(), 1, buffer.size(), aOut);
+            std::fputc('\n', aOut);
+        }
+        return true;
+    }
+
+  private:
+    struct Line {
+        std::string mPath;
+        qvuint64 mOffset;
+        size_t mSize;
+    };
+    FILE* mFile = nullptr;
+    qvuint64 mSize = 0;
+    std::vector<Line> mLines;
+};
+
 class ScanRun : public ScanWalkSink {
   public:
     ScanRun(const ScanOptions& aOptions, FILE* aOut, ScanCounters& aCounters)
@@ -115,19 +161,18 @@ class ScanRun : public ScanWalkSink {
     }
 
     void Work() {
+        // Each worker has its own properties and settings: no parser call
+        // shares anything with another.
+        ProbeOptions probe = mOptions.mCli.mProbe;
         std::string path;
-        while (mQueue.Pop(path)) Record(path, ProbeFile(path, mOptions.mCli.mProbe));
+        while (mQueue.Pop(path)) Record(path, ProbeFile(path, probe));
     }
 
     void CloseQueue() { mQueue.Close(); }
 
-    // Writes the lines held back by --sort; every worker has ended.
-    void WriteSorted() {
-        std::sort(mSorted.begin(), mSorted.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& line : mSorted) WriteLine(line.second);
-        mSorted.clear();
-    }
+    // Writes the lines held back by --sort once every worker has ended; false
+    // when some were lost.
+    bool WriteSorted() { return mSpool.WriteAll(mOut) && !mfSpoolFailed; }
 
     ScanSummary& Summary() { return mSummary; }
 
@@ -138,7 +183,7 @@ class ScanRun : public ScanWalkSink {
             std::lock_guard<std::mutex> lock(mMutex);
             mSummary.Add(aPath, aOutcome);
             if (mOptions.mfSort) {
-                mSorted.emplace_back(aPath, aOutcome.mJson);
+                if (!mSpool.Add(aPath, aOutcome.mJson)) mfSpoolFailed = true;
             } else {
                 WriteLine(aOutcome.mJson);
             }
@@ -157,7 +202,8 @@ class ScanRun : public ScanWalkSink {
     WorkQueue mQueue;
     std::mutex mMutex;
     ScanSummary mSummary;
-    std::vector<std::pair<std::string, std::string>> mSorted;
+    SortSpool mSpool;
+    bool mfSpoolFailed = false;
 };
 
 ScanProgress::Mode ProgressMode(const ScanOptions& aOptions) {
@@ -221,13 +267,14 @@ int RunScan(int aArgc, char** aArgv) {
     counters.mfWalkDone = true;
     run.CloseQueue();
     for (std::thread& worker : workers) worker.join();
-    run.WriteSorted();
+    bool sortedOk = run.WriteSorted();
     double seconds = SecondsSince(start);
     progress.Stop();
     if (routeLog) qvLog_SetSink(nullptr, nullptr);
 
     ScanSummary& summary = run.Summary();
     summary.Finish(seconds, options.mJobs, walk);
+    if (!sortedOk) return Fail("cannot keep the lines to sort in a temporary file");
     if (!out.Close())
         return Fail("cannot write " + (options.mOutput.empty() ? "stdout" : options.mOutput));
     if (summaryFile.mFile) {
