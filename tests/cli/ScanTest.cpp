@@ -342,10 +342,11 @@ TEST_F(ScanTree, UnreadableFilesAndFoldersAreReportedAndTheScanGoesOn) {
 }
 
 TEST_F(ScanTree, OutputFileAndProgressLines) {
-    RunResult run = Scan({"--output", "../out.json", "--progress", "--jobs", "2", "music"});
-    EXPECT_EQ(run.mExit, 0);
+    // The output file lies in the scanned folder and must not be parsed as part of it.
+    RunResult run = Scan({"--output", "music/out.json", "--progress", "--jobs", "2", "music"});
+    EXPECT_EQ(run.mExit, 0) << run.mErr;
     EXPECT_EQ(run.mOut, "");
-    EXPECT_EQ(FilesOf(ReadText(mBase + "/out.json")),
+    EXPECT_EQ(FilesOf(ReadText(mTree + "/music/out.json")),
               (std::set<std::string>{"music/tone-8k-mono.wav", "music/tone-22k-stereo.wav",
                                      "music/deep/again.wav"}));
     // The last progress line, then the readable summary.
@@ -353,6 +354,7 @@ TEST_F(ScanTree, OutputFileAndProgressLines) {
     EXPECT_TRUE(Contains(run.mErr, "scan: 3 files in ")) << run.mErr;
     EXPECT_TRUE(Contains(run.mErr, "by parser:\n         3  WAV\n")) << run.mErr;
 
+    ::unlink((mTree + "/music/out.json").c_str());
     RunResult quiet = Scan({"--quiet", "--progress", "music"});
     EXPECT_FALSE(Contains(quiet.mErr, "files/s  ")) << quiet.mErr;
     EXPECT_TRUE(Contains(quiet.mErr, "scan: 3 files in ")) << quiet.mErr;

@@ -1,6 +1,7 @@
 // `qvprobe scan`: the walk feeds a queue, workers parse the files with one
 // parser object per file, and the results are written as they finish or,
 // with --sort, in path order at the end.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,6 +79,11 @@ struct OutputFile {
         }
         mfOwned = true;
         return true;
+    }
+    void Identify(ScanWalkOptions& aWalk) const {
+        struct stat info;
+        if (mfOwned && ::fstat(::fileno(mFile), &info) == 0)
+            aWalk.mOwnFiles.push_back({info.st_dev, info.st_ino});
     }
     // False when anything written was lost.
     bool Close() {
@@ -254,6 +260,8 @@ int RunScan(int aArgc, char** aArgv) {
     if (!options.mSummary.empty() && !summaryFile.Open(options.mSummary, nullptr, error))
         return Fail(error);
 
+    out.Identify(options.mWalk);
+    summaryFile.Identify(options.mWalk);
     ScanCounters counters;
     ScanProgress progress(ProgressMode(options), counters);
     ScanRun run(options, out.mFile, counters);

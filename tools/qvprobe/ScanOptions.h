@@ -1,7 +1,10 @@
 // The command line of `qvprobe scan`.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/qvprobe/Options.h"
@@ -15,6 +18,9 @@ struct ScanWalkOptions {
     // with a '/' against the path below the scanned root.
     std::vector<std::string> mIncludes;
     std::vector<std::string> mExcludes;
+    // The scan's own output files (device, inode), never parsed when the
+    // walk meets them.
+    std::vector<std::pair<dev_t, ino_t>> mOwnFiles;
 };
 
 struct ScanOptions {

@@ -38,6 +38,7 @@ struct PendingFolder {
 struct Entry {
     std::string mName;
     EntryKind mKind;
+    ino_t mInode;
 };
 
 const char* SpecialReason(mode_t aMode) {
@@ -180,7 +181,7 @@ class Walker {
         while (const struct dirent* entry = ::readdir(aDir)) {
             const char* name = entry->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-            aEntries.push_back({name, KindOfDirent(*entry)});
+            aEntries.push_back({name, KindOfDirent(*entry), entry->d_ino});
             errno = 0;
         }
         if (errno != 0) {
@@ -222,11 +223,28 @@ class Walker {
             return;
         }
         if (kind == kEntry_File) {
+            if (IsOwnFile(aEntry, aPath)) {
+                ++mCounts.mFiltered;
+                return;
+            }
             mSink.OnFile(aPath);
             return;
         }
         if (mode == 0) StatEntry(aPath, false, kind, mode);
         if (mode != 0) mSink.OnUnreadable(aPath, SpecialReason(mode));
+    }
+
+    // The inode number from the listing rules out nearly every file without a
+    // system call.
+    bool IsOwnFile(const Entry& aEntry, const std::string& aPath) const {
+        for (const auto& own : mOptions.mOwnFiles) {
+            if (own.second != aEntry.mInode) continue;
+            struct stat info;
+            if (::stat(aPath.c_str(), &info) == 0 && info.st_dev == own.first &&
+                info.st_ino == own.second)
+                return true;
+        }
+        return false;
     }
 
     bool StatEntry(const std::string& aPath, bool afFollow, EntryKind& aKind, mode_t& aMode) {
