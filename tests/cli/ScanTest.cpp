@@ -350,13 +350,13 @@ TEST_F(ScanTree, OutputFileAndProgressLines) {
               (std::set<std::string>{"music/tone-8k-mono.wav", "music/tone-22k-stereo.wav",
                                      "music/deep/again.wav"}));
     // The last progress line, then the readable summary.
-    EXPECT_TRUE(Contains(run.mErr, "scan: 3/3 files ")) << run.mErr;
+    EXPECT_TRUE(Contains(run.mErr, "scan: 3/3 files, ")) << run.mErr;
     EXPECT_TRUE(Contains(run.mErr, "scan: 3 files in ")) << run.mErr;
     EXPECT_TRUE(Contains(run.mErr, "by parser:\n         3  WAV\n")) << run.mErr;
 
     ::unlink((mTree + "/music/out.json").c_str());
     RunResult quiet = Scan({"--quiet", "--progress", "music"});
-    EXPECT_FALSE(Contains(quiet.mErr, "files/s  ")) << quiet.mErr;
+    EXPECT_FALSE(Contains(quiet.mErr, "/s, ")) << quiet.mErr;
     EXPECT_TRUE(Contains(quiet.mErr, "scan: 3 files in ")) << quiet.mErr;
 }
 
@@ -372,7 +372,7 @@ TEST_F(ScanTree, BarOnATerminal) {
     ASSERT_NE(end, std::string::npos) << shown;
     std::string last = shown.substr(bar + 1, end - bar - 1);
     EXPECT_LT(last.size(), 100u) << last;
-    EXPECT_TRUE(Contains(last, "#] 3/3 files ")) << last;
+    EXPECT_TRUE(Contains(last, "#] 3/3 files, ")) << last;
     EXPECT_EQ(last.substr(0, last.find(']')).find('.'), std::string::npos) << last;
     EXPECT_TRUE(Contains(shown, "\033[K\r\nscan: 3 files in ")) << shown;
 
@@ -397,22 +397,23 @@ TEST(ScanProgressFormat, BarFitsAndTellsTimeLeft) {
     state.mSeconds = 10;
     state.mfWalkDone = true;
     // 5 files/s and 50 to go: ten seconds left.
-    EXPECT_EQ(FormatScanStatus(state),
-              "50/100 files  5 files/s  3.5 MiB read  0:10 elapsed  0:10 left");
+    EXPECT_EQ(FormatScanStatus(state), "50/100 files, 5/s, 3.5 MiB read, 0:10 elapsed, 0:10 left");
     for (unsigned width : {40u, 80u, 200u}) {
         SCOPED_TRACE(width);
         std::string bar = FormatScanBar(state, width);
         EXPECT_LT(bar.size(), width);
+        // An 80-column terminal still has room for a bar.
         if (width < 80) continue;
-        size_t filled = std::count(bar.begin(), bar.end(), '#');
-        size_t empty = bar.find(']') - 1 - filled;
-        EXPECT_EQ(filled, empty);
+        ASSERT_EQ(bar[0], '[') << bar;
+        double filled = static_cast<double>(std::count(bar.begin(), bar.end(), '#'));
+        double empty = static_cast<double>(bar.find(']')) - 1 - filled;
+        EXPECT_NEAR(filled, empty, 1) << bar;
     }
     state.mfWalkDone = false;
     state.mDone = 0;
     state.mSeconds = 3725;
     EXPECT_EQ(FormatScanStatus(state),
-              "0/100+ files  0 files/s  3.5 MiB read  1:02:05 elapsed  -:-- left");
+              "0/100+ files, 0/s, 3.5 MiB read, 1:02:05 elapsed, -:-- left");
 }
 
 }  // namespace

@@ -142,8 +142,9 @@ class SortSpool {
 
 class ScanRun : public ScanWalkSink {
   public:
-    ScanRun(const ScanOptions& aOptions, FILE* aOut, ScanCounters& aCounters)
-        : mOptions(aOptions), mOut(aOut), mCounters(aCounters) {}
+    // aShared, when given, is the bar on the terminal that aOut also writes to.
+    ScanRun(const ScanOptions& aOptions, FILE* aOut, ScanCounters& aCounters, ScanProgress* aShared)
+        : mOptions(aOptions), mOut(aOut), mCounters(aCounters), mShared(aShared) {}
 
     void OnFile(const std::string& aPath) override {
         ++mCounters.mFound;
@@ -198,6 +199,10 @@ class ScanRun : public ScanWalkSink {
     }
 
     void WriteLine(const std::string& aJson) {
+        if (mShared) {
+            mShared->WriteLine(aJson.c_str(), mOut);
+            return;
+        }
         std::fwrite(aJson.data(), 1, aJson.size(), mOut);
         std::fputc('\n', mOut);
     }
@@ -205,6 +210,7 @@ class ScanRun : public ScanWalkSink {
     const ScanOptions& mOptions;
     FILE* mOut;
     ScanCounters& mCounters;
+    ScanProgress* mShared;
     WorkQueue mQueue;
     std::mutex mMutex;
     ScanSummary mSummary;
@@ -264,8 +270,9 @@ int RunScan(int aArgc, char** aArgv) {
     summaryFile.Identify(options.mWalk);
     ScanCounters counters;
     ScanProgress progress(ProgressMode(options), counters);
-    ScanRun run(options, out.mFile, counters);
     bool routeLog = ProgressMode(options) == ScanProgress::kMode_Bar;
+    bool sharedTerminal = routeLog && options.mOutput.empty() && ::isatty(STDOUT_FILENO);
+    ScanRun run(options, out.mFile, counters, sharedTerminal ? &progress : nullptr);
     if (routeLog) qvLog_SetSink(LogThroughProgress, &progress);
     auto start = std::chrono::steady_clock::now();
     progress.Start();
@@ -275,10 +282,10 @@ int RunScan(int aArgc, char** aArgv) {
     counters.mfWalkDone = true;
     run.CloseQueue();
     for (std::thread& worker : workers) worker.join();
-    bool sortedOk = run.WriteSorted();
     double seconds = SecondsSince(start);
     progress.Stop();
     if (routeLog) qvLog_SetSink(nullptr, nullptr);
+    bool sortedOk = run.WriteSorted();
 
     ScanSummary& summary = run.Summary();
     summary.Finish(seconds, options.mJobs, walk);

@@ -71,7 +71,7 @@ std::string FormatScanBytes(qvuint64 aBytes) {
 
 std::string FormatScanStatus(const ScanProgressState& aState) {
     char text[200];
-    std::snprintf(text, sizeof text, "%llu/%llu%s files  %s files/s  %s read  %s elapsed  %s left",
+    std::snprintf(text, sizeof text, "%llu/%llu%s files, %s/s, %s read, %s elapsed, %s left",
                   static_cast<unsigned long long>(aState.mDone),
                   static_cast<unsigned long long>(aState.mFound), aState.mfWalkDone ? "" : "+",
                   Rate(aState).c_str(), FormatScanBytes(aState.mBytesRead).c_str(),
@@ -120,14 +120,18 @@ void ScanProgress::Stop() {
     Draw(true);
 }
 
-void ScanProgress::WriteLine(const char* aText) {
+void ScanProgress::WriteLine(const char* aText, FILE* aTo) {
+    if (!aTo) aTo = mOut;
     std::lock_guard<std::mutex> lock(mMutex);
-    if (mfBarShown) std::fputs("\r\033[K", mOut);
+    if (mfBarShown) {
+        std::fputs("\r\033[K", mOut);
+        std::fflush(mOut);
+    }
     mfBarShown = false;
     size_t length = std::strlen(aText);
-    std::fputs(aText, mOut);
-    if (length == 0 || aText[length - 1] != '\n') std::fputc('\n', mOut);
-    std::fflush(mOut);
+    std::fputs(aText, aTo);
+    if (length == 0 || aText[length - 1] != '\n') std::fputc('\n', aTo);
+    std::fflush(aTo);
 }
 
 void ScanProgress::Run() {

@@ -54,8 +54,10 @@ class ScanProgress {
     void Start();
     // Draws the final state and ends the display thread.
     void Stop();
-    // Writes a line of text (a log message) without tearing the bar.
-    void WriteLine(const char* aText);
+    // Writes a line of text to aTo (by default the display's own stream)
+    // without tearing the bar: a log message, or a result when the results go
+    // to the same terminal.
+    void WriteLine(const char* aText, FILE* aTo = nullptr);
 
   private:
     void Run();
