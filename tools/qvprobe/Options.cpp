@@ -36,6 +36,11 @@ bool TakeValue(int aArgc, char** aArgv, int& aIndex, const char* aName, const ch
 
 }  // namespace
 
+bool TakeOptionValue(int aArgc, char** aArgv, int& aIndex, const char* aName, const char*& aValue,
+                     bool& afMatched, std::string& aError) {
+    return TakeValue(aArgc, aArgv, aIndex, aName, aValue, afMatched, aError);
+}
+
 bool ParseProbeOption(int aArgc, char** aArgv, int& aIndex, CliOptions& aOptions, bool& afTaken,
                       std::string& aError) {
     const char* arg = aArgv[aIndex];
