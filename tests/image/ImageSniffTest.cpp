@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "frame/qvParserRegistry.h"
+#include "tests/support/ParseHelpers.h"
+
+namespace {
+
+struct Fixture {
+    const char* mName;
+    const char* mType;
+};
+
+const Fixture sFixtures[] = {
+    {"image/exif.jpg", "JPEG"}, {"image/progressive.jpg", "JPEG"}, {"image/palette.png", "PNG"},
+    {"image/rgba.png", "PNG"},  {"image/image.gif", "GIF"},        {"image/image.bmp", "BMP"},
+    {"image/big.tif", "TIFF"},  {"image/little.tif", "TIFF"},
+};
+
+// Every picture parser answers only for its own files; JPS and MPO, which
+// cannot tell their files from plain JPEG, answer for every JPEG.
+TEST(ImageSniff, EachParserAnswersOnlyForItsOwnFiles) {
+    const char* types[] = {"JPEG", "JPS", "MPO", "PNG", "GIF", "BMP", "TIFF"};
+    for (const Fixture& fixture : sFixtures) {
+        std::vector<uint8_t> bytes = ReadDataFile(fixture.mName);
+        ASSERT_FALSE(bytes.empty()) << fixture.mName;
+        for (const char* type : types) {
+            SCOPED_TRACE(std::string(fixture.mName) + " as " + type);
+            std::unique_ptr<qvMediaParser> parser(qvParserRegistry_Create(type, nullptr));
+            ASSERT_TRUE(parser);
+            bool fJPEGFamily = std::string(fixture.mType) == "JPEG" &&
+                               (std::string(type) == "JPS" || std::string(type) == "MPO");
+            bool fExpected = std::string(fixture.mType) == type || fJPEGFamily;
+            EXPECT_EQ(ParseBytes(*parser, bytes) != nullptr, fExpected);
+        }
+    }
+}
+
+TEST(ImageSniff, RegistryPicksByExtensionThenBySignature) {
+    struct Case {
+        const char* mName;
+        const char* mPath;
+        const char* mType;
+    };
+    const Case cases[] = {
+        {"image/exif.jpg", "", "JPEG"},     {"image/exif.jpg", "a.JPE", "JPEG"},
+        {"image/exif.jpg", "a.jps", "JPS"}, {"image/exif.jpg", "a.mpo", "MPO"},
+        {"image/rgba.png", "a.mpo", "PNG"}, {"image/image.gif", "", "GIF"},
+        {"image/image.bmp", "", "BMP"},     {"image/little.tif", "a.tiff", "TIFF"},
+        {"image/big.tif", "", "TIFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mName) + " " + c.mPath);
+        std::vector<uint8_t> bytes = ReadDataFile(c.mName);
+        qvMemoryMediaStream stream(bytes.data(), bytes.size());
+        qvParseRequest request;
+        request.mPath = c.mPath;
+        qvParseResult result = qvParserRegistry_Parse(stream, request);
+        std::unique_ptr<qvMediaInfo> info(result.mInfo);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(result.mType, c.mType);
+    }
+}
+
+}  // namespace
