@@ -2,6 +2,7 @@
 
 #include "frame/qvParserRegistry.h"
 #include "tests/support/ParseHelpers.h"
+#include "tools/qvprobe/Probe.h"
 
 namespace {
 
@@ -59,6 +60,23 @@ TEST(ImageSniff, RegistryPicksByExtensionThenBySignature) {
         ASSERT_TRUE(info);
         EXPECT_EQ(result.mType, c.mType);
     }
+}
+
+// The EXIF thumbnail is shown where a cover picture would be.
+TEST(ImageSniff, ProberShowsTheThumbnailLikeACover) {
+    ProbeOptions options;
+    options.mfStats = true;
+    ProbeOutcome outcome = ProbeFile(DataPath("image/exif.jpg"), options);
+    EXPECT_EQ(outcome.mStatus, kProbe_Recognised);
+    EXPECT_EQ(outcome.mParser, "JPEG");
+    EXPECT_NE(outcome.mJson.find(
+                  "\"picture\": {\"mime\": \"image/jpeg\", \"offset\": 322, \"size\": 702}"),
+              std::string::npos)
+        << outcome.mJson;
+    EXPECT_NE(outcome.mText.find("image/jpeg at offset 322, 702 bytes"), std::string::npos)
+        << outcome.mText;
+    // The segment headers and the EXIF directories, not the thumbnail or the scan.
+    EXPECT_LT(outcome.mBytesRead, 400u);
 }
 
 }  // namespace
