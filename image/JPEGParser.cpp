@@ -76,10 +76,10 @@ bool IsFrameMarker(uint16 aMarker) {
     return false;
 }
 
-qvCString TextOf(const std::vector<uint8>& aData) {
+qvCString TextOf(const uint8* aData, size_t aSize) {
     size_t length = 0;
-    while (length < aData.size() && aData[length] != 0) ++length;
-    qvCString text(reinterpret_cast<const char*>(aData.data()), length);
+    while (length < aSize && aData[length] != 0) ++length;
+    qvCString text(reinterpret_cast<const char*>(aData), length);
     text.ValidateUTF8();
     return text;
 }
@@ -118,7 +118,9 @@ class ExifDirectory : public qvIFDVisitor {
 
   private:
     bool FollowExifDirectory(uint32 aOffset);
-    void NewTagFound(uint16 aTag, const std::vector<uint8>& aData);
+    // aSize bytes of value at aData; at least 4 bytes can be read there, and a
+    // zero follows them.
+    void NewTagFound(uint16 aTag, const uint8* aData, size_t aSize);
 
     qvExifBlock& mBlock;
     qvJPEGFacts& mFacts;
@@ -152,9 +154,9 @@ bool ExifDirectory::OnEntry(const TIFFDirEntry& aEntry) {
 
     bool fExif = aEntry.mDirTag == qvTIFFTag_ExifOffset;
     if (size < 5 && !fExif) {
-        std::vector<uint8> data(aEntry.mValue, aEntry.mValue + 4);
-        data.resize(5, 0);
-        NewTagFound(aEntry.mDirTag, data);
+        uint8 value[5] = {aEntry.mValue[0], aEntry.mValue[1], aEntry.mValue[2], aEntry.mValue[3],
+                          0};
+        NewTagFound(aEntry.mDirTag, value, static_cast<size_t>(size));
         return true;
     }
     const qvStreamWindow& window = mBlock.mReader.Window();
@@ -173,7 +175,7 @@ bool ExifDirectory::OnEntry(const TIFFDirEntry& aEntry) {
     if (!IsTagUsed(aEntry.mDirTag)) return true;
     std::vector<uint8> data(static_cast<size_t>(size) + 1, 0);
     if (mBlock.mReader.ReadBytes(aEntry.mDirOffset, static_cast<uint32>(size), data.data()))
-        NewTagFound(aEntry.mDirTag, data);
+        NewTagFound(aEntry.mDirTag, data.data(), static_cast<size_t>(size));
     return true;
 }
 
@@ -188,32 +190,32 @@ bool ExifDirectory::FollowExifDirectory(uint32 aOffset) {
                               count);
 }
 
-void ExifDirectory::NewTagFound(uint16 aTag, const std::vector<uint8>& aData) {
+void ExifDirectory::NewTagFound(uint16 aTag, const uint8* aData, size_t aSize) {
     const qvIFDReader& reader = mBlock.mReader;
     switch (aTag) {
         case qvTIFFTag_Artist:
             mFacts.mfArtist = true;
-            mFacts.mArtist = TextOf(aData);
+            mFacts.mArtist = TextOf(aData, aSize);
             break;
         case qvTIFFTag_DateTimeOriginal:
             mFacts.mfDate = true;
-            mFacts.mDate = ExifDate(TextOf(aData));
+            mFacts.mDate = ExifDate(TextOf(aData, aSize));
             break;
         // The first directory describes the main picture; the thumbnail is
         // described by the ones after it.
         case qvTIFFTag_ImageCompression:
-            if (mIndex != 0 && reader.Get16(aData.data()) == kCompression_JPEG)
+            if (mIndex != 0 && reader.Get16(aData) == kCompression_JPEG)
                 mBlock.mfJPEGThumbnail = true;
             break;
         case qvTIFFTag_ThumbnailOffset:
             if (mIndex == 0) break;
             mBlock.mfThumbnailOffset = true;
-            mBlock.mThumbnailOffset = reader.Get32(aData.data());
+            mBlock.mThumbnailOffset = reader.Get32(aData);
             break;
         case qvTIFFTag_ThumbnailSize:
             if (mIndex == 0) break;
             mBlock.mfThumbnailSize = true;
-            mBlock.mThumbnailSize = reader.Get32(aData.data());
+            mBlock.mThumbnailSize = reader.Get32(aData);
             break;
         default:
             break;

@@ -46,6 +46,14 @@ TEST(BMPParser, RealFile) {
 
 // Sizes above 16 bits and top-down pictures (negative height) in every
 // header but the OS/2 1.x one, whose fields are 16 bits.
+TEST(BMPParser, EveryPrefixOfTheRealFileIsSafe) {
+    std::vector<uint8_t> bytes = ReadDataFile("image/image.bmp");
+    for (size_t size = 0; size <= bytes.size(); ++size) {
+        std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + size);
+        EXPECT_EQ(ParseBMP(prefix) != nullptr, size >= 30) << size;
+    }
+}
+
 TEST(BMPParser, InfoHeaders) {
     struct Case {
         uint32_t mHeaderSize;

@@ -36,6 +36,14 @@ TEST(GIFParser, RealFile) {
     EXPECT_EQ(info->GetCString(kqvInfo_DLNA), "DLNA.ORG_PN=GIF_LRG");
 }
 
+TEST(GIFParser, EveryPrefixOfTheRealFileIsSafe) {
+    std::vector<uint8_t> bytes = ReadDataFile("image/image.gif");
+    for (size_t size = 0; size <= bytes.size(); ++size) {
+        std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + size);
+        EXPECT_EQ(ParseGIF(prefix) != nullptr, size >= 13) << size;
+    }
+}
+
 TEST(GIFParser, VersionsAndShortFiles) {
     EXPECT_TRUE(ParseGIF(Gif("87a", 1, 1, 0)));
     EXPECT_TRUE(ParseGIF(Gif("89a", 1, 1, 0)));

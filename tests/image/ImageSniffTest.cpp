@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "frame/qvParserRegistry.h"
 #include "tests/support/ParseHelpers.h"
 #include "tools/qvprobe/Probe.h"
@@ -32,6 +34,18 @@ TEST(ImageSniff, EachParserAnswersOnlyForItsOwnFiles) {
                                (std::string(type) == "JPS" || std::string(type) == "MPO");
             bool fExpected = std::string(fixture.mType) == type || fJPEGFamily;
             EXPECT_EQ(ParseBytes(*parser, bytes) != nullptr, fExpected);
+        }
+    }
+}
+
+TEST(ImageSniff, RandomBytesAreNoPicture) {
+    std::mt19937 random(20121);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> bytes(1 + random() % 600);
+        for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+        for (const char* type : {"JPEG", "PNG", "GIF", "BMP", "TIFF"}) {
+            std::unique_ptr<qvMediaParser> parser(qvParserRegistry_Create(type, nullptr));
+            EXPECT_FALSE(ParseBytes(*parser, bytes)) << type << " round " << round;
         }
     }
 }
