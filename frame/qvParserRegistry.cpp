@@ -6,6 +6,11 @@
 
 #include "audio/WAVParser.h"
 #include "frame/qvInfoKeys.h"
+#include "image/BMPParser.h"
+#include "image/GIFParser.h"
+#include "image/JPEGParser.h"
+#include "image/PNGParser.h"
+#include "image/TIFFParser.h"
 #include "platform/util/qvPathName.h"
 
 namespace {
@@ -23,7 +28,15 @@ qvElementaryStreamParser* MakeElt(qvElementaryStreamInfo* aInfo, qvMediaInfo* aM
 // Sniffing order: formats with strong signatures first, weak ones (raw audio
 // frames) last.
 const qvParserEntry sParsers[] = {
+    {kqvMediaType_PNG, "png", Make<PNGParser>},
+    {kqvMediaType_GIF, "gif", Make<GIFParser>},
+    {kqvMediaType_JPEG, "jpg jpeg jpe", Make<JPEGParser>},
+    {kqvMediaType_JPS, "jps", Make<JPSParser>},
+    {kqvMediaType_MPO, "mpo", Make<MPOParser>},
+    {kqvMediaType_TIFF, "tif tiff", Make<TIFFParser>},
     {kqvMediaType_WAV, "wav", Make<WAVParser>},
+    // Two letters of signature: after every stronger one.
+    {kqvMediaType_BMP, "bmp", Make<BMPParser>},
 };
 
 const qvEltStreamParserEntry sEltStreamParsers[] = {
