@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "audio/MP3Parser.h"
 #include "audio/WAVParser.h"
 #include "frame/qvInfoKeys.h"
 #include "platform/util/qvPathName.h"
@@ -24,6 +25,10 @@ qvElementaryStreamParser* MakeElt(qvElementaryStreamInfo* aInfo, qvMediaInfo* aM
 // frames) last.
 const qvParserEntry sParsers[] = {
     {kqvMediaType_WAV, "wav", Make<WAVParser>},
+    // After the strong signatures, before the raw frame-sync formats: an
+    // ID3v2 header is a strong signature, but untagged files are recognised
+    // by their frame sync alone.
+    {kqvMediaType_MP3, "mp3", Make<MP3Parser>},
 };
 
 const qvEltStreamParserEntry sEltStreamParsers[] = {
