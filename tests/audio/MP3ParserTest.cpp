@@ -14,6 +14,9 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/MpegAudioFrames.h"
 #include "tests/support/ParseHelpers.h"
+#ifdef QVPROBE_PATH
+#include "tools/qvprobe/Options.h"
+#endif
 
 namespace {
 
@@ -413,5 +416,32 @@ TEST(MP3Parser, EveryTruncationOfTheRealFiles) {
         }
     }
 }
+
+#ifdef QVPROBE_PATH
+std::string ProbeJson(std::vector<std::string> anArgs) {
+    anArgs.insert(anArgs.begin(), {"qvprobe", "--json"});
+    std::vector<char*> argv;
+    for (std::string& arg : anArgs) argv.push_back(&arg[0]);
+    CliOptions options;
+    std::string error;
+    if (!ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options, error)) return error;
+    ApplyOptions(options);
+    return ProbeFile(options.mFiles.at(0), options.mProbe).mJson;
+}
+
+TEST(MP3Parser, ProberShowsTagsPictureAndFullFileSetting) {
+    std::string tagged = ProbeJson({DataPath("mp3/v24_tdrc.mp3")});
+    for (const char* part :
+         {"\"ti\": \"FF Title\"", "\"ge\": \"Pop\"", "\"da\": \"2009;;;\"", "\"sf\": 44100",
+          "\"cn\": \"item.audioItem\"", "\"track\": 5", "\"disc\": 1",
+          "\"picture\": {\"mime\": \"image/png\", \"offset\": 182, \"size\": 83}"}) {
+        EXPECT_NE(tagged.find(part), std::string::npos) << part << " in " << tagged;
+    }
+    std::string first = ProbeJson({DataPath("mp3/vbr_xing.mp3")});
+    std::string all = ProbeJson({"--full-vbr", DataPath("mp3/vbr_xing.mp3")});
+    EXPECT_NE(first.find("\"du\": 11,"), std::string::npos) << first;
+    EXPECT_NE(all.find("\"du\": 12,"), std::string::npos) << all;
+}
+#endif
 
 }  // namespace
