@@ -318,12 +318,13 @@ TEST(ID3TagReader, FrameFlags) {
 TEST(ID3TagReader, FlagFieldsLongerThanTheFrameApplyNothing) {
     // A one-byte frame holding only its grouping byte, a 2.4 frame too short
     // for its data-length field: the next frames must not be read as text.
-    TagResult grouping =
-        ReadTag(Id3Builder(3).Frame("TIT2", {0x01}, 0x0020).Text("TALB", "After").Build());
+    // Enough bytes follow the tag for a work-buffer read to succeed.
+    TagResult grouping = ReadTag(
+        Id3Builder(3).Frame("TIT2", {0x01}, 0x0020).Text("TALB", "After").Build(), true, 4096);
     EXPECT_TRUE(grouping.mTags.mTitle.IsEmpty());
     EXPECT_EQ(grouping.mTags.mAlbum, "After");
-    TagResult length =
-        ReadTag(Id3Builder(4).Frame("TIT2", {0, 0, 1}, 0x0001).Text("TALB", "After").Build());
+    TagResult length = ReadTag(
+        Id3Builder(4).Frame("TIT2", {0, 0, 1}, 0x0001).Text("TALB", "After").Build(), true, 4096);
     EXPECT_TRUE(length.mTags.mTitle.IsEmpty());
     EXPECT_EQ(length.mTags.mAlbum, "After");
 }
