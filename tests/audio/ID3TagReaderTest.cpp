@@ -204,6 +204,9 @@ TEST(ID3TagReader, PictureTypesAndDescriptions) {
     std::vector<uint8_t> pic22Other{0, 'B', 'M', 'P', 0, 0};
     pic22Other.insert(pic22Other.end(), 40, 0xCD);
     const Case cases[] = {
+        // Above 127 bytes a synchsafe frame size differs from a plain one.
+        {"2.4 synchsafe frame size", 4, ApicPayload(0, "image/png", 3, std::string(1, '\0'), 300),
+         true, "image/png", 13},
         {"front cover", 4, ApicPayload(3, "image/png", 3, std::string("cover\0", 6), 50), true,
          "image/png", 18},
         {"other", 3, ApicPayload(0, "image/jpeg", 0, std::string(1, '\0'), 50), true, "image/jpeg",
