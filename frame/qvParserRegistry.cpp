@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "audio/MP3Parser.h"
 #include "audio/WAVParser.h"
 #include "frame/qvInfoKeys.h"
 #include "image/BMPParser.h"
@@ -35,6 +36,10 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_MPO, "mpo", Make<MPOParser>},
     {kqvMediaType_TIFF, "tif tiff", Make<TIFFParser>},
     {kqvMediaType_WAV, "wav", Make<WAVParser>},
+    // After the strong signatures, before the raw frame-sync formats: an
+    // ID3v2 header is a strong signature, but untagged files are recognised
+    // by their frame sync alone.
+    {kqvMediaType_MP3, "mp3", Make<MP3Parser>},
     // Two letters of signature: after every stronger one.
     {kqvMediaType_BMP, "bmp", Make<BMPParser>},
 };
