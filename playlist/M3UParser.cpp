@@ -10,7 +10,6 @@ namespace {
 
 constexpr const char kExtInf[] = "#EXTINF:";
 constexpr const char kStreamInf[] = "#EXT-X-STREAM-INF:";
-constexpr size_t kLongestTagPrefix = 32;
 
 struct qvTagPrefix {
     const char* mPrefix;
@@ -42,10 +41,21 @@ constexpr qvFormatHeader sFormatHeaders[] = {
     {"#V3M3U", M3UParser::kFormat_V3M3U},
 };
 
-const qvTagPrefix* FindTag(const qvCString& aLine) {
-    qvCString upper = aLine.Left(kLongestTagPrefix).Upper();
+char UpperASCII(char aChar) {
+    return aChar >= 'a' && aChar <= 'z' ? static_cast<char>(aChar - 'a' + 'A') : aChar;
+}
+
+// aPrefix is upper case; the text ends at its zero.
+bool StartsWithNoCase(const char* aText, const char* aPrefix) {
+    for (; *aPrefix; ++aText, ++aPrefix) {
+        if (UpperASCII(*aText) != *aPrefix) return false;
+    }
+    return true;
+}
+
+const qvTagPrefix* FindTag(const char* aLine) {
     for (const qvTagPrefix& tag : sTagPrefixes) {
-        if (upper.StartsWith(tag.mPrefix)) return &tag;
+        if (StartsWithNoCase(aLine, tag.mPrefix)) return &tag;
     }
     return nullptr;
 }
@@ -63,19 +73,23 @@ qvCString TrimLeft(const qvCString& aText) {
 // The decimal digits at the start of the text: "2.000000" gives 2, text that
 // does not start with a digit ("-1") gives 0, and so does a number too large
 // for 32 bits.
-uint32 LeadingUInt32(const std::string& aText, size_t aStart = 0) {
+uint32 LeadingUInt32(const char* aText) {
     qvuint64 value = 0;
-    for (size_t at = aStart; at < aText.size() && aText[at] >= '0' && aText[at] <= '9'; ++at) {
-        value = value * 10 + static_cast<qvuint64>(aText[at] - '0');
+    for (; *aText >= '0' && *aText <= '9'; ++aText) {
+        value = value * 10 + static_cast<qvuint64>(*aText - '0');
         if (value > UINT32_MAX) return 0;
     }
     return static_cast<uint32>(value);
 }
 
+uint32 LeadingUInt32(const std::string& aText) {
+    return LeadingUInt32(aText.c_str());
+}
+
 int32 LeadingInt32(const std::string& aText) {
     bool negative = !aText.empty() && aText[0] == '-';
     size_t start = !aText.empty() && (aText[0] == '-' || aText[0] == '+') ? 1 : 0;
-    uint32 magnitude = LeadingUInt32(aText, start);
+    uint32 magnitude = LeadingUInt32(aText.c_str() + start);
     if (magnitude > static_cast<uint32>(INT32_MAX)) return 0;
     return negative ? -static_cast<int32>(magnitude) : static_cast<int32>(magnitude);
 }
@@ -153,7 +167,7 @@ void* DecodeTag(M3UParser::TagKind aKind, const qvCString& aRest) {
     switch (aKind) {
         case M3UParser::kXVersion:
         case M3UParser::kXTargetDuration:
-            return new (std::nothrow) uint32(LeadingUInt32(rest.Str()));
+            return new (std::nothrow) uint32(LeadingUInt32(rest.CStr()));
         case M3UParser::kXKey:
             return DecodeKey(aRest.Str());
         case M3UParser::kXStreamInf:
@@ -170,6 +184,21 @@ void* DecodeTag(M3UParser::TagKind aKind, const qvCString& aRest) {
             break;
     }
     return nullptr;
+}
+
+const char* SkipBlanks(const char* aText) {
+    while (IsBlank(*aText)) ++aText;
+    return aText;
+}
+
+// Clears what one entry gathered; the specific tags stay for the entries
+// that follow.
+void ResetPending(PlaylistParserEntry& aEntry) {
+    aEntry.mTitle.Clear();
+    aEntry.mURI.Clear();
+    aEntry.mDuration = 0;
+    aEntry.mStreamPos = kqvuint64_Max;
+    aEntry.mRelativeEntryIndex = 0;
 }
 
 }  // namespace
@@ -208,7 +237,7 @@ bool M3UParser::SeekBytes(qvuint64 const& aPosition) {
 }
 
 M3UParser::TagKind M3UParser::ParseTags(qvCString aLine, void** aResult) {
-    const qvTagPrefix* tag = FindTag(aLine);
+    const qvTagPrefix* tag = FindTag(aLine.CStr());
     if (!tag) return kXNone;
     if (aResult) *aResult = DecodeTag(tag->mKind, aLine.Mid(std::strlen(tag->mPrefix)));
     return tag->mKind;
@@ -259,19 +288,19 @@ void M3UParser::ParseAll(PlaylistParserCallback aCallback, void* aUserData) {
 
 bool M3UParser::HandleLine(const char* aRaw, PlaylistParserEntry& aEntry,
                            PlaylistParserCallback aCallback, void* aUserData) {
-    qvCString line = TrimLeft(qvCString(aRaw));
+    const char* line = SkipBlanks(aRaw);
     // Blank lines carry nothing, even between an #EXTINF line and its URI.
-    if (line.IsEmpty()) return false;
-    if (line.At(0) != '#') return HandleURILine(line, aEntry, aCallback, aUserData);
+    if (*line == '\0') return false;
+    if (*line != '#') return HandleURILine(line, aEntry, aCallback, aUserData);
     if (mFormat == kFormat_Undetermined) DetectFormat(line);
-    if (line.Left(sizeof kExtInf - 1).Upper() == kExtInf) {
+    if (StartsWithNoCase(line, kExtInf)) {
         ReadExtInf(line, aEntry);
         return false;
     }
     return HandleTagLine(line, aEntry, aCallback, aUserData);
 }
 
-void M3UParser::DetectFormat(const qvCString& aLine) {
+void M3UParser::DetectFormat(const char* aLine) {
     qvCString header(aLine);
     header.Trim();
     for (const qvFormatHeader& format : sFormatHeaders) {
@@ -279,16 +308,17 @@ void M3UParser::DetectFormat(const qvCString& aLine) {
     }
 }
 
-void M3UParser::ReadExtInf(const qvCString& aLine, PlaylistParserEntry& aEntry) const {
+void M3UParser::ReadExtInf(const char* aLine, PlaylistParserEntry& aEntry) const {
     aEntry.mStreamPos = GetLineStreamPos();
-    qvCString rest = TrimLeft(aLine.Mid(sizeof kExtInf - 1));
-    aEntry.mDuration = LeadingUInt32(rest.BeforeFirst(',').Str());
-    if (mFormat == kFormat_V3M3U) rest = rest.AfterFirst(',');
-    aEntry.mTitle = rest.AfterFirst(',');
+    const char* rest = SkipBlanks(aLine + sizeof kExtInf - 1);
+    aEntry.mDuration = LeadingUInt32(rest);
+    const char* comma = std::strchr(rest, ',');
+    if (mFormat == kFormat_V3M3U) comma = comma ? std::strchr(comma + 1, ',') : nullptr;
+    aEntry.mTitle = comma ? comma + 1 : "";
     aEntry.mTitle.TrimLeftRight();
 }
 
-bool M3UParser::HandleTagLine(const qvCString& aLine, PlaylistParserEntry& aEntry,
+bool M3UParser::HandleTagLine(const char* aLine, PlaylistParserEntry& aEntry,
                               PlaylistParserCallback aCallback, void* aUserData) {
     const qvTagPrefix* tag = FindTag(aLine);
     if (!tag) return false;
@@ -299,27 +329,21 @@ bool M3UParser::HandleTagLine(const qvCString& aLine, PlaylistParserEntry& aEntr
     aEntry.mNextEntryStreamPos = GetLineStreamPos() + GetLineLength();
     aEntry.mRelativeEntryIndex = mEntryCounter++;
     bool stop = aCallback(&aEntry, aUserData);
-    qvCString tags = aEntry.mSpecificTags;
-    aEntry.Reset();
-    aEntry.mSpecificTags = tags;
+    ResetPending(aEntry);
     return stop;
 }
 
-bool M3UParser::HandleURILine(const qvCString& aLine, PlaylistParserEntry& aEntry,
+bool M3UParser::HandleURILine(const char* aLine, PlaylistParserEntry& aEntry,
                               PlaylistParserCallback aCallback, void* aUserData) {
     if (aEntry.mStreamPos == kqvuint64_Max) aEntry.mStreamPos = GetLineStreamPos();
     aEntry.mNextEntryStreamPos = GetLineStreamPos() + GetLineLength();
-    aEntry.mURI = GetFullURLFor(aLine);
+    aEntry.mURI = GetFullURLFor(qvCString(aLine));
     bool stop = false;
     if (!aEntry.mURI.IsEmpty()) {
         aEntry.mRelativeEntryIndex = mEntryCounter++;
         FixEntry(&aEntry);
         stop = aCallback(&aEntry, aUserData);
     }
-    qvCString tags = aEntry.mSpecificTags;
-    qvuint64 next = aEntry.mNextEntryStreamPos;
-    aEntry.Reset();
-    aEntry.mSpecificTags = tags;
-    aEntry.mNextEntryStreamPos = next;
+    ResetPending(aEntry);
     return stop;
 }

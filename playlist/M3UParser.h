@@ -79,12 +79,12 @@ class M3UParser : public PlaylistParser, public TextLineParser {
   private:
     bool HandleLine(const char* aRaw, PlaylistParserEntry& aEntry, PlaylistParserCallback aCallback,
                     void* aUserData);
-    bool HandleTagLine(const qvCString& aLine, PlaylistParserEntry& aEntry,
+    bool HandleTagLine(const char* aLine, PlaylistParserEntry& aEntry,
                        PlaylistParserCallback aCallback, void* aUserData);
-    bool HandleURILine(const qvCString& aLine, PlaylistParserEntry& aEntry,
+    bool HandleURILine(const char* aLine, PlaylistParserEntry& aEntry,
                        PlaylistParserCallback aCallback, void* aUserData);
-    void DetectFormat(const qvCString& aLine);
-    void ReadExtInf(const qvCString& aLine, PlaylistParserEntry& aEntry) const;
+    void DetectFormat(const char* aLine);
+    void ReadExtInf(const char* aLine, PlaylistParserEntry& aEntry) const;
 
     Format mFormat = kFormat_Undetermined;
 };

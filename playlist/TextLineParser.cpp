@@ -8,6 +8,14 @@ namespace {
 
 constexpr uint8 kUTF8ByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
 
+// Index of the first CR or LF in [aFrom, aEnd), or aEnd.
+size_t FindTerminator(const char* aBuffer, size_t aFrom, size_t aEnd) {
+    const void* lf = std::memchr(aBuffer + aFrom, '\n', aEnd - aFrom);
+    size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - aBuffer) : aEnd;
+    const void* cr = std::memchr(aBuffer + aFrom, '\r', end - aFrom);
+    return cr ? static_cast<size_t>(static_cast<const char*>(cr) - aBuffer) : end;
+}
+
 }  // namespace
 
 TextLineParser::TextLineParser(qvStream* aStream)
@@ -88,8 +96,7 @@ void TextLineParser::SkipByteOrderMark() {
 
 TextLineParser::ScanResult TextLineParser::Scan(char** aLine) {
     const size_t end = mBufferPos + mBufferLength;
-    size_t at = mBufferPos;
-    while (at < end && mBuffer[at] != '\n' && mBuffer[at] != '\r') ++at;
+    size_t at = FindTerminator(mBuffer, mBufferPos, end);
     if (at == end) {
         if (mfEOFReached || mBufferLength < kBufferSize) return kScan_NeedMore;
         // The buffer is full and holds no terminator: drop this line up to its
@@ -119,8 +126,7 @@ TextLineParser::ScanResult TextLineParser::Scan(char** aLine) {
 
 TextLineParser::ScanResult TextLineParser::SkipOverlongLine() {
     const size_t end = mBufferPos + mBufferLength;
-    size_t at = mBufferPos;
-    while (at < end && mBuffer[at] != '\n' && mBuffer[at] != '\r') ++at;
+    size_t at = FindTerminator(mBuffer, mBufferPos, end);
     size_t consumed = at - mBufferPos;
     if (at < end) {
         ++consumed;

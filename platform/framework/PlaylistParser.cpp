@@ -25,11 +25,18 @@ bool PlaylistParser::SeekBytes(qvuint64 const&) {
 }
 
 qvCString PlaylistParser::GetFullURLFor(qvCString const& aLine) {
-    return qvPlaylist_ResolveEntry(mPlaylistPath.GetFullPath(), aLine);
+    if (mResolver.GetBase() != mPlaylistPath.GetFullPath())
+        mResolver.SetBase(mPlaylistPath.GetFullPath());
+    return mResolver.Resolve(aLine.CStr(), aLine.Length());
 }
 
 void PlaylistParser::FixEntry(PlaylistParserEntry* aEntry) {
-    if (!aEntry || qvCString::IsValidUTF8(aEntry->mTitle.CStr(), aEntry->mTitle.Length())) return;
+    if (!aEntry) return;
+    const std::string& title = aEntry->mTitle.Str();
+    size_t ascii = 0;
+    while (ascii < title.size() && static_cast<unsigned char>(title[ascii]) < 0x80) ++ascii;
+    if (ascii == title.size() || qvCString::IsValidUTF8(title.data() + ascii, title.size() - ascii))
+        return;
     aEntry->mTitle = qvUTF_ISO88591ToCString(aEntry->mTitle.CStr(), aEntry->mTitle.Length());
 }
 
@@ -169,36 +176,67 @@ std::string RemoveDotSegments(const std::string& aPath) {
     return out + rest;
 }
 
-qvCString ResolveAgainstURL(const std::string& aBase, size_t aSchemeLength,
-                            const std::string& aLine) {
-    size_t pathStart = aBase.find_first_of("/?#", aSchemeLength);
-    std::string authority = aBase.substr(0, pathStart);
-    std::string basePath = pathStart == std::string::npos ? "/" : aBase.substr(pathStart);
-    basePath = basePath.substr(0, basePath.find_first_of("?#"));
-    if (basePath.empty() || basePath[0] != '/') basePath = "/" + basePath;
-    if (aLine.compare(0, 2, "//") == 0)
-        return qvCString(aBase.substr(0, aSchemeLength - 2) + aLine);
-    if (!aLine.empty() && aLine[0] == '/') return qvCString(authority + RemoveDotSegments(aLine));
-    std::string directory = basePath.substr(0, basePath.rfind('/') + 1);
-    return qvCString(authority + RemoveDotSegments(directory + aLine));
+bool IsBlank(char aChar) {
+    return aChar == ' ' || aChar == '\t' || aChar == '\r' || aChar == '\n' || aChar == '\v' ||
+           aChar == '\f';
+}
+
+// Most entries hold no "." or ".." segment and need no rewriting.
+bool MayHaveDotSegments(const std::string& aPath) {
+    size_t end = aPath.find_first_of("?#");
+    std::string path = aPath.substr(0, end);
+    return path.find("./") != std::string::npos || path == "." || path == ".." ||
+           (path.size() >= 2 && path.compare(path.size() - 2, 2, "/.") == 0) ||
+           (path.size() >= 3 && path.compare(path.size() - 3, 3, "/..") == 0);
+}
+
+std::string NormalisedURLPath(const std::string& aPath) {
+    return MayHaveDotSegments(aPath) ? RemoveDotSegments(aPath) : aPath;
 }
 
 }  // namespace
 
-qvCString qvPlaylist_ResolveEntry(const qvCString& aPlaylistLocation, const qvCString& aLine) {
-    qvCString trimmed(aLine);
-    trimmed.TrimLeftRight();
-    const std::string& line = trimmed.Str();
-    if (line.empty()) return qvCString();
-    if (SchemeLength(line) || IsWindowsAbsolute(line)) return trimmed;
-    std::string relative(line);
-    for (char& c : relative) {
+void qvPlaylistResolver::SetBase(const qvCString& aLocation) {
+    mBase = aLocation;
+    const std::string& base = aLocation.Str();
+    mSchemeLength = SchemeLength(base);
+    mAuthority.clear();
+    if (!mSchemeLength) {
+        mDirectory = qvPathName(base.c_str()).GetDirectory().Str();
+        return;
+    }
+    size_t pathStart = base.find_first_of("/?#", mSchemeLength);
+    mAuthority = base.substr(0, pathStart);
+    std::string path = pathStart == std::string::npos ? "/" : base.substr(pathStart);
+    path = path.substr(0, path.find_first_of("?#"));
+    if (path.empty() || path[0] != '/') path = "/" + path;
+    mDirectory = path.substr(0, path.rfind('/') + 1);
+}
+
+qvCString qvPlaylistResolver::Resolve(const char* aLine, size_t aLength) const {
+    if (!aLine) return qvCString();
+    size_t first = 0;
+    while (first < aLength && IsBlank(aLine[first])) ++first;
+    size_t last = aLength;
+    while (last > first && IsBlank(aLine[last - 1])) --last;
+    if (first == last) return qvCString();
+    std::string line(aLine + first, last - first);
+    if (SchemeLength(line) || IsWindowsAbsolute(line)) return qvCString(line);
+    for (char& c : line) {
         if (c == '\\') c = '/';
     }
-    const std::string& base = aPlaylistLocation.Str();
-    size_t schemeLength = SchemeLength(base);
-    if (schemeLength) return ResolveAgainstURL(base, schemeLength, relative);
-    if (relative[0] == '/') return qvCString(relative);
-    qvCString directory = qvPathName(base.c_str()).GetDirectory();
-    return directory + qvCString(relative);
+    if (mSchemeLength) {
+        if (line.compare(0, 2, "//") == 0)
+            return qvCString(mBase.Str().substr(0, mSchemeLength - 2) + line);
+        if (line[0] == '/') return qvCString(mAuthority + NormalisedURLPath(line));
+        return qvCString(mAuthority + NormalisedURLPath(mDirectory + line));
+    }
+    if (line[0] == '/') return qvCString(line);
+    return qvCString(mDirectory + line);
+}
+
+qvCString qvPlaylist_ResolveEntry(const qvCString& aPlaylistLocation, const qvCString& aLine) {
+    qvPlaylistResolver resolver;
+    resolver.SetBase(aPlaylistLocation);
+    return resolver.Resolve(aLine.CStr(), aLine.Length());
 }

@@ -4,6 +4,7 @@
 // factory that picks a parser by MIME type or file extension.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/streams/qvStream.h"
@@ -26,6 +27,24 @@ struct PlaylistParserEntry {
 
 // Receives each entry, valid only during the call; true stops the parse.
 typedef bool (*PlaylistParserCallback)(PlaylistParserEntry* aEntry, void* aUserData);
+
+// Joins playlist lines to the playlist's location the way a player does:
+// URLs with a scheme and absolute paths stay, other lines are taken relative
+// to the playlist's directory or URL ('\\' accepted as a separator). The
+// location is taken apart once, for every line of the playlist.
+class qvPlaylistResolver {
+  public:
+    void SetBase(const qvCString& aLocation);
+    const qvCString& GetBase() const { return mBase; }
+    // Empty for a blank line.
+    qvCString Resolve(const char* aLine, size_t aLength) const;
+
+  private:
+    qvCString mBase;
+    size_t mSchemeLength = 0;  // of "scheme://" when the location is a URL
+    std::string mAuthority;    // "scheme://host:port" of a URL location
+    std::string mDirectory;    // up to and including the last separator
+};
 
 class PlaylistParser {
   public:
@@ -64,6 +83,8 @@ class PlaylistParser {
 
   private:
     bool FetchFirst(PlaylistParserEntry* aEntry);
+
+    qvPlaylistResolver mResolver;
 };
 
 typedef PlaylistParser* (*PlaylistParserCreateFunc)(qvStream* aStream);
@@ -87,7 +108,4 @@ class PlaylistParserFactory {
     std::vector<Entry> mEntries;
 };
 
-// Joins a playlist line to the playlist's location the way a player does:
-// URLs with a scheme and absolute paths stay, other lines are taken relative
-// to the playlist's directory or URL ('\\' accepted as a separator).
 qvCString qvPlaylist_ResolveEntry(const qvCString& aPlaylistLocation, const qvCString& aLine);
