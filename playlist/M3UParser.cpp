@@ -99,13 +99,15 @@ int32 LeadingInt32(const std::string& aText) {
 // a ',' outside quotes, so "BANDWIDTH" is not found inside
 // "AVERAGE-BANDWIDTH". A quoted value gives the text between the quotes, or
 // the rest of the line when the closing quote is missing.
-bool FindAttribute(const std::string& aList, const char* aName, std::string& aValue) {
+bool FindAttribute(const std::string& aList, const char* aName, std::string& aValue,
+                   bool afAnyCase = false) {
     const size_t nameLength = std::strlen(aName);
     size_t at = 0;
     while (at < aList.size()) {
         while (at < aList.size() && aList[at] == ' ') ++at;
-        if (aList.compare(at, nameLength, aName) == 0 && at + nameLength < aList.size() &&
-            aList[at + nameLength] == '=') {
+        bool named = afAnyCase ? StartsWithNoCase(aList.c_str() + at, aName)
+                               : aList.compare(at, nameLength, aName) == 0;
+        if (named && at + nameLength < aList.size() && aList[at + nameLength] == '=') {
             size_t value = at + nameLength + 1;
             if (value < aList.size() && aList[value] == '"') {
                 size_t close = aList.find('"', value + 1);
@@ -135,7 +137,8 @@ EncryptionInfo* DecodeKey(const std::string& aList) {
     if (FindAttribute(aList, "METHOD", value)) info->mEncryptionMethod = value == "AES-128" ? 1 : 0;
     if (FindAttribute(aList, "URI", value))
         info->mEncryptionKeyURI = new (std::nothrow) qvCString(value);
-    if (FindAttribute(aList, "IV", value) && value.size() >= 2 && value[0] == '0' &&
+    // The IV attribute is matched in either case, like its 0x prefix.
+    if (FindAttribute(aList, "IV", value, true) && value.size() >= 2 && value[0] == '0' &&
         (value[1] == 'x' || value[1] == 'X'))
         info->mIV = new (std::nothrow) qvCString(value.substr(2));
     return info;

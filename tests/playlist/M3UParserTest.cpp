@@ -386,7 +386,7 @@ TEST(M3UParser, ParseTags) {
         {"#EXT-X-KEY:METHOD=AES-128,URI=\"https://k.example/key?id=1,2\",IV=0x0123ABCD",
          M3UParser::kXKey, "method 1 uri https://k.example/key?id=1,2 iv 0123ABCD"},
         {"#EXT-X-KEY:METHOD=NONE", M3UParser::kXKey, "method 0 uri - iv -"},
-        {"#EXT-X-KEY:METHOD=SAMPLE-AES,IV=0X00ff", M3UParser::kXKey, "method 0 uri - iv 00ff"},
+        {"#EXT-X-KEY:METHOD=SAMPLE-AES,iv=0X00ff", M3UParser::kXKey, "method 0 uri - iv 00ff"},
         {"#EXT-X-KEY:METHOD=AES-128,URI=\"key.bin", M3UParser::kXKey, "method 1 uri key.bin iv -"},
         {"#EXT-X-KEY:KEYFORMAT=\"x,URI=y\",URI=\"real\"", M3UParser::kXKey,
          "method 0 uri real iv -"},
