@@ -8,6 +8,7 @@
 #include "frame/qvParserRegistry.h"
 #include "platform/streams/qvFileMediaStream.h"
 #include "tools/qvprobe/JsonWriter.h"
+#include "tools/qvprobe/PlaylistProbe.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ void DescribeRecord(const std::string& aPath, const ProbeOptions& aOptions,
 }  // namespace
 
 ProbeOutcome ProbeFile(const std::string& aPath, const ProbeOptions& aOptions) {
+    if (IsPlaylistProbe(aPath, aOptions.mForcedType)) return ProbePlaylist(aPath, aOptions);
     ProbeOutcome outcome;
     qvFileMediaStream stream;
     int error = 0;
