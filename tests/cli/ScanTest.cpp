@@ -109,6 +109,19 @@ RunResult RunQvprobe(const std::string& aDir, const std::vector<std::string>& aA
     return result;
 }
 
+// True when a process without root's rights can run qvprobe (a build below
+// a private home folder cannot be).
+bool NobodyCanRunQvprobe() {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+        ::_exit(::access(QVPROBE_PATH, X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
 // base/tree holds the collection; base/elsewhere a folder reached only by a link.
 class ScanTree : public ::testing::Test {
   protected:
@@ -323,6 +336,8 @@ TEST_F(ScanTree, ExitCodes) {
 }
 
 TEST_F(ScanTree, UnreadableFilesAndFoldersAreReportedAndTheScanGoesOn) {
+    if (::geteuid() == 0 && !NobodyCanRunQvprobe())
+        GTEST_SKIP() << "qvprobe lies where an unprivileged user cannot run it";
     CopyFixture("tone-8k-mono.wav", mTree + "/locked.wav");
     ASSERT_EQ(::chmod((mTree + "/locked.wav").c_str(), 0), 0);
     ASSERT_EQ(::chmod((mTree + "/music/deep").c_str(), 0), 0);
