@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -193,6 +196,19 @@ TEST(MKVParserTest, RegisteredForTheMatroskaExtensions) {
     std::unique_ptr<qvMediaInfo> info(result.mInfo);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(result.mType, "MKV");
+}
+
+TEST(MKVParserTest, RefusesEveryOtherFixture) {
+    int offered = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(QV_TEST_DATA_DIR)) {
+        if (!entry.is_regular_file() || entry.path().parent_path().filename() == "mkv") continue;
+        if (entry.file_size() > 4 * 1024 * 1024) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(ParseMkv(bytes), nullptr) << entry.path();
+        ++offered;
+    }
+    EXPECT_GT(offered, 0);
 }
 
 TEST(MKVParserTest, SegmentDurationRoundsHalfUpAndTitleIsKept) {
