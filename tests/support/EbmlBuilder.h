@@ -155,7 +155,7 @@ enum : uint64_t {
 };
 
 inline Bytes EbmlHeader(const std::string& aDocType = "matroska",
-                    std::initializer_list<Bytes> aExtra = {}) {
+                        std::initializer_list<Bytes> aExtra = {}) {
     Bytes payload = Text(kDocType, aDocType);
     for (const Bytes& extra : aExtra) payload.insert(payload.end(), extra.begin(), extra.end());
     return Element(kEBML, payload);
@@ -173,7 +173,7 @@ inline Bytes InfoOf(double aDurationNs, const std::string& aTitle = "") {
 }
 
 inline Bytes TrackEntry(uint64_t aType, const std::string& aCodec,
-                   std::initializer_list<Bytes> aExtra = {}) {
+                        std::initializer_list<Bytes> aExtra = {}) {
     Bytes payload = Cat({UInt(kTrackNumber, 1), UInt(kTrackType, aType), Text(kCodecID, aCodec)});
     for (const Bytes& extra : aExtra) payload.insert(payload.end(), extra.begin(), extra.end());
     return Element(kTrackEntry, payload);
