@@ -5,6 +5,7 @@
 #include <new>
 
 #include "audio/WAVParser.h"
+#include "containers/MP4Parser.h"
 #include "frame/qvInfoKeys.h"
 #include "platform/util/qvPathName.h"
 
@@ -23,6 +24,7 @@ qvElementaryStreamParser* MakeElt(qvElementaryStreamInfo* aInfo, qvMediaInfo* aM
 // Sniffing order: formats with strong signatures first, weak ones (raw audio
 // frames) last.
 const qvParserEntry sParsers[] = {
+    {kqvMediaType_MPG4, "mp4 m4a m4v 3gp 3g2 mov uvu", Make<MP4Parser>},
     {kqvMediaType_WAV, "wav", Make<WAVParser>},
 };
 
