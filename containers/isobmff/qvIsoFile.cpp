@@ -110,7 +110,7 @@ bool qvIsoFile::ReadMovie(const qvIsoTopLevelBox& aBox) {
                        static_cast<unsigned long long>(aBox.mSize));
         return false;
     }
-    mfHasMovie = mMovie.Parse(bytes.Cursor(), aBox.mOffset + aBox.mHeaderSize, mFileSize);
+    mfHasMovie = mMovie.Parse(bytes.Cursor(), aBox.mOffset + aBox.mHeaderSize);
     return mfHasMovie;
 }
 

@@ -54,10 +54,10 @@ qvuint64 ToMs(qvuint64 aDuration, uint32 aTimeScale) {
 }
 
 // Sample sizes of "stsz" (ISO/IEC 14496-12 8.7.3.2) and "stz2" (8.7.3.3). A
-// table that cannot fit its box, or whose samples add up to more than the
-// file holds, is damage: the track is then described without sample sizes.
-bool ReadSampleSizes(qvByteCursor aPayload, bool afCompact, qvuint64 aFileSize, uint32& aCount,
-                     qvuint64& aTotal) {
+// table that cannot fit its box is damage: the track is then described
+// without sample sizes. Totals beyond the file are kept: a file still being
+// written or copied has its sample tables complete before its samples.
+bool ReadSampleSizes(qvByteCursor aPayload, bool afCompact, uint32& aCount, qvuint64& aTotal) {
     uint8 version = 0;
     uint32 flags = 0, sampleSize = 0, count = 0, fieldSize = 32;
     if (!qvIsoFullBoxHeader(aPayload, version, flags)) return false;
@@ -93,7 +93,6 @@ bool ReadSampleSizes(qvByteCursor aPayload, bool afCompact, qvuint64 aFileSize, 
             }
         }
     }
-    if (aFileSize != 0 && total > aFileSize) return false;
     aCount = count;
     aTotal = total;
     return true;
@@ -121,9 +120,8 @@ const qvIsoTrack* qvIsoMovie::GetTrack(qvIsoTrack::Type aType, size_t aIndex) co
     return nullptr;
 }
 
-bool qvIsoMovie::Parse(qvByteCursor aMoov, qvuint64 aFileOffset, qvuint64 aFileSize) {
+bool qvIsoMovie::Parse(qvByteCursor aMoov, qvuint64 aFileOffset) {
     *this = qvIsoMovie();
-    mFileSize = aFileSize;
     const qvByteCursor base = aMoov;
     qvIsoBoxHeader header;
     qvByteCursor payload;
@@ -237,8 +235,7 @@ void qvIsoMovie::ParseStbl(qvByteCursor aPayload, qvIsoTrack& aTrack) {
                                          aTrack.mType == qvIsoTrack::TYPE_VIDEO,
                                          aTrack.mDescriptions);
         } else if (header.mType == qvIsoFourCC("stsz") || header.mType == qvIsoFourCC("stz2")) {
-            if (!ReadSampleSizes(payload, header.mType == qvIsoFourCC("stz2"), mFileSize,
-                                 aTrack.mSampleCount, aTrack.mTotalSampleSize)) {
+            if (!ReadSampleSizes(payload, header.mType == qvIsoFourCC("stz2"), aTrack.mSampleCount, aTrack.mTotalSampleSize)) {
                 aTrack.mSampleCount = 0;
                 aTrack.mTotalSampleSize = 0;
             }

@@ -58,8 +58,8 @@ struct qvIsoTrackExtends {
 class qvIsoMovie {
 public:
     // aMoov is the payload of the "moov" box, which starts at aFileOffset in
-    // the file; aFileSize (0 when unknown) bounds what sample tables may claim.
-    bool Parse(qvByteCursor aMoov, qvuint64 aFileOffset, qvuint64 aFileSize);
+    // the file. False without a movie header.
+    bool Parse(qvByteCursor aMoov, qvuint64 aFileOffset);
 
     uint32 GetTimeScale() const { return mTimeScale; }
     qvuint64 GetDuration() const { return mDuration; }
@@ -89,7 +89,6 @@ private:
 
     uint32 mTimeScale = 0;
     qvuint64 mDuration = 0;
-    qvuint64 mFileSize = 0;
     bool mfHasMvhd = false;
     bool mfHasMvex = false;
     bool mfHasMehd = false;
