@@ -18,22 +18,22 @@ struct cff_audio_constraints {
 };
 
 constexpr cff_audio_constraints kCFFAudioConstaints_HD[] = {
-    {"AAC_LC", 0, 2, 192, 48000, true},     {"AAC", 0, 2, 192, 48000, true},
-    {"AAC_LC", 0, 6, 960, 48000, false},    {"AAC", 0, 6, 960, 48000, false},
-    {"HE_AAC", 0, 6, 960, 48000, false},    {"HE_AAC_V2", 0, 6, 960, 48000, false},
-    {"AC3", 0, 6, 640, 48000, false},       {"AC3+", 0, 8, 3024, 48000, false},
-    {"DTSHD", 3, 6, 1536, 48000, false},    {"DTS", 0, 6, 1536, 96000, false},
-    {"DTS", 0, 7, 1536, 48000, false},      {"DTSHD", 1, 8, 6123, 96000, false},
-    {"DTSHD", 2, 8, 24576, 96000, false},   {nullptr, 0, 0, 0, 0, false},
-};
-
-constexpr cff_audio_constraints kCFFAudioConstaints_SD[] = {
     {"AAC_LC", 0, 2, 192, 48000, true},   {"AAC", 0, 2, 192, 48000, true},
     {"AAC_LC", 0, 6, 960, 48000, false},  {"AAC", 0, 6, 960, 48000, false},
     {"HE_AAC", 0, 6, 960, 48000, false},  {"HE_AAC_V2", 0, 6, 960, 48000, false},
-    {"AC3", 0, 6, 640, 48000, false},     {"AC3+", 0, 6, 3024, 48000, false},
-    {"DTSHD", 3, 6, 1536, 48000, false},  {"DTS", 0, 6, 1536, 48000, false},
-    {"DTSHD", 1, 6, 3018, 48000, false},  {nullptr, 0, 0, 0, 0, false},
+    {"AC3", 0, 6, 640, 48000, false},     {"AC3+", 0, 8, 3024, 48000, false},
+    {"DTSHD", 3, 6, 1536, 48000, false},  {"DTS", 0, 6, 1536, 96000, false},
+    {"DTS", 0, 7, 1536, 48000, false},    {"DTSHD", 1, 8, 6123, 96000, false},
+    {"DTSHD", 2, 8, 24576, 96000, false}, {nullptr, 0, 0, 0, 0, false},
+};
+
+constexpr cff_audio_constraints kCFFAudioConstaints_SD[] = {
+    {"AAC_LC", 0, 2, 192, 48000, true},  {"AAC", 0, 2, 192, 48000, true},
+    {"AAC_LC", 0, 6, 960, 48000, false}, {"AAC", 0, 6, 960, 48000, false},
+    {"HE_AAC", 0, 6, 960, 48000, false}, {"HE_AAC_V2", 0, 6, 960, 48000, false},
+    {"AC3", 0, 6, 640, 48000, false},    {"AC3+", 0, 6, 3024, 48000, false},
+    {"DTSHD", 3, 6, 1536, 48000, false}, {"DTS", 0, 6, 1536, 48000, false},
+    {"DTSHD", 1, 6, 3018, 48000, false}, {nullptr, 0, 0, 0, 0, false},
 };
 
 constexpr const char* kCFFProfile = "vnd.dece.mp4";
@@ -50,9 +50,13 @@ bool IsOneOf(const qvCString& aText, const char* const* aList, size_t aCount) {
     return false;
 }
 
-bool IsHeAac(const qvCString& aCodec) { return aCodec == "HE_AAC" || aCodec == "HE_AAC_V2"; }
+bool IsHeAac(const qvCString& aCodec) {
+    return aCodec == "HE_AAC" || aCodec == "HE_AAC_V2";
+}
 
-uint32 Kbps(const qvMediaInfo* anInfo, const char* aKey) { return anInfo->GetUInt32(aKey, 0) / 1000; }
+uint32 Kbps(const qvMediaInfo* anInfo, const char* aKey) {
+    return anInfo->GetUInt32(aKey, 0) / 1000;
+}
 
 struct qvProfileEntry {
     const char* mMime;
@@ -68,13 +72,15 @@ constexpr const char* sDTSProfiles[] = {"AVC_MP4_BL_DTS",    "AVC_MP4_BL_DTSHD",
                                         "AVC_MP4_HP_HD_DTS", "AVC_MP4_HP_HD_DTSHD"};
 constexpr const char* sCVP2Profiles[] = {"AVC_MP4_MP_SD", "AVC_MP4_HP_HD"};
 constexpr const char* sAdvancedProfiles[] = {
-    "AVC_MP4_MP_HD_720p_AAC",   "AVC_MP4_MP_HD_1080i_AAC",     "AVC_MP4_MP_SD_AAC_LC",
-    "AVC_MP4_MP_SD_AAC_MULT5",  "AVC_MP4_MP_SD_AAC_LTP",       "AVC_MP4_MP_SD_AAC_LTP_MULT5",
-    "AVC_MP4_MP_SD_AAC_LTP_MULT7", "AVC_MP4_MP_SD_HEAAC_L2",   "AVC_MP4_HP_HD_AAC",
-    "AVC_MP4_HP_HD_AAC_LTP",    "AVC_MP4_HP_HD_HEAAC_L2",      "AVC_MP4_HP_HD_HEAAC_MULT7"};
+    "AVC_MP4_MP_HD_720p_AAC",      "AVC_MP4_MP_HD_1080i_AAC", "AVC_MP4_MP_SD_AAC_LC",
+    "AVC_MP4_MP_SD_AAC_MULT5",     "AVC_MP4_MP_SD_AAC_LTP",   "AVC_MP4_MP_SD_AAC_LTP_MULT5",
+    "AVC_MP4_MP_SD_AAC_LTP_MULT7", "AVC_MP4_MP_SD_HEAAC_L2",  "AVC_MP4_HP_HD_AAC",
+    "AVC_MP4_HP_HD_AAC_LTP",       "AVC_MP4_HP_HD_HEAAC_L2",  "AVC_MP4_HP_HD_HEAAC_MULT7"};
 constexpr qvProfileEntry sCFFEntries[] = {
-    {"video/vnd.dece.mp4 sdv1 0", "AVC_CFF_SD"}, {"video/vnd.dece.mp4 sdv1 1", "AVC_CFF_SD"},
-    {"video/vnd.dece.mp4 hdv1 0", "AVC_CFF_HD"}, {"video/vnd.dece.mp4 hdv1 1", "AVC_CFF_HD"},
+    {"video/vnd.dece.mp4 sdv1 0", "AVC_CFF_SD"},
+    {"video/vnd.dece.mp4 sdv1 1", "AVC_CFF_SD"},
+    {"video/vnd.dece.mp4 hdv1 0", "AVC_CFF_HD"},
+    {"video/vnd.dece.mp4 hdv1 1", "AVC_CFF_HD"},
 };
 
 void AddEntry(qvCString& aList, const char* aMime, const char* aProfile) {
@@ -149,11 +155,14 @@ const char* MP4Parser::AdjustDLNAInfoVideoMP4(qvMediaInfo* aInfo) {
         const char* name = nullptr;
         if (video == kVideoCodec_AVC1) {
             if (profile < 67) {
-                name = GetProfileName_AVC_BL_AAC(aInfo, level, width, height, videoKbps, audioKbps, specsLevel);
+                name = GetProfileName_AVC_BL_AAC(aInfo, level, width, height, videoKbps, audioKbps,
+                                                 specsLevel);
             } else if (profile < 78) {
-                name = GetProfileName_AVC_MP_AAC(aInfo, level, width, height, videoKbps, audioKbps, specsLevel);
+                name = GetProfileName_AVC_MP_AAC(aInfo, level, width, height, videoKbps, audioKbps,
+                                                 specsLevel);
             } else if (profile < 101) {
-                name = GetProfileName_AVC_HP_AAC(aInfo, level, width, height, videoKbps, audioKbps, specsLevel);
+                name = GetProfileName_AVC_HP_AAC(aInfo, level, width, height, videoKbps, audioKbps,
+                                                 specsLevel);
             }
         } else if (video == kVideoCodec_S263 || video == kVideoCodec_H263) {
             name = "MPEG4_H263_MP4_P0_L10_AAC";
@@ -196,7 +205,8 @@ const char* MP4Parser::GetProfileName_AVC_MP_AAC(qvMediaInfo* anInfo, uint32 aLe
         if (fps == 60.0f || fps == 30.0f) {
             if (aVideoKbps <= 14000 && aLevel == 31 && aHeight <= 720 && aWidth <= 1280)
                 return "AVC_MP4_MP_HD_720p_AAC";
-            if (aVideoKbps <= 20000 && (aLevel == 32 || aLevel == 40) && aHeight <= 1080 && aWidth <= 1920)
+            if (aVideoKbps <= 20000 && (aLevel == 32 || aLevel == 40) && aHeight <= 1080 &&
+                aWidth <= 1920)
                 return "AVC_MP4_MP_HD_1080i_AAC";
         }
         if (aLevel == 30 && aVideoKbps <= 10000 && aHeight <= 576 && aWidth <= 720) {
@@ -206,7 +216,8 @@ const char* MP4Parser::GetProfileName_AVC_MP_AAC(qvMediaInfo* anInfo, uint32 aLe
             if (codec == "AAC" && channels <= 6) return "AVC_MP4_MP_SD_AAC_MULT5";
             if (codec == "AAC_LTP") {
                 if (channels <= 2) return "AVC_MP4_MP_SD_AAC_LTP";
-                return channels >= 7 ? "AVC_MP4_MP_SD_AAC_LTP_MULT7" : "AVC_MP4_MP_SD_AAC_LTP_MULT5";
+                return channels >= 7 ? "AVC_MP4_MP_SD_AAC_LTP_MULT7"
+                                     : "AVC_MP4_MP_SD_AAC_LTP_MULT5";
             }
             if (IsHeAac(codec)) return "AVC_MP4_MP_SD_HEAAC_L2";
         }
@@ -229,11 +240,12 @@ const char* MP4Parser::GetProfileName_AVC_HP_AAC(qvMediaInfo* anInfo, uint32 aLe
     float fps = anInfo->GetFloat(kqvInfo_VideoFrameRate, 0.0f);
     if (fps == 50.0f || fps == 25.0f) {
         if (aLevel == 40) return aVideoKbps > 20000 ? "AVC_MP4_HP_HD" : "AVC_MP4_EU";
-        if (aLevel == 30 || aLevel == 31) return aVideoKbps > 12500 ? "AVC_MP4_HP_HD" : "AVC_MP4_EU";
+        if (aLevel == 30 || aLevel == 31)
+            return aVideoKbps > 12500 ? "AVC_MP4_HP_HD" : "AVC_MP4_EU";
     }
     if (aSpecsLevel == kProperty_Parser_SpecsLevel_CVP2) return "AVC_MP4_HP_HD";
-    if (aSpecsLevel >= kProperty_Parser_SpecsLevel_Advanced && aVideoKbps <= 20000 && aLevel == 40 &&
-        aHeight <= 1080 && aWidth <= 1920) {
+    if (aSpecsLevel >= kProperty_Parser_SpecsLevel_Advanced && aVideoKbps <= 20000 &&
+        aLevel == 40 && aHeight <= 1080 && aWidth <= 1920) {
         const qvCString codec = anInfo->GetCString(kqvInfo_AudioCodec, "");
         if (codec == "AAC_LC" || codec == "AAC") return "AVC_MP4_HP_HD_AAC";
         if (codec == "AAC_LTP") return "AVC_MP4_HP_HD_AAC_LTP";

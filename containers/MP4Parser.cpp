@@ -71,8 +71,8 @@ struct qvAudioCoding {
 };
 
 constexpr qvAudioCoding sAudioCodings[] = {
-    {"samr", &kMP4AudioCodec_SAMR},  {"dtsc", &kMP4AudioCodec_DTS},  {"dtsh", &kMP4AudioCodec_DTSHD},
-    {"dtsl", &kMP4AudioCodec_DTSL},  {"dtse", &kMP4AudioCodec_DTSE},
+    {"samr", &kMP4AudioCodec_SAMR}, {"dtsc", &kMP4AudioCodec_DTS},  {"dtsh", &kMP4AudioCodec_DTSHD},
+    {"dtsl", &kMP4AudioCodec_DTSL}, {"dtse", &kMP4AudioCodec_DTSE},
 };
 
 const MP4_AudioCodecDesc& AudioCodingToDesc(const qvCString& aCoding) {
@@ -119,7 +119,8 @@ qvCString DeceSuffix(const qvIsoMovie& aMovie) {
 
 }  // namespace
 
-MP4Parser::MP4Parser(qvPropertyList* aProperties) : qvMediaParser(kqvMediaType_MPG4, aProperties, true) {
+MP4Parser::MP4Parser(qvPropertyList* aProperties)
+    : qvMediaParser(kqvMediaType_MPG4, aProperties, true) {
     if (mInitializeBento4.fetch_add(1) + 1 == 1) qvIso_Initialize();
 }
 
@@ -130,7 +131,8 @@ MP4Parser::~MP4Parser() {
 const char* MP4Parser::GetSystemPortionProfile(uint32 anID, int aSpecsLevel) {
     for (const qvBrandProfile& row : sBrandProfiles) {
         if (row.mBrand != anID) continue;
-        if (row.mfAdvancedOnly && aSpecsLevel < kProperty_Parser_SpecsLevel_Advanced) return nullptr;
+        if (row.mfAdvancedOnly && aSpecsLevel < kProperty_Parser_SpecsLevel_Advanced)
+            return nullptr;
         return row.mProfile;
     }
     return nullptr;
@@ -177,7 +179,8 @@ qvMediaInfo* MP4Parser::Parse(qvMediaParserStream& aStream) {
         if (movie->HasMehd() && movie->GetTimeScale() != 0)
             seconds = movie->GetMehdDuration() / movie->GetTimeScale();
         if (seconds == 0) seconds = ExtractFragmentedDuration(file);
-        info->Set(kqvInfo_Duration, static_cast<uint32>(seconds > 0xFFFFFFFFu ? 0xFFFFFFFFu : seconds));
+        info->Set(kqvInfo_Duration,
+                  static_cast<uint32>(seconds > 0xFFFFFFFFu ? 0xFFFFFFFFu : seconds));
     }
 
     uint32 audioTracks = 0;
@@ -238,8 +241,9 @@ void MP4Parser::ExtractTrackInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack,
         }
         qvuint64 ms = aTrack.GetDurationMs();
         if (aTrack.GetSampleCount() && ms)
-            anInfo->Set(kqvInfo_VideoFrameRate,
-                        static_cast<float>(aTrack.GetSampleCount() * 1000.0 / static_cast<double>(ms)));
+            anInfo->Set(
+                kqvInfo_VideoFrameRate,
+                static_cast<float>(aTrack.GetSampleCount() * 1000.0 / static_cast<double>(ms)));
     }
     uint32 audioTrack = video ? 0 : anAudioTrackCount;
     for (size_t i = 0; const qvIsoSampleDescription* desc = aTrack.GetSampleDescription(i); ++i)
@@ -262,7 +266,8 @@ void MP4Parser::ExtractSampleInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack,
         anInfo->Set(rateKey, desc.mAvgBitrate);
         anInfo->Set(TrackKey(aAudioTrack, kqvInfo_AudioMaxBitRate, kqvInfo_VideoMaxBitRate),
                     desc.mMaxBitrate);
-        if (desc.mAvgBitrate == 0 && aTrack.HasSampleTable()) SetBitRateFromSamples(anInfo, rateKey, aTrack);
+        if (desc.mAvgBitrate == 0 && aTrack.HasSampleTable())
+            SetBitRateFromSamples(anInfo, rateKey, aTrack);
         if (aAudioTrack && desc.mObjectTypeId == kObjectType_Mpeg4Audio) {
             anInfo->Set(codecKey, MP4AToAudioCodec(desc.GetMpeg4AudioObjectType()));
             qvIsoAudioDecoderConfig config;
@@ -284,8 +289,10 @@ void MP4Parser::ExtractSampleInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack,
         if (aTrack.HasSampleTable()) SetBitRateFromSamples(anInfo, kqvInfo_VideoBitRate, aTrack);
         qvuint64 ms = aTrack.GetDurationMs();
         if (ms) {
-            qvuint64 rate = (static_cast<qvuint64>(aTrack.GetSampleCount()) * 1000000u / ms + 500u) / 1000u;
-            anInfo->Set(kqvInfo_VideoFrameRate, static_cast<int>(rate > 0x7FFFFFFF ? 0x7FFFFFFF : rate));
+            qvuint64 rate =
+                (static_cast<qvuint64>(aTrack.GetSampleCount()) * 1000000u / ms + 500u) / 1000u;
+            anInfo->Set(kqvInfo_VideoFrameRate,
+                        static_cast<int>(rate > 0x7FFFFFFF ? 0x7FFFFFFF : rate));
         }
         anInfo->Set(kqvInfo_VideoProfile, static_cast<uint32>(desc.mAvcProfile));
         anInfo->Set(kqvInfo_VideoLevel, static_cast<uint32>(desc.mAvcLevel));
@@ -350,11 +357,22 @@ struct qvMetaTextKey {
 };
 
 constexpr qvMetaTextKey sMetaTextKeys[] = {
-    {qvIsoFourCC("\xA9nam"), kqvInfo_Title}, {qvIsoFourCC("titl"), kqvInfo_Title},
-    {qvIsoFourCC("name"), kqvInfo_Title},    {qvIsoFourCC("\xA9" "ART"), kqvInfo_Creator},
-    {qvIsoFourCC("auth"), kqvInfo_Creator},  {qvIsoFourCC("\xA9" "alb"), kqvInfo_Album},
-    {qvIsoFourCC("albm"), kqvInfo_Album},    {qvIsoFourCC("\xA9gen"), kqvInfo_Genre},
-    {qvIsoFourCC("gnre"), kqvInfo_Genre},    {qvIsoFourCC("\xA9" "day"), kqvInfo_MediaReleasedDateTime},
+    {qvIsoFourCC("\xA9nam"), kqvInfo_Title},
+    {qvIsoFourCC("titl"), kqvInfo_Title},
+    {qvIsoFourCC("name"), kqvInfo_Title},
+    {qvIsoFourCC("\xA9"
+                 "ART"),
+     kqvInfo_Creator},
+    {qvIsoFourCC("auth"), kqvInfo_Creator},
+    {qvIsoFourCC("\xA9"
+                 "alb"),
+     kqvInfo_Album},
+    {qvIsoFourCC("albm"), kqvInfo_Album},
+    {qvIsoFourCC("\xA9gen"), kqvInfo_Genre},
+    {qvIsoFourCC("gnre"), kqvInfo_Genre},
+    {qvIsoFourCC("\xA9"
+                 "day"),
+     kqvInfo_MediaReleasedDateTime},
 };
 
 }  // namespace

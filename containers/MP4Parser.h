@@ -19,7 +19,7 @@ struct MP4_AudioCodecDesc {
 };
 
 class MP4Parser : public qvMediaParser {
-public:
+  public:
     explicit MP4Parser(qvPropertyList* aProperties);
     ~MP4Parser() override;
     MP4Parser(const MP4Parser&) = delete;
@@ -54,7 +54,7 @@ public:
     // Parsers alive; the reader's shared set-up runs with the first.
     static int GetInitializeCount() { return mInitializeBento4.load(); }
 
-private:
+  private:
     void ExtractTrackInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack, uint32& anAudioTrackCount,
                           bool& afGotVideo, const char* aMediaType);
     void ExtractSampleInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack,

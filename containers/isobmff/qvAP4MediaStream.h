@@ -18,7 +18,7 @@ enum {
 };
 
 class qvIsoByteStream {
-public:
+  public:
     virtual ~qvIsoByteStream() = default;
     virtual void AddReference() = 0;
     virtual void Release() = 0;
@@ -31,7 +31,7 @@ public:
 };
 
 class qvAP4MediaStream : public qvIsoByteStream {
-public:
+  public:
     explicit qvAP4MediaStream(qvMediaParserStream& aStream) : mMediaStream(aStream) {}
     qvAP4MediaStream(const qvAP4MediaStream&) = delete;
     qvAP4MediaStream& operator=(const qvAP4MediaStream&) = delete;
@@ -46,10 +46,10 @@ public:
     AP4_Result GetSize(qvuint64& aSize) override;
     AP4_Result Flush() override { return AP4_SUCCESS; }
 
-protected:
+  protected:
     ~qvAP4MediaStream() override = default;
 
-private:
+  private:
     qvMediaParserStream& mMediaStream;
     size_t mReferenceCount = 1;
 };

@@ -18,9 +18,9 @@ qvCString qvIsoFourCCText(uint32 aCode);
 
 struct qvIsoBoxHeader {
     uint32 mType = 0;
-    qvuint64 mSize = 0;        // whole box, header included; 0 while unknown
-    uint32 mHeaderSize = 0;    // 8, 16, or 24/32 with a user type
-    bool mfToEnd = false;      // the size field was 0
+    qvuint64 mSize = 0;      // whole box, header included; 0 while unknown
+    uint32 mHeaderSize = 0;  // 8, 16, or 24/32 with a user type
+    bool mfToEnd = false;    // the size field was 0
 };
 
 // Decodes a header from the first bytes of a box. False when the bytes are too

@@ -34,7 +34,8 @@ bool qvIsoReadAt(qvIsoByteStream& aStream, qvuint64 aOffset, uint32 aCount, void
     uint32 done = 0;
     while (done < aCount) {
         uint32 got = 0;
-        if (aStream.ReadPartial(out + done, aCount - done, got) != AP4_SUCCESS || got == 0) return false;
+        if (aStream.ReadPartial(out + done, aCount - done, got) != AP4_SUCCESS || got == 0)
+            return false;
         done += got;
     }
     return true;
@@ -53,7 +54,8 @@ bool qvIsoBoxBytes::Read(qvIsoByteStream& aStream, const qvIsoTopLevelBox& aBox)
     mData.reset(new (std::nothrow) uint8[size ? static_cast<size_t>(size) : 1]);
     if (!mData) return false;
     mSize = static_cast<size_t>(size);
-    return qvIsoReadAt(aStream, aBox.mOffset + aBox.mHeaderSize, static_cast<uint32>(size), mData.get());
+    return qvIsoReadAt(aStream, aBox.mOffset + aBox.mHeaderSize, static_cast<uint32>(size),
+                       mData.get());
 }
 
 qvIsoFile::qvIsoFile(qvIsoByteStream& aStream) : mStream(aStream) {
@@ -61,7 +63,9 @@ qvIsoFile::qvIsoFile(qvIsoByteStream& aStream) : mStream(aStream) {
     if (mStream.GetSize(mFileSize) != AP4_SUCCESS) mFileSize = 0;
 }
 
-qvIsoFile::~qvIsoFile() { mStream.Release(); }
+qvIsoFile::~qvIsoFile() {
+    mStream.Release();
+}
 
 bool qvIsoFile::ReadTopLevelHeader(qvuint64 aOffset, qvIsoTopLevelBox& aBox) {
     if (mFileSize != 0 && (aOffset > mFileSize || mFileSize - aOffset < 8)) return false;
@@ -69,7 +73,8 @@ bool qvIsoFile::ReadTopLevelHeader(qvuint64 aOffset, qvIsoTopLevelBox& aBox) {
     if (!qvIsoReadAt(mStream, aOffset, 8, header)) return false;
     qvByteCursor cursor(header, 8);
     uint32 size32 = 0;
-    if (!cursor.BE32(size32) || !cursor.BE32(aBox.mType) || !IsPlausibleType(aBox.mType)) return false;
+    if (!cursor.BE32(size32) || !cursor.BE32(aBox.mType) || !IsPlausibleType(aBox.mType))
+        return false;
     aBox.mOffset = aOffset;
     aBox.mHeaderSize = 8;
     aBox.mSize = size32;
@@ -134,6 +139,12 @@ namespace {
 std::atomic<bool> sfInitialized(false);
 }  // namespace
 
-void qvIso_Initialize() { sfInitialized.store(true); }
-void qvIso_Terminate() { sfInitialized.store(false); }
-bool qvIso_IsInitialized() { return sfInitialized.load(); }
+void qvIso_Initialize() {
+    sfInitialized.store(true);
+}
+void qvIso_Terminate() {
+    sfInitialized.store(false);
+}
+bool qvIso_IsInitialized() {
+    return sfInitialized.load();
+}

@@ -25,17 +25,17 @@ struct qvIsoTopLevelBox {
 
 // A box's payload read into memory.
 class qvIsoBoxBytes {
-public:
+  public:
     bool Read(qvIsoByteStream& aStream, const qvIsoTopLevelBox& aBox);
     qvByteCursor Cursor() const { return qvByteCursor(mData.get(), mSize); }
 
-private:
+  private:
     std::unique_ptr<uint8[]> mData;
     size_t mSize = 0;
 };
 
 class qvIsoFile {
-public:
+  public:
     // The file takes a reference on the stream and releases it when destroyed.
     explicit qvIsoFile(qvIsoByteStream& aStream);
     ~qvIsoFile();
@@ -55,7 +55,7 @@ public:
     // false at the end of the file or on a header that cannot be a box.
     bool ReadTopLevelHeader(qvuint64 aOffset, qvIsoTopLevelBox& aBox);
 
-private:
+  private:
     bool ReadFileType(const qvIsoTopLevelBox& aBox);
     bool ReadMovie(const qvIsoTopLevelBox& aBox);
 

@@ -28,7 +28,8 @@ struct qvTfhd {
 bool ParseTfhd(qvByteCursor aPayload, qvTfhd& aTfhd) {
     uint8 version = 0;
     uint32 flags = 0;
-    if (!qvIsoFullBoxHeader(aPayload, version, flags) || !aPayload.BE32(aTfhd.mTrackId)) return false;
+    if (!qvIsoFullBoxHeader(aPayload, version, flags) || !aPayload.BE32(aTfhd.mTrackId))
+        return false;
     if ((flags & kTfhd_BaseDataOffset) && !aPayload.Skip(8)) return false;
     if ((flags & kTfhd_SampleDescriptionIndex) && !aPayload.Skip(4)) return false;
     if (flags & kTfhd_DefaultSampleDuration) {
@@ -72,11 +73,12 @@ qvuint64 qvIsoFragmentDuration(qvByteCursor aMoof, uint32 aTrackId, uint32 aTrex
         if (header.mType != qvIsoFourCC("traf")) continue;
         qvByteCursor tfhdPayload;
         qvTfhd tfhd;
-        if (!qvIsoFindChild(traf, qvIsoFourCC("tfhd"), tfhdPayload) || !ParseTfhd(tfhdPayload, tfhd) ||
-            tfhd.mTrackId != aTrackId)
+        if (!qvIsoFindChild(traf, qvIsoFourCC("tfhd"), tfhdPayload) ||
+            !ParseTfhd(tfhdPayload, tfhd) || tfhd.mTrackId != aTrackId)
             continue;
-        uint32 defaultDuration =
-            tfhd.mfHasDefaultDuration && tfhd.mDefaultDuration ? tfhd.mDefaultDuration : aTrexDefault;
+        uint32 defaultDuration = tfhd.mfHasDefaultDuration && tfhd.mDefaultDuration
+                                     ? tfhd.mDefaultDuration
+                                     : aTrexDefault;
         qvIsoBoxHeader child;
         qvByteCursor trun;
         while (qvIsoNextBox(traf, child, trun)) {

@@ -17,10 +17,10 @@ struct qvDataType {
 
 // Well-known types of the "data" box's type indicator.
 constexpr qvDataType sDataTypes[] = {
-    {0, qvIsoMetaEntry::TYPE_BINARY},     {1, qvIsoMetaEntry::TYPE_STRING_UTF_8},
+    {0, qvIsoMetaEntry::TYPE_BINARY},        {1, qvIsoMetaEntry::TYPE_STRING_UTF_8},
     {2, qvIsoMetaEntry::TYPE_STRING_UTF_16}, {12, qvIsoMetaEntry::TYPE_GIF},
-    {13, qvIsoMetaEntry::TYPE_JPEG},      {14, qvIsoMetaEntry::TYPE_PNG},
-    {21, qvIsoMetaEntry::TYPE_INT_08_BE}, {27, qvIsoMetaEntry::TYPE_BMP},
+    {13, qvIsoMetaEntry::TYPE_JPEG},         {14, qvIsoMetaEntry::TYPE_PNG},
+    {21, qvIsoMetaEntry::TYPE_INT_08_BE},    {27, qvIsoMetaEntry::TYPE_BMP},
 };
 
 constexpr uint32 k3gppAssets[] = {qvIsoFourCC("titl"), qvIsoFourCC("auth"), qvIsoFourCC("albm"),

@@ -26,7 +26,7 @@ struct qvIsoMetaEntry {
 
     uint32 mAtomType = 0;  // the item's box type, e.g. "©nam", "trkn", "covr"
     ValueType mType = TYPE_BINARY;
-    qvCString mText;        // text values, as UTF-8
+    qvCString mText;               // text values, as UTF-8
     uint8 mBytes[kMaxBytes] = {};  // the first bytes of other values
     uint32 mByteCount = 0;         // bytes held in mBytes
     qvuint64 mFileOffset = 0;      // where the value's bytes start in the file

@@ -14,10 +14,10 @@ struct qvHandlerType {
 };
 
 constexpr qvHandlerType sHandlerTypes[] = {
-    {qvIsoFourCC("soun"), qvIsoTrack::TYPE_AUDIO}, {qvIsoFourCC("vide"), qvIsoTrack::TYPE_VIDEO},
+    {qvIsoFourCC("soun"), qvIsoTrack::TYPE_AUDIO},  {qvIsoFourCC("vide"), qvIsoTrack::TYPE_VIDEO},
     {qvIsoFourCC("odsm"), qvIsoTrack::TYPE_SYSTEM}, {qvIsoFourCC("sdsm"), qvIsoTrack::TYPE_SYSTEM},
-    {qvIsoFourCC("hint"), qvIsoTrack::TYPE_HINT},  {qvIsoFourCC("text"), qvIsoTrack::TYPE_TEXT},
-    {qvIsoFourCC("sbtl"), qvIsoTrack::TYPE_TEXT},  {qvIsoFourCC("subt"), qvIsoTrack::TYPE_TEXT},
+    {qvIsoFourCC("hint"), qvIsoTrack::TYPE_HINT},   {qvIsoFourCC("text"), qvIsoTrack::TYPE_TEXT},
+    {qvIsoFourCC("sbtl"), qvIsoTrack::TYPE_TEXT},   {qvIsoFourCC("subt"), qvIsoTrack::TYPE_TEXT},
     {qvIsoFourCC("jpeg"), qvIsoTrack::TYPE_JPEG},
 };
 
@@ -100,9 +100,13 @@ bool ReadSampleSizes(qvByteCursor aPayload, bool afCompact, uint32& aCount, qvui
 
 }  // namespace
 
-qvuint64 qvIsoTrack::GetDurationMs() const { return ToMs(mDuration, mMovieTimeScale); }
+qvuint64 qvIsoTrack::GetDurationMs() const {
+    return ToMs(mDuration, mMovieTimeScale);
+}
 
-qvuint64 qvIsoMovie::GetDurationMs() const { return ToMs(mDuration, mTimeScale); }
+qvuint64 qvIsoMovie::GetDurationMs() const {
+    return ToMs(mDuration, mTimeScale);
+}
 
 uint32 qvIsoMovie::GetDefaultSampleDuration(uint32 aTrackId) const {
     for (const qvIsoTrackExtends& trex : mTrackExtends) {
@@ -144,9 +148,9 @@ bool qvIsoMovie::Parse(qvByteCursor aMoov, qvuint64 aFileOffset) {
                 mfHasPssh = true;
                 break;
             case qvIsoFourCC("udta"):
-                qvIsoParseUserData(payload,
-                                   aFileOffset + static_cast<qvuint64>(payload.Here() - base.Data()),
-                                   mMetaData);
+                qvIsoParseUserData(
+                    payload, aFileOffset + static_cast<qvuint64>(payload.Here() - base.Data()),
+                    mMetaData);
                 break;
             default:
                 break;
@@ -185,7 +189,8 @@ void qvIsoMovie::ParseMvex(qvByteCursor aPayload) {
 void qvIsoMovie::ParseAinf(qvByteCursor aPayload) {
     uint8 version = 0;
     uint32 flags = 0, profile = 0;
-    if (mfHasAinf || !qvIsoFullBoxHeader(aPayload, version, flags) || !aPayload.BE32(profile)) return;
+    if (mfHasAinf || !qvIsoFullBoxHeader(aPayload, version, flags) || !aPayload.BE32(profile))
+        return;
     mfHasAinf = true;
     mAinfProfileVersion = profile;
 }
@@ -200,7 +205,8 @@ void qvIsoMovie::ParseTrak(qvByteCursor aPayload) {
         if (qvIsoFullBoxHeader(tkhd, version, flags) && ReadTime(tkhd, version, creation) &&
             ReadTime(tkhd, version, modification) && tkhd.BE32(track.mId) && tkhd.BE32(reserved) &&
             ReadTime(tkhd, version, track.mDuration) && tkhd.Skip(8 + 8 + 36)) {
-            if (!tkhd.BE32(track.mWidth) || !tkhd.BE32(track.mHeight)) track.mWidth = track.mHeight = 0;
+            if (!tkhd.BE32(track.mWidth) || !tkhd.BE32(track.mHeight))
+                track.mWidth = track.mHeight = 0;
         }
     }
     if (qvIsoFindChild(aPayload, qvIsoFourCC("mdia"), mdia)) ParseMdia(mdia, track);
@@ -214,7 +220,8 @@ void qvIsoMovie::ParseMdia(qvByteCursor aPayload, qvIsoTrack& aTrack) {
     if (qvIsoFindChild(aPayload, qvIsoFourCC("hdlr"), hdlr)) {
         uint8 version = 0;
         uint32 flags = 0, preDefined = 0, handler = 0;
-        if (qvIsoFullBoxHeader(hdlr, version, flags) && hdlr.BE32(preDefined) && hdlr.BE32(handler)) {
+        if (qvIsoFullBoxHeader(hdlr, version, flags) && hdlr.BE32(preDefined) &&
+            hdlr.BE32(handler)) {
             aTrack.mHandlerType = handler;
             aTrack.mType = TrackTypeOf(handler);
         }
@@ -235,7 +242,8 @@ void qvIsoMovie::ParseStbl(qvByteCursor aPayload, qvIsoTrack& aTrack) {
                                          aTrack.mType == qvIsoTrack::TYPE_VIDEO,
                                          aTrack.mDescriptions);
         } else if (header.mType == qvIsoFourCC("stsz") || header.mType == qvIsoFourCC("stz2")) {
-            if (!ReadSampleSizes(payload, header.mType == qvIsoFourCC("stz2"), aTrack.mSampleCount, aTrack.mTotalSampleSize)) {
+            if (!ReadSampleSizes(payload, header.mType == qvIsoFourCC("stz2"), aTrack.mSampleCount,
+                                 aTrack.mTotalSampleSize)) {
                 aTrack.mSampleCount = 0;
                 aTrack.mTotalSampleSize = 0;
             }

@@ -10,8 +10,16 @@
 #include "containers/isobmff/qvIsoSampleEntry.h"
 
 class qvIsoTrack {
-public:
-    enum Type { TYPE_UNKNOWN, TYPE_AUDIO, TYPE_VIDEO, TYPE_SYSTEM, TYPE_HINT, TYPE_TEXT, TYPE_JPEG };
+  public:
+    enum Type {
+        TYPE_UNKNOWN,
+        TYPE_AUDIO,
+        TYPE_VIDEO,
+        TYPE_SYSTEM,
+        TYPE_HINT,
+        TYPE_TEXT,
+        TYPE_JPEG
+    };
 
     Type GetType() const { return mType; }
     uint32 GetHandlerType() const { return mHandlerType; }
@@ -32,7 +40,7 @@ public:
         return aIndex < mDescriptions.size() ? &mDescriptions[aIndex] : nullptr;
     }
 
-private:
+  private:
     friend class qvIsoMovie;
 
     Type mType = TYPE_UNKNOWN;
@@ -56,7 +64,7 @@ struct qvIsoTrackExtends {
 };
 
 class qvIsoMovie {
-public:
+  public:
     // aMoov is the payload of the "moov" box, which starts at aFileOffset in
     // the file. False without a movie header.
     bool Parse(qvByteCursor aMoov, qvuint64 aFileOffset);
@@ -79,7 +87,7 @@ public:
     bool HasPssh() const { return mfHasPssh; }
     const std::vector<qvIsoMetaEntry>& GetMetaData() const { return mMetaData; }
 
-private:
+  private:
     void ParseMvhd(qvByteCursor aPayload);
     void ParseMvex(qvByteCursor aPayload);
     void ParseAinf(qvByteCursor aPayload);

@@ -14,9 +14,9 @@ constexpr uint8 kTag_ES = 0x03;
 constexpr uint8 kTag_DecoderConfig = 0x04;
 constexpr uint8 kTag_DecoderSpecificInfo = 0x05;
 
-constexpr uint32 kAudioEntryFields = 20;     // after the 8 common bytes
-constexpr uint32 kQtSoundV1Extra = 16;       // QuickTime sound description version 1
-constexpr uint32 kQtSoundV2Extra = 36;       // version 2
+constexpr uint32 kAudioEntryFields = 20;  // after the 8 common bytes
+constexpr uint32 kQtSoundV1Extra = 16;    // QuickTime sound description version 1
+constexpr uint32 kQtSoundV2Extra = 36;    // version 2
 constexpr uint32 kVisualEntryFields = 70;
 
 constexpr uint32 sSamplingFrequencies[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
@@ -28,14 +28,26 @@ struct qvAudioObjectName {
 };
 
 constexpr qvAudioObjectName sAudioObjectNames[] = {
-    {1, "AAC Main"},       {2, "AAC Low Complexity"}, {3, "AAC Scalable Sample Rate"},
-    {4, "AAC Long Term Prediction"}, {5, "Spectral Band Replication"},
-    {6, "AAC Scalable"},   {7, "TwinVQ"},             {8, "CELP"},
-    {9, "HVXC"},           {17, "Error Resilient AAC Low Complexity"},
-    {19, "Error Resilient AAC Long Term Prediction"}, {20, "Error Resilient AAC Scalable"},
-    {22, "Error Resilient BSAC"}, {23, "Error Resilient AAC Low Delay"},
-    {29, "Parametric Stereo"}, {32, "MPEG Layer 1"},  {33, "MPEG Layer 2"},
-    {34, "MPEG Layer 3"},  {36, "Audio Lossless"},    {39, "Error Resilient AAC Enhanced Low Delay"},
+    {1, "AAC Main"},
+    {2, "AAC Low Complexity"},
+    {3, "AAC Scalable Sample Rate"},
+    {4, "AAC Long Term Prediction"},
+    {5, "Spectral Band Replication"},
+    {6, "AAC Scalable"},
+    {7, "TwinVQ"},
+    {8, "CELP"},
+    {9, "HVXC"},
+    {17, "Error Resilient AAC Low Complexity"},
+    {19, "Error Resilient AAC Long Term Prediction"},
+    {20, "Error Resilient AAC Scalable"},
+    {22, "Error Resilient BSAC"},
+    {23, "Error Resilient AAC Low Delay"},
+    {29, "Parametric Stereo"},
+    {32, "MPEG Layer 1"},
+    {33, "MPEG Layer 2"},
+    {34, "MPEG Layer 3"},
+    {36, "Audio Lossless"},
+    {39, "Error Resilient AAC Enhanced Low Delay"},
 };
 
 // Expandable descriptor size of ISO/IEC 14496-1 8.3.3: at most four bytes of 7 bits.
@@ -169,7 +181,8 @@ bool ParseAudioFields(qvByteCursor& aEntry, qvIsoSampleDescription& aDesc) {
         double sampleRate = 0;
         static_assert(sizeof sampleRate == sizeof rateBits, "IEEE double expected");
         std::memcpy(&sampleRate, &rateBits, sizeof sampleRate);
-        aDesc.mSampleRate = sampleRate > 0 && sampleRate < 4294967295.0 ? static_cast<uint32>(sampleRate) : 0;
+        aDesc.mSampleRate =
+            sampleRate > 0 && sampleRate < 4294967295.0 ? static_cast<uint32>(sampleRate) : 0;
         aDesc.mChannelCount = numChannels > 0xFFFF ? 0 : static_cast<uint16>(numChannels);
         aDesc.mSampleSize = bitsPerChannel > 0xFFFF ? 0 : static_cast<uint16>(bitsPerChannel);
     }
@@ -206,8 +219,9 @@ qvIsoSampleDescription ParseEntry(uint32 aFormat, qvByteCursor aEntry, bool afAu
 
 qvIsoSampleDescription::Type qvIsoSampleDescription::GetType() const {
     if (mfProtected) return TYPE_PROTECTED;
-    if (mfHasAvcC && (mOriginalFormat == qvIsoFourCC("avc1") || mOriginalFormat == qvIsoFourCC("avc2") ||
-                      mOriginalFormat == qvIsoFourCC("avc3") || mOriginalFormat == qvIsoFourCC("avc4")))
+    if (mfHasAvcC &&
+        (mOriginalFormat == qvIsoFourCC("avc1") || mOriginalFormat == qvIsoFourCC("avc2") ||
+         mOriginalFormat == qvIsoFourCC("avc3") || mOriginalFormat == qvIsoFourCC("avc4")))
         return TYPE_AVC;
     if (mfHasEsds) return TYPE_MPEG;
     return TYPE_UNKNOWN;
@@ -253,8 +267,18 @@ uint32 ReadSamplingFrequency(qvBitString& aBits) {
 
 bool HasGASpecificConfig(uint32 aType) {
     switch (aType) {
-        case 1: case 2: case 3: case 4: case 6: case 7:
-        case 17: case 19: case 20: case 21: case 22: case 23:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 6:
+        case 7:
+        case 17:
+        case 19:
+        case 20:
+        case 21:
+        case 22:
+        case 23:
             return true;
         default:
             return false;
@@ -285,7 +309,7 @@ bool qvIsoAudioDecoderConfig::Parse(const uint8* aData, size_t aSize) {
     // A program config element (channel configuration 0) is not read; what it
     // is followed by stays unknown, which is no error.
     if (!HasGASpecificConfig(type) || mChannelConfiguration == 0) return true;
-    bits.Skip(1);  // frameLengthFlag
+    bits.Skip(1);                    // frameLengthFlag
     if (bits.Get(1)) bits.Skip(14);  // coreCoderDelay
     uint32 extensionFlag = bits.Get(1);
     if (type == 6 || type == 20) bits.Skip(3);  // layerNr
@@ -303,7 +327,8 @@ bool qvIsoAudioDecoderConfig::Parse(const uint8* aData, size_t aSize) {
     mExtension.mfSbrPresent = bits.Get(1) != 0;
     if (mExtension.mfSbrPresent) {
         mExtension.mSamplingFrequency = ReadSamplingFrequency(bits);
-        if (bits.BitsLeft() >= 12 && bits.Get(11) == 0x548) mExtension.mfPsPresent = bits.Get(1) != 0;
+        if (bits.BitsLeft() >= 12 && bits.Get(11) == 0x548)
+            mExtension.mfPsPresent = bits.Get(1) != 0;
     }
     return !bits.IsOverrun();
 }

@@ -1,11 +1,10 @@
-#include "containers/MP4Parser.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "containers/MP4Parser.h"
 #include "containers/isobmff/qvAP4MediaStream.h"
 #include "containers/isobmff/qvIsoFile.h"
 #include "frame/qvInfoKeys.h"
@@ -90,7 +89,8 @@ TEST(MP4Parser, SystemProfileFromBrands) {
 }
 
 TEST(MP4Parser, NeedsFileTypeAndMovie) {
-    Bytes moov = box::Box("moov", box::Cat({box::Mvhd(1000, 1000), AudioTrak(1, AacEntry(2, 44100, kAscLcStereo44))}));
+    Bytes moov = box::Box("moov", box::Cat({box::Mvhd(1000, 1000),
+                                            AudioTrak(1, AacEntry(2, 44100, kAscLcStereo44))}));
     EXPECT_EQ(Parse(moov), nullptr);
     EXPECT_EQ(Parse(box::Cat({box::Ftyp("isom"), box::Box("mdat", Bytes(16))})), nullptr);
     EXPECT_EQ(Parse(box::Ftyp("isom")), nullptr);
@@ -119,7 +119,8 @@ TEST(MP4Parser, AudioTracksFillTheirOwnKeys) {
 
 TEST(MP4Parser, MoreAudioTracksThanKeysAreCountedOnly) {
     std::vector<Bytes> tracks;
-    for (uint32_t id = 1; id <= 11; ++id) tracks.push_back(AudioTrak(id, AacEntry(2, 44100, kAscLcStereo44)));
+    for (uint32_t id = 1; id <= 11; ++id)
+        tracks.push_back(AudioTrak(id, AacEntry(2, 44100, kAscLcStereo44)));
     auto info = Parse(MovieFile(box::Ftyp("mp42"), box::Cat(tracks)));
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->GetUInt32(kqvInfo_AudioTrackCount, 0), 11u);
@@ -142,7 +143,8 @@ TEST(MP4Parser, OnlyTheFirstVideoTrackIsDescribed) {
 
 TEST(MP4Parser, AvcFrameRateDurationAndBitRate) {
     // 5400 samples of 1000 bytes over 3 minutes.
-    auto info = Parse(MovieFile(box::Ftyp("isom"), AvcTrak(1, 1280, 720, 100, 31, 180000, 5400, 1000), 180000));
+    auto info = Parse(
+        MovieFile(box::Ftyp("isom"), AvcTrak(1, 1280, 720, 100, 31, 180000, 5400, 1000), 180000));
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), 180u);
     EXPECT_EQ(info->GetInt(kqvInfo_VideoFrameRate, 0), 30);
@@ -155,11 +157,13 @@ TEST(MP4Parser, VideoCodecsBySampleEntry) {
         const char* mFormat;
         const char* mCodec;
     };
-    const Case cases[] = {{"s263", "S263"}, {"h263", "H263"}, {"mp4v", "MPEG-4 VISUAL"}, {"hvc1", "UNKNOWN"}};
+    const Case cases[] = {
+        {"s263", "S263"}, {"h263", "H263"}, {"mp4v", "MPEG-4 VISUAL"}, {"hvc1", "UNKNOWN"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mFormat);
         LogCapture log;
-        Bytes trak = box::Trak(1, "vide", 1000, 90000, 90000, box::Stsd({box::VisualEntry(c.mFormat, 176, 144)}),
+        Bytes trak = box::Trak(1, "vide", 1000, 90000, 90000,
+                               box::Stsd({box::VisualEntry(c.mFormat, 176, 144)}),
                                box::Stsz(100, 25), 176, 144);
         auto info = Parse(MovieFile(box::Ftyp("3gp5"), trak, 1000));
         ASSERT_NE(info, nullptr);
@@ -194,7 +198,9 @@ TEST(MP4Parser, AacSignalling) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
-        auto info = Parse(MovieFile(box::Ftyp(c.mBrand), AudioTrak(1, AacEntry(c.mChannels, 44100, c.mAsc, c.mMax, c.mAvg))));
+        auto info =
+            Parse(MovieFile(box::Ftyp(c.mBrand),
+                            AudioTrak(1, AacEntry(c.mChannels, 44100, c.mAsc, c.mMax, c.mAvg))));
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), c.mCodec);
         EXPECT_EQ(info->GetInt(kqvInfo_AudioBitRate, 0), c.mBitRate);
@@ -206,19 +212,24 @@ TEST(MP4Parser, AacSignalling) {
 TEST(MP4Parser, BitRateFromSampleSizesWhenTheDescriptorHasNone) {
     // 10 s of 431 samples: 400 bytes each in a table, avg 0 in the descriptor.
     std::vector<uint32_t> sizes(431, 400);
-    Bytes trak = box::Trak(1, "soun", 10000, 44100, 441000, box::Stsd({AacEntry(2, 44100, kAscLcStereo44, 0, 0)}),
-                           box::Stsz(0, 431, sizes));
+    Bytes trak =
+        box::Trak(1, "soun", 10000, 44100, 441000,
+                  box::Stsd({AacEntry(2, 44100, kAscLcStereo44, 0, 0)}), box::Stsz(0, 431, sizes));
     auto info = Parse(MovieFile(box::Ftyp("M4A "), trak));
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->GetUInt64(kqvInfo_AudioBitRate, 0), 431u * 400u / 10u * 8u);
 }
 
 TEST(MP4Parser, ProtectedEntriesReportSchemeAndOriginalCodec) {
-    Bytes video = box::VisualEntry("encv", 1280, 720, box::Cat({box::AvcC(100, 40), box::Sinf("avc1", "cenc")}));
-    Bytes audio = box::AudioEntry("enca", 2, 48000,
-                                  box::Cat({box::Esds(0x40, 128000, 128000, kAscLcStereo44), box::Sinf("mp4a", "cbcs")}));
-    Bytes tracks = box::Cat({box::Trak(1, "vide", 10000, 90000, 900000, box::Stsd({video}), box::Stsz(1000, 250), 1280, 720),
-                             box::Trak(2, "soun", 10000, 48000, 480000, box::Stsd({audio}), box::Stsz(400, 469))});
+    Bytes video = box::VisualEntry("encv", 1280, 720,
+                                   box::Cat({box::AvcC(100, 40), box::Sinf("avc1", "cenc")}));
+    Bytes audio = box::AudioEntry(
+        "enca", 2, 48000,
+        box::Cat({box::Esds(0x40, 128000, 128000, kAscLcStereo44), box::Sinf("mp4a", "cbcs")}));
+    Bytes tracks = box::Cat(
+        {box::Trak(1, "vide", 10000, 90000, 900000, box::Stsd({video}), box::Stsz(1000, 250), 1280,
+                   720),
+         box::Trak(2, "soun", 10000, 48000, 480000, box::Stsd({audio}), box::Stsz(400, 469))});
     auto info = Parse(MovieFile(box::Ftyp("isom"), tracks));
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->GetCString(kqvInfo_Protection), "cbcs");  // the last protected entry wins
@@ -226,18 +237,22 @@ TEST(MP4Parser, ProtectedEntriesReportSchemeAndOriginalCodec) {
     EXPECT_EQ(info->GetUInt32(kqvInfo_VideoProfile, 0), 100u);
     EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "AAC_LC");
 
-    auto videoOnly = Parse(MovieFile(box::Ftyp("isom"), box::Trak(1, "vide", 10000, 90000, 900000, box::Stsd({video}),
-                                                                  box::Stsz(1000, 250), 1280, 720)));
+    auto videoOnly = Parse(
+        MovieFile(box::Ftyp("isom"), box::Trak(1, "vide", 10000, 90000, 900000, box::Stsd({video}),
+                                               box::Stsz(1000, 250), 1280, 720)));
     ASSERT_NE(videoOnly, nullptr);
     EXPECT_EQ(videoOnly->GetCString(kqvInfo_Protection), "cenc");
 }
 
 // A fragmented movie: mvex with the given children, one video track of
 // media time scale 90000 and media duration 0, and the given moof boxes.
-Bytes FragmentedFile(uint32_t aMovieScale, const Bytes& aMvexChildren, const std::vector<Bytes>& aMoofs) {
-    Bytes trak = box::Trak(1, "vide", 0, 90000, 0, box::Stsd({box::VisualEntry("avc1", 320, 240, box::AvcC(66, 30))}),
+Bytes FragmentedFile(uint32_t aMovieScale, const Bytes& aMvexChildren,
+                     const std::vector<Bytes>& aMoofs) {
+    Bytes trak = box::Trak(1, "vide", 0, 90000, 0,
+                           box::Stsd({box::VisualEntry("avc1", 320, 240, box::AvcC(66, 30))}),
                            box::Stsz(0, 0), 320, 240);
-    Bytes moov = box::Box("moov", box::Cat({box::Mvhd(aMovieScale, 0), trak, box::Box("mvex", aMvexChildren)}));
+    Bytes moov = box::Box(
+        "moov", box::Cat({box::Mvhd(aMovieScale, 0), trak, box::Box("mvex", aMvexChildren)}));
     std::vector<Bytes> parts = {box::Ftyp("iso5", {"isom"}), moov};
     for (const Bytes& moof : aMoofs) {
         parts.push_back(moof);
@@ -252,7 +267,8 @@ Bytes Moof(const std::vector<Bytes>& aTrafChildren) {
 
 TEST(MP4Parser, FragmentedDuration) {
     std::vector<Bytes> tenDefaults(10, Moof({box::Tfhd(1, 3000), box::Trun(30)}));
-    std::vector<Bytes> perSample(2, Moof({box::Tfhd(1, 3000), box::Trun(3, {90000, 90000, 90000})}));
+    std::vector<Bytes> perSample(2,
+                                 Moof({box::Tfhd(1, 3000), box::Trun(3, {90000, 90000, 90000})}));
     std::vector<Bytes> trexOnly(5, Moof({box::Tfhd(1, 0), box::Trun(45)}));
     std::vector<Bytes> twoRuns(5, Moof({box::Tfhd(1, 3000), box::Trun(30), box::Trun(30)}));
     std::vector<Bytes> otherTrack(10, Moof({box::Tfhd(2, 3000), box::Trun(30)}));
@@ -286,16 +302,24 @@ TEST(MP4Parser, FragmentedDuration) {
 TEST(MP4Parser, MetadataItems) {
     Bytes items = box::Cat({
         box::Item("\xA9nam", 1, box::TextValue("Title")),
-        box::Item("\xA9" "ART", 1, box::TextValue("Artist")),
-        box::Item("\xA9" "alb", 1, box::TextValue("Album")),
-        box::Item("\xA9" "day", 1, box::TextValue("2011-04-05")),
+        box::Item("\xA9"
+                  "ART",
+                  1, box::TextValue("Artist")),
+        box::Item("\xA9"
+                  "alb",
+                  1, box::TextValue("Album")),
+        box::Item("\xA9"
+                  "day",
+                  1, box::TextValue("2011-04-05")),
         box::Item("\xA9gen", 1, box::TextValue("Rock")),
         box::Item("gnre", 0, {0x00, 0x11}),
         box::Item("trkn", 0, {0x00, 0x00, 0x00, 0x07, 0x00, 0x0C, 0x00, 0x00}),
         box::Item("disk", 21, {0x00, 0x03}),
         box::Item("covr", 14, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}),
     });
-    Bytes file = MovieFile(box::Ftyp("M4A "), box::Cat({AudioTrak(1, AacEntry(2, 44100, kAscLcStereo44)), box::Udta(items)}));
+    Bytes file =
+        MovieFile(box::Ftyp("M4A "),
+                  box::Cat({AudioTrak(1, AacEntry(2, 44100, kAscLcStereo44)), box::Udta(items)}));
     auto info = Parse(file);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->mTitle, "Title");
@@ -329,7 +353,8 @@ TEST(MP4Parser, DiscTrackNumberForms) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
         Bytes udta = box::Udta(box::Item("trkn", c.mDataType, c.mValue));
-        auto info = Parse(MovieFile(box::Ftyp("M4A "), box::Cat({AudioTrak(1, AacEntry(2, 44100, kAscLcStereo44)), udta})));
+        auto info = Parse(MovieFile(
+            box::Ftyp("M4A "), box::Cat({AudioTrak(1, AacEntry(2, 44100, kAscLcStereo44)), udta})));
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->GetTrackNumber(), c.mNumber);
     }
@@ -339,8 +364,11 @@ TEST(MP4Parser, ThreeGppAssetsAndNonTextValues) {
     ByteWriter titl, gnre;
     titl.U8(0).BE24(0).BE16(0x15C7).Text("Clip").U8(0);
     gnre.U8(0).BE24(0).BE16(0x15C7).Text("Pop").U8(0);
-    Bytes udta = box::Box("udta", box::Cat({box::Box("titl", titl.Get()), box::Box("gnre", gnre.Get())}));
-    auto info = Parse(MovieFile(box::Ftyp("3gp6", {"3gp5"}), box::Cat({AudioTrak(1, AacEntry(2, 44100, kAscLcStereo44)), udta})));
+    Bytes udta =
+        box::Box("udta", box::Cat({box::Box("titl", titl.Get()), box::Box("gnre", gnre.Get())}));
+    auto info =
+        Parse(MovieFile(box::Ftyp("3gp6", {"3gp5"}),
+                        box::Cat({AudioTrak(1, AacEntry(2, 44100, kAscLcStereo44)), udta})));
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->mTitle, "Clip");
     EXPECT_EQ(info->mGenre, "Pop");
@@ -369,7 +397,8 @@ TEST(MP4Parser, DeceMimeSuffix) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
-        auto info = Parse(MovieFile(box::Ftyp("ccff", {"iso6"}), box::Cat({video, audio, c.mExtra})), 2);
+        auto info =
+            Parse(MovieFile(box::Ftyp("ccff", {"iso6"}), box::Cat({video, audio, c.mExtra})), 2);
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->GetCString(kqvInfo_MimeType), c.mMime);
     }
@@ -377,7 +406,8 @@ TEST(MP4Parser, DeceMimeSuffix) {
 
 TEST(MP4Parser, ReadsOnlyMoovAndTopLevelHeaders) {
     Bytes ftyp = box::Ftyp("isom", {"mp41"});
-    Bytes moov = box::Box("moov", box::Cat({box::Mvhd(1000, 10000), AudioTrak(1, AacEntry(2, 44100, kAscLcStereo44))}));
+    Bytes moov = box::Box("moov", box::Cat({box::Mvhd(1000, 10000),
+                                            AudioTrak(1, AacEntry(2, 44100, kAscLcStereo44))}));
     Bytes mdat = box::Box("mdat", Bytes(100000, 0xAA));
     Bytes free = box::Box("free", Bytes(8, 0));
     struct Case {
@@ -403,7 +433,8 @@ TEST(MP4Parser, ReadsOnlyMoovAndTopLevelHeaders) {
 
 TEST(MP4Parser, LyingBoxSizes) {
     Bytes ftyp = box::Ftyp("isom");
-    Bytes children = box::Cat({box::Mvhd(1000, 5000), AudioTrak(1, AacEntry(2, 44100, kAscLcStereo44))});
+    Bytes children =
+        box::Cat({box::Mvhd(1000, 5000), AudioTrak(1, AacEntry(2, 44100, kAscLcStereo44))});
     Bytes moov = box::Box("moov", children);
     Bytes moovToEnd = moov;
     moovToEnd[0] = moovToEnd[1] = moovToEnd[2] = moovToEnd[3] = 0;
@@ -447,9 +478,10 @@ TEST(MP4Parser, DamagedTablesGiveAPartialRecord) {
     EXPECT_EQ(table->GetUInt64(kqvInfo_VideoBitRate, 1), 0u);
     // The same count with one size for all samples needs no table; the
     // rates are computed without overflow.
-    Bytes hugeConstant = box::Trak(1, "vide", 10000, 90000, 900000,
-                                   box::Stsd({box::VisualEntry("avc1", 320, 240, box::AvcC(66, 30))}),
-                                   box::Stsz(1000, 0xFFFFFFFFu), 320, 240);
+    Bytes hugeConstant =
+        box::Trak(1, "vide", 10000, 90000, 900000,
+                  box::Stsd({box::VisualEntry("avc1", 320, 240, box::AvcC(66, 30))}),
+                  box::Stsz(1000, 0xFFFFFFFFu), 320, 240);
     auto constant = Parse(MovieFile(box::Ftyp("isom"), hugeConstant));
     ASSERT_NE(constant, nullptr);
     EXPECT_EQ(constant->GetInt(kqvInfo_VideoFrameRate, -1), 429496730);
@@ -459,7 +491,8 @@ TEST(MP4Parser, DamagedTablesGiveAPartialRecord) {
     Bytes esds = box::Esds(0x40, 128000, 128000, kAscLcStereo44);
     esds[13] = 0x7F;
     LogCapture log;
-    auto info = Parse(MovieFile(box::Ftyp("M4A "), AudioTrak(1, box::AudioEntry("mp4a", 2, 44100, esds))));
+    auto info =
+        Parse(MovieFile(box::Ftyp("M4A "), AudioTrak(1, box::AudioEntry("mp4a", 2, 44100, esds))));
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "UNKNOWN");
     EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), 44100u);
@@ -584,7 +617,9 @@ TEST(MP4Parser, RealM4aTagsAndCover) {
     EXPECT_EQ(info->mPictureMimeType, "image/jpeg");
     ASSERT_EQ(info->mPictureSize, cover.size());
     ASSERT_LE(info->mPictureOffset + info->mPictureSize, file.size());
-    EXPECT_EQ(Bytes(file.begin() + info->mPictureOffset, file.begin() + info->mPictureOffset + cover.size()), cover);
+    EXPECT_EQ(Bytes(file.begin() + info->mPictureOffset,
+                    file.begin() + info->mPictureOffset + cover.size()),
+              cover);
     // ffmpeg signals SBR as absent through the sync extension and writes
     // different average and peak rates: the rate is marked variable.
     EXPECT_EQ(info->GetInt(kqvInfo_AudioBitRate, 0), -1);
@@ -592,7 +627,7 @@ TEST(MP4Parser, RealM4aTagsAndCover) {
 
 TEST(MP4Parser, EveryTruncationOfTheFixtures) {
     const char* files[] = {"aac_tags_cover.m4a", "avc_bl_cif_aac.mp4", "avc_main_sd.mp4",
-                           "h263_aac.3gp", "fragmented.mp4", "quicktime.mov"};
+                           "h263_aac.3gp",       "fragmented.mp4",     "quicktime.mov"};
     MP4Parser parser(nullptr);
     for (const char* name : files) {
         SCOPED_TRACE(name);

@@ -38,7 +38,8 @@ inline Bytes LargeBox(const std::string& aType, const Bytes& aPayload) {
     return w.Get();
 }
 
-inline Bytes FullBox(const std::string& aType, uint8_t aVersion, uint32_t aFlags, const Bytes& aPayload) {
+inline Bytes FullBox(const std::string& aType, uint8_t aVersion, uint32_t aFlags,
+                     const Bytes& aPayload) {
     ByteWriter w;
     w.U8(aVersion).BE24(aFlags).Bytes(aPayload);
     return Box(aType, w.Get());
@@ -130,7 +131,8 @@ inline Bytes Stsd(std::initializer_list<Bytes> anEntries) {
 }
 
 // Sample sizes: one size for all samples when aSizes is empty.
-inline Bytes Stsz(uint32_t aConstantSize, uint32_t aCount, const std::vector<uint32_t>& aSizes = {}) {
+inline Bytes Stsz(uint32_t aConstantSize, uint32_t aCount,
+                  const std::vector<uint32_t>& aSizes = {}) {
     ByteWriter w;
     w.BE32(aConstantSize).BE32(aCount);
     for (uint32_t size : aSizes) w.BE32(size);
@@ -181,7 +183,9 @@ inline Bytes Item(const std::string& aType, uint32_t aDataType, const Bytes& aVa
     return Box(aType, Box("data", data.Get()));
 }
 
-inline Bytes TextValue(const std::string& aText) { return Bytes(aText.begin(), aText.end()); }
+inline Bytes TextValue(const std::string& aText) {
+    return Bytes(aText.begin(), aText.end());
+}
 
 inline Bytes Udta(const Bytes& anItems) {
     return Box("udta", FullBox("meta", 0, 0, Cat({Hdlr("mdir"), Box("ilst", anItems)})));
