@@ -206,9 +206,9 @@ qvIsoSampleDescription ParseEntry(uint32 aFormat, qvByteCursor aEntry, bool afAu
     } else if (afVideo) {
         if (!ParseVisualFields(aEntry, desc)) return desc;
         desc.mfVideo = true;
-    } else {
-        // Other handlers have no fields we read before their children; look
-        // for children only where a box header fits.
+    } else if (aFormat != qvIsoFourCC("mp4s")) {
+        // Entries of other handlers have fields of their own before any
+        // children; only the MPEG-4 system entry (ISO/IEC 14496-14 5.6) is read.
         return desc;
     }
     ParseEntryChildren(aEntry, desc);

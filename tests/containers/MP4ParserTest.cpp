@@ -8,6 +8,7 @@
 #include "containers/isobmff/qvAP4MediaStream.h"
 #include "containers/isobmff/qvIsoFile.h"
 #include "frame/qvInfoKeys.h"
+#include "frame/qvParserRegistry.h"
 #include "platform/streams/qvMemoryMediaStream.h"
 #include "tests/support/BoxBuilder.h"
 #include "tests/support/LogCapture.h"
@@ -139,6 +140,41 @@ TEST(MP4Parser, OnlyTheFirstVideoTrackIsDescribed) {
     EXPECT_EQ(info->GetUInt32(kqvInfo_VideoLevel, 0), 30u);
     EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "video/mp4");
     EXPECT_EQ(info->GetCString(kqvInfo_ClassName), kqvClassName_VideoItem);
+}
+
+TEST(MP4Parser, OtherTracksLeaveTheVideoKeysAlone) {
+    // An object descriptor track carries an esds of its own; its rates are
+    // not the video's.
+    Bytes odsm = box::Trak(
+        3, "odsm", 10000, 1000, 10000,
+        box::Stsd({box::Box("mp4s", box::Cat({Bytes(8, 0), box::Esds(0x01, 9999, 0, {})}))}),
+        box::Stsz(20, 1));
+    Bytes video = box::Trak(
+        1, "vide", 10000, 90000, 900000,
+        box::Stsd({box::VisualEntry("mp4v", 320, 240, box::Esds(0x20, 800000, 500000, {0x00}))}),
+        box::Stsz(2500, 250), 320, 240);
+    auto info = Parse(MovieFile(box::Ftyp("mp42"), box::Cat({video, odsm})));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_VideoBitRate, 0), 500000u);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_VideoMaxBitRate, 0), 800000u);
+    EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), kVideoCodec_MPEG4_VISUAL);
+}
+
+TEST(MP4Parser, RegisteredForItsExtensions) {
+    for (const char* extension : {"mp4", "M4A", "m4v", "3gp", "3g2", "mov", "uvu"}) {
+        SCOPED_TRACE(extension);
+        const char* type = qvParserRegistry_TypeForExtension(extension);
+        ASSERT_NE(type, nullptr);
+        EXPECT_STREQ(type, kqvMediaType_MPG4);
+    }
+    Bytes file = ReadDataFile("mp4/avc_bl_cif_aac.mp4");
+    qvMemoryMediaStream stream(file.data(), file.size());
+    qvParseRequest request;
+    request.mPath = "clip.bin";
+    qvParseResult result = qvParserRegistry_Parse(stream, request);
+    std::unique_ptr<qvMediaInfo> info(result.mInfo);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(result.mType, kqvMediaType_MPG4);
 }
 
 TEST(MP4Parser, AvcFrameRateDurationAndBitRate) {
@@ -633,7 +669,10 @@ TEST(MP4Parser, EveryTruncationOfTheFixtures) {
         SCOPED_TRACE(name);
         Bytes file = ReadDataFile(std::string("mp4/") + name);
         ASSERT_FALSE(file.empty());
-        for (size_t size = 0; size < file.size(); size += (size < 4096 ? 1 : 97)) {
+        // Every prefix where the boxes other than mdat lie (the first and last
+        // 4 KB of these files), a sample of those inside mdat.
+        for (size_t size = 0; size < file.size();
+             size += (size < 4096 || size + 4096 > file.size()) ? 1 : 97) {
             Bytes prefix(file.begin(), file.begin() + size);
             qvMemoryMediaStream stream(prefix.data(), prefix.size());
             std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
