@@ -117,6 +117,53 @@ qvCString DeceSuffix(const qvIsoMovie& aMovie) {
     return suffix;
 }
 
+// Bit rates of an MPEG-4 elementary stream descriptor; for MPEG-4 audio the
+// codec from the audio object type and the SBR / PS signalling.
+void ExtractMpegInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack,
+                     const qvIsoSampleDescription& aDesc, uint32 anAudioTrack,
+                     const char* aMediaType) {
+    const char* rateKey = TrackKey(anAudioTrack, kqvInfo_AudioBitRate, kqvInfo_VideoBitRate);
+    anInfo->Set(rateKey, aDesc.mAvgBitrate);
+    anInfo->Set(TrackKey(anAudioTrack, kqvInfo_AudioMaxBitRate, kqvInfo_VideoMaxBitRate),
+                aDesc.mMaxBitrate);
+    if (aDesc.mAvgBitrate == 0 && aTrack.HasSampleTable())
+        SetBitRateFromSamples(anInfo, rateKey, aTrack);
+    if (!anAudioTrack || aDesc.mObjectTypeId != kObjectType_Mpeg4Audio) return;
+    const char* codecKey = qvInfoAudioID(anAudioTrack, kqvInfo_AudioCodec);
+    anInfo->Set(codecKey, MP4Parser::MP4AToAudioCodec(aDesc.GetMpeg4AudioObjectType()));
+    qvIsoAudioDecoderConfig config;
+    if (!aDesc.mDecoderInfoSize || !config.Parse(aDesc.mDecoderInfo, aDesc.mDecoderInfoSize))
+        return;
+    if (config.mExtension.mObjectType) {
+        if (config.mExtension.mfSbrPresent) {
+            anInfo->Set(codecKey, "HE_AAC");
+        } else if (aDesc.mAvgBitrate != aDesc.mMaxBitrate) {
+            anInfo->Set(rateKey, -1);
+        }
+        if (config.mExtension.mfPsPresent) anInfo->Set(codecKey, "HE_AAC_V2");
+    }
+    if (config.mChannelConfiguration == qvIsoAudioDecoderConfig::CHANNEL_CONFIG_MONO &&
+        std::strcmp(aMediaType, kProfile_3GPP) != 0)
+        anInfo->Set(codecKey, "HE_AAC_V2");
+}
+
+void ExtractAvcInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack,
+                    const qvIsoSampleDescription& aDesc, bool afVideo) {
+    if (aTrack.HasSampleTable()) SetBitRateFromSamples(anInfo, kqvInfo_VideoBitRate, aTrack);
+    qvuint64 ms = aTrack.GetDurationMs();
+    if (ms) {
+        // Rounded whole frames per second, without overflow for any count.
+        qvuint64 rate =
+            (static_cast<qvuint64>(aTrack.GetSampleCount()) * 1000000u / ms + 500u) / 1000u;
+        anInfo->Set(kqvInfo_VideoFrameRate,
+                    static_cast<int>(rate > 0x7FFFFFFF ? 0x7FFFFFFF : rate));
+    }
+    anInfo->Set(kqvInfo_VideoProfile, static_cast<uint32>(aDesc.mAvcProfile));
+    anInfo->Set(kqvInfo_VideoLevel, static_cast<uint32>(aDesc.mAvcLevel));
+    if (afVideo && aDesc.mAvcProfile >= 66 && aDesc.mAvcProfile <= 77)
+        anInfo->Set(kqvInfo_VideoCodec, kVideoCodec_AVC1);
+}
+
 }  // namespace
 
 MP4Parser::MP4Parser(qvPropertyList* aProperties)
@@ -262,42 +309,9 @@ void MP4Parser::ExtractSampleInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack,
     const char* codecKey = qvInfoAudioID(aAudioTrack, kqvInfo_AudioCodec);
 
     if (desc.GetType() == qvIsoSampleDescription::TYPE_MPEG) {
-        const char* rateKey = TrackKey(aAudioTrack, kqvInfo_AudioBitRate, kqvInfo_VideoBitRate);
-        anInfo->Set(rateKey, desc.mAvgBitrate);
-        anInfo->Set(TrackKey(aAudioTrack, kqvInfo_AudioMaxBitRate, kqvInfo_VideoMaxBitRate),
-                    desc.mMaxBitrate);
-        if (desc.mAvgBitrate == 0 && aTrack.HasSampleTable())
-            SetBitRateFromSamples(anInfo, rateKey, aTrack);
-        if (aAudioTrack && desc.mObjectTypeId == kObjectType_Mpeg4Audio) {
-            anInfo->Set(codecKey, MP4AToAudioCodec(desc.GetMpeg4AudioObjectType()));
-            qvIsoAudioDecoderConfig config;
-            if (desc.mDecoderInfoSize && config.Parse(desc.mDecoderInfo, desc.mDecoderInfoSize)) {
-                if (config.mExtension.mObjectType) {
-                    if (config.mExtension.mfSbrPresent) {
-                        anInfo->Set(codecKey, "HE_AAC");
-                    } else if (desc.mAvgBitrate != desc.mMaxBitrate) {
-                        anInfo->Set(rateKey, -1);
-                    }
-                    if (config.mExtension.mfPsPresent) anInfo->Set(codecKey, "HE_AAC_V2");
-                }
-                if (config.mChannelConfiguration == qvIsoAudioDecoderConfig::CHANNEL_CONFIG_MONO &&
-                    std::strcmp(aMediaType, kProfile_3GPP) != 0)
-                    anInfo->Set(codecKey, "HE_AAC_V2");
-            }
-        }
+        ExtractMpegInfo(anInfo, aTrack, desc, aAudioTrack, aMediaType);
     } else if (desc.GetType() == qvIsoSampleDescription::TYPE_AVC) {
-        if (aTrack.HasSampleTable()) SetBitRateFromSamples(anInfo, kqvInfo_VideoBitRate, aTrack);
-        qvuint64 ms = aTrack.GetDurationMs();
-        if (ms) {
-            qvuint64 rate =
-                (static_cast<qvuint64>(aTrack.GetSampleCount()) * 1000000u / ms + 500u) / 1000u;
-            anInfo->Set(kqvInfo_VideoFrameRate,
-                        static_cast<int>(rate > 0x7FFFFFFF ? 0x7FFFFFFF : rate));
-        }
-        anInfo->Set(kqvInfo_VideoProfile, static_cast<uint32>(desc.mAvcProfile));
-        anInfo->Set(kqvInfo_VideoLevel, static_cast<uint32>(desc.mAvcLevel));
-        if (afVideo && desc.mAvcProfile >= 66 && desc.mAvcProfile <= 77)
-            anInfo->Set(kqvInfo_VideoCodec, kVideoCodec_AVC1);
+        ExtractAvcInfo(anInfo, aTrack, desc, afVideo);
     }
 
     if (aAudioTrack) {

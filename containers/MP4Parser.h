@@ -33,7 +33,7 @@ class MP4Parser : public qvMediaParser {
     virtual const char* AdjustDLNAInfoVideoMP4(qvMediaInfo* aInfo);
     virtual const char* AdjustDLNAInfoVideoCFF(qvMediaInfo* aInfo, const qvCString& aCFFProfile);
 
-    // "mp4", "3gpp", "vnd.dece.mp4" (the last only at spec level 2 or more), or NULL.
+    // "mp4", "3gpp", "vnd.dece.mp4" (the last only at ParserSpecsLevel 2 or more), or NULL.
     static const char* GetSystemPortionProfile(uint32 anID, int aSpecsLevel);
     static const char* VideoCodingToVideoCodec(const char* aCoding);
     static const char* MP4AToAudioCodec(uint8 anObjectType);
