@@ -256,6 +256,33 @@ TEST(MP4Parser, BitRateFromSampleSizesWhenTheDescriptorHasNone) {
     EXPECT_EQ(info->GetUInt64(kqvInfo_AudioBitRate, 0), 431u * 400u / 10u * 8u);
 }
 
+TEST(MP4Parser, CompactSampleSizes) {
+    struct Case {
+        const char* mName;
+        uint8_t mFieldSize;
+        uint32_t mCount;
+        Bytes mTable;
+        uint64_t mTotal;
+    };
+    const Case cases[] = {
+        {"4-bit, odd count", 4, 3, {0xF1, 0x20}, 15 + 1 + 2},
+        {"8-bit", 8, 2, {200, 100}, 300},
+        {"16-bit", 16, 2, {0x10, 0x00, 0x00, 0x10}, 0x1010},
+        {"table shorter than the count", 16, 3, {0x10, 0x00, 0x00, 0x10}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        ByteWriter w;
+        w.BE24(0).U8(c.mFieldSize).BE32(c.mCount).Bytes(c.mTable);
+        Bytes trak = box::Trak(1, "soun", 1000, 44100, 44100,
+                               box::Stsd({AacEntry(2, 44100, kAscLcStereo44, 0, 0)}),
+                               box::FullBox("stz2", 0, 0, w.Get()));
+        auto info = Parse(MovieFile(box::Ftyp("M4A "), trak, 1000));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetUInt64(kqvInfo_AudioBitRate, 1), c.mTotal * 8);
+    }
+}
+
 TEST(MP4Parser, ProtectedEntriesReportSchemeAndOriginalCodec) {
     Bytes video = box::VisualEntry("encv", 1280, 720,
                                    box::Cat({box::AvcC(100, 40), box::Sinf("avc1", "cenc")}));
