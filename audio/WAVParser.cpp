@@ -9,10 +9,17 @@
 namespace {
 
 const qvWaveFormat sWaveFormat[] = {
-    {0x0001, "PCM"},   {0x0002, "ADPCM"},           {0x0006, "ALAW"},
-    {0x0030, "AC2_DOLBY"}, {0x0032, "MSN"},         {0x0055, "MP3"},
-    {0x0092, "AC3_DOLBY_SPDIF"}, {0x00FF, "AAC"},   {0x0241, "AC3_ESST"},
-    {0x0AAC, "AAC"},   {0x0000, "UNKNOWN"},
+    {0x0001, "PCM"},
+    {0x0002, "ADPCM"},
+    {0x0006, "ALAW"},
+    {0x0030, "AC2_DOLBY"},
+    {0x0032, "MSN"},
+    {0x0055, "MP3"},
+    {0x0092, "AC3_DOLBY_SPDIF"},
+    {0x00FF, "AAC"},
+    {0x0241, "AC3_ESST"},
+    {0x0AAC, "AAC"},
+    {0x0000, "UNKNOWN"},
 };
 
 // The fmt chunk must start within this many bytes of the file's start.
@@ -35,7 +42,7 @@ struct qvWaveFmt {
 // Reads at absolute offsets, from the head read at the start when it holds
 // the bytes, else from the stream.
 class HeadReader {
-public:
+  public:
     explicit HeadReader(qvMediaParserStream& aStream) : mStream(aStream) {
         mHeadSize = sizeof mHead;
         if (!mStream.ReadFrom(0, &mHeadSize, mHead)) mHeadSize = 0;
@@ -48,7 +55,7 @@ public:
         return mStream.ReadFrom(aOffset, aCount, aOut);
     }
 
-private:
+  private:
     qvMediaParserStream& mStream;
     uint8 mHead[64];
     uint32 mHeadSize;
@@ -82,7 +89,8 @@ bool FindFmt(HeadReader& aReader, qvWaveFmt& aFmt) {
 
 }  // namespace
 
-WAVParser::WAVParser(qvPropertyList* aProperties) : qvMediaParser(kqvMediaType_WAV, aProperties, false) {}
+WAVParser::WAVParser(qvPropertyList* aProperties)
+    : qvMediaParser(kqvMediaType_WAV, aProperties, false) {}
 
 qvCString WAVParser::GetWaveFormat(uint16 aFormatID) {
     for (const qvWaveFormat& row : sWaveFormat) {
@@ -152,9 +160,9 @@ bool WAVParser::AdjustDLNAInfo(qvMediaInfo* aInfo) {
         }
     }
     if (!profile) return true;
-    aInfo->Set(kqvInfo_MimeType,
-               qvCString::Format("audio/L16;rate=%lu;channels=%lu", static_cast<unsigned long>(rate),
-                                 static_cast<unsigned long>(channels)));
+    aInfo->Set(kqvInfo_MimeType, qvCString::Format("audio/L16;rate=%lu;channels=%lu",
+                                                   static_cast<unsigned long>(rate),
+                                                   static_cast<unsigned long>(channels)));
     aInfo->Set(kqvInfo_DLNA, profile);
     return true;
 }
@@ -167,7 +175,8 @@ qvCString WAVParser::GetDLNAInfo() {
     }
     for (uint32 rate : kLpcmLowRates) {
         for (uint32 channels = 1; channels <= 2; ++channels)
-            list.AppendFormat(",audio/L16;rate=%u;channels=%u:DLNA.ORG_PN=LPCM_low", rate, channels);
+            list.AppendFormat(",audio/L16;rate=%u;channels=%u:DLNA.ORG_PN=LPCM_low", rate,
+                              channels);
     }
     return list;
 }

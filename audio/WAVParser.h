@@ -10,7 +10,7 @@ struct qvWaveFormat {
 };
 
 class WAVParser : public qvMediaParser {
-public:
+  public:
     explicit WAVParser(qvPropertyList* aProperties);
     ~WAVParser() override = default;
 

@@ -8,7 +8,7 @@
 #include "platform/util/qvTypes.h"
 
 class qvByteCursor {
-public:
+  public:
     qvByteCursor() = default;
     qvByteCursor(const void* aData, size_t aSize)
         : mData(static_cast<const uint8*>(aData)), mSize(aData ? aSize : 0) {}
@@ -66,7 +66,7 @@ public:
         return Has(aCount) && std::memcmp(mData + mPos, aTag, aCount) == 0;
     }
 
-private:
+  private:
     bool Fail() {
         mfFailed = true;
         return false;

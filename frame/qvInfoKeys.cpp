@@ -4,15 +4,15 @@
 
 extern "C" {
 
-const char* const aMediaInfoList_Uint32[] = {
-    "wi", "he", "cd", "du", "br", "eb", "mb", "ta", "ar", "ma", "ea", "ac",
-    "bs", "sf", "at", "r2", "m2", "e2", "h2", "b2", "s2", "t2", "hi", "vp",
-    "vl", "vr", "mv", "ev", "vt", "th", "ru", "ps", "ud", "hr", nullptr};
+const char* const aMediaInfoList_Uint32[] = {"wi", "he", "cd", "du", "br", "eb", "mb", "ta",   "ar",
+                                             "ma", "ea", "ac", "bs", "sf", "at", "r2", "m2",   "e2",
+                                             "h2", "b2", "s2", "t2", "hi", "vp", "vl", "vr",   "mv",
+                                             "ev", "vt", "th", "ru", "ps", "ud", "hr", nullptr};
 
 const char* const aMediaInfoList_Uint64[] = {"fs", "ns", "us", nullptr};
 
-const char* const aMediaInfoList_Str[] = {"ca", "c2", "vc", "mt", "cn", "dl", "pr",
-                                          "xe", "su", "fp", "fe", "ti", "cr", "ge",
+const char* const aMediaInfoList_Str[] = {"ca", "c2", "vc", "mt", "cn", "dl",   "pr",
+                                          "xe", "su", "fp", "fe", "ti", "cr",   "ge",
                                           "an", "md", "rd", "tm", "hh", nullptr};
 }
 

@@ -4,9 +4,15 @@
 #include <memory>
 #include <new>
 
+#include "audio/MP3Parser.h"
 #include "audio/WAVParser.h"
 #include "containers/MP4Parser.h"
 #include "frame/qvInfoKeys.h"
+#include "image/BMPParser.h"
+#include "image/GIFParser.h"
+#include "image/JPEGParser.h"
+#include "image/PNGParser.h"
+#include "image/TIFFParser.h"
 #include "platform/util/qvPathName.h"
 
 namespace {
@@ -25,7 +31,19 @@ qvElementaryStreamParser* MakeElt(qvElementaryStreamInfo* aInfo, qvMediaInfo* aM
 // frames) last.
 const qvParserEntry sParsers[] = {
     {kqvMediaType_MPG4, "mp4 m4a m4v 3gp 3g2 mov uvu", Make<MP4Parser>},
+    {kqvMediaType_PNG, "png", Make<PNGParser>},
+    {kqvMediaType_GIF, "gif", Make<GIFParser>},
+    {kqvMediaType_JPEG, "jpg jpeg jpe", Make<JPEGParser>},
+    {kqvMediaType_JPS, "jps", Make<JPSParser>},
+    {kqvMediaType_MPO, "mpo", Make<MPOParser>},
+    {kqvMediaType_TIFF, "tif tiff", Make<TIFFParser>},
     {kqvMediaType_WAV, "wav", Make<WAVParser>},
+    // After the strong signatures, before the raw frame-sync formats: an
+    // ID3v2 header is a strong signature, but untagged files are recognised
+    // by their frame sync alone.
+    {kqvMediaType_MP3, "mp3", Make<MP3Parser>},
+    // Two letters of signature: after every stronger one.
+    {kqvMediaType_BMP, "bmp", Make<BMPParser>},
 };
 
 const qvEltStreamParserEntry sEltStreamParsers[] = {
@@ -39,7 +57,8 @@ bool HasExtension(const char* aList, const char* aExtension) {
         while (*p == ' ') ++p;
         const char* end = p;
         while (*end && *end != ' ') ++end;
-        if (static_cast<size_t>(end - p) == length && length && std::strncmp(p, aExtension, length) == 0)
+        if (static_cast<size_t>(end - p) == length && length &&
+            std::strncmp(p, aExtension, length) == 0)
             return true;
         p = end;
     }

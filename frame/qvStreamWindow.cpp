@@ -6,7 +6,9 @@ qvStreamWindow::qvStreamWindow(qvMediaParserStream& aStream)
 }
 
 qvStreamWindow::qvStreamWindow(qvMediaParserStream& aStream, qvuint64 aStart, qvuint64 aSize)
-    : mStream(&aStream), mStart(aStart), mSize(aSize > kqvuint64_Max - aStart ? kqvuint64_Max - aStart : aSize) {}
+    : mStream(&aStream),
+      mStart(aStart),
+      mSize(aSize > kqvuint64_Max - aStart ? kqvuint64_Max - aStart : aSize) {}
 
 bool qvStreamWindow::ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer) const {
     if (!Contains(aOffset, aCount)) return false;

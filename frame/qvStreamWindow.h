@@ -6,7 +6,7 @@
 #include "platform/framework/qvMediaParserStream.h"
 
 class qvStreamWindow {
-public:
+  public:
     // The whole stream; a stream of unknown size gives a window without an end.
     explicit qvStreamWindow(qvMediaParserStream& aStream);
     qvStreamWindow(qvMediaParserStream& aStream, qvuint64 aStart, qvuint64 aSize);
@@ -29,7 +29,7 @@ public:
     // Like Child, but a size beyond the end is cut to the end.
     qvStreamWindow ChildClamped(qvuint64 aOffset, qvuint64 aSize) const;
 
-private:
+  private:
     qvMediaParserStream* mStream;
     qvuint64 mStart;
     qvuint64 mSize;

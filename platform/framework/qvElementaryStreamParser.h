@@ -7,7 +7,7 @@
 
 // Identifies one elementary stream for its parser.
 class qvElementaryStreamInfo {
-public:
+  public:
     qvElementaryStreamInfo(const char* aName, uint32 aID) : mName(aName), mID(aID) {}
     virtual ~qvElementaryStreamInfo() = default;
     uint32 GetID() const { return mID; }
@@ -18,7 +18,7 @@ public:
 };
 
 class qvElementaryStreamParser {
-public:
+  public:
     enum { kStatus_Finished = 0, kStatus_Parsing = 1, kStatus_Failed = 2 };
 
     // aInfo stays the caller's; aMediaInfo becomes the parser's until Close.
@@ -50,7 +50,7 @@ public:
     void RequestSkip(uint32 aCount) { RequestReadOrSkip(aCount, true, false); }
     void RequestAppend(uint32 aCount) { RequestReadOrSkip(aCount, false, true); }
 
-private:
+  private:
     enum RequestKind { kRequest_None, kRequest_Read, kRequest_Skip };
     int Deliver();
     int Settle(int aStatus);
@@ -62,9 +62,9 @@ private:
     int mStatus = kStatus_Parsing;
     uint8* mBuffer = nullptr;
     RequestKind mRequest = kRequest_None;
-    uint32 mTarget = 0;     // bytes the pending read must hold in mBuffer
-    uint32 mFilled = 0;     // bytes already in mBuffer
-    uint32 mSkipLeft = 0;   // bytes still to pass for a pending skip
+    uint32 mTarget = 0;    // bytes the pending read must hold in mBuffer
+    uint32 mFilled = 0;    // bytes already in mBuffer
+    uint32 mSkipLeft = 0;  // bytes still to pass for a pending skip
     uint32 mSkipSize = 0;
     uint32 mDelivered = 0;  // size of the last delivery, kept for an append
     bool mfOpened = false;
@@ -73,7 +73,7 @@ private:
 // The parser of a stream whose kind is not known yet: it takes nothing and
 // finishes at once.
 class qvUndeterminedEltStreamParser : public qvElementaryStreamParser {
-public:
+  public:
     qvUndeterminedEltStreamParser(qvElementaryStreamInfo* aInfo, qvMediaInfo* aMediaInfo);
     int StartParsing(bool afFromError) override;
     int ContinueParsing(const uint8* aData, uint32 aSize) override;

@@ -5,9 +5,13 @@
 
 namespace {
 
-bool SameKey(const char* aStored, const char* aKey) { return std::strcmp(aStored, aKey) == 0; }
+bool SameKey(const char* aStored, const char* aKey) {
+    return std::strcmp(aStored, aKey) == 0;
+}
 
-bool IsValidKey(const char* aKey) { return aKey && aKey[0] && aKey[1] && !aKey[2]; }
+bool IsValidKey(const char* aKey) {
+    return aKey && aKey[0] && aKey[1] && !aKey[2];
+}
 
 }  // namespace
 
@@ -104,7 +108,8 @@ uint32 qvMediaInfo::GetUInt32(const char* aKey, uint32 aDefault) const {
         case kType_UInt32:
             return entry->mUInt32;
         case kType_UInt64:
-            return entry->mUInt64 > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32>(entry->mUInt64);
+            return entry->mUInt64 > 0xFFFFFFFFull ? 0xFFFFFFFFu
+                                                  : static_cast<uint32>(entry->mUInt64);
         default:
             return aDefault;
     }
@@ -159,7 +164,8 @@ qvuint64 qvMediaInfo::GetUInt64(const char* aKey, qvuint64 aDefault) const {
 
 qvCString qvMediaInfo::GetCString(const char* aKey, const char* aDefault) const {
     if (!IsValidKey(aKey)) return qvCString(aDefault);
-    if (const qvCString* member = Member(aKey)) return member->IsEmpty() ? qvCString(aDefault) : *member;
+    if (const qvCString* member = Member(aKey))
+        return member->IsEmpty() ? qvCString(aDefault) : *member;
     const Entry* entry = Find(aKey);
     if (!entry || entry->mType != kType_String) return qvCString(aDefault);
     return entry->mString;
@@ -206,7 +212,9 @@ void qvMediaInfo::MergeAll(const qvMediaInfo* aOther) {
     }
 }
 
-qvMediaInfo* qvMediaInfo::Duplicate() const { return new (std::nothrow) qvMediaInfo(*this); }
+qvMediaInfo* qvMediaInfo::Duplicate() const {
+    return new (std::nothrow) qvMediaInfo(*this);
+}
 
 std::vector<qvMediaInfo::Entry> qvMediaInfo::GetEntries() const {
     std::vector<Entry> out(mEntries);

@@ -7,7 +7,7 @@
 #include "platform/util/qvCString.h"
 
 class qvMediaInfo {
-public:
+  public:
     enum ValueType { kType_Int, kType_UInt32, kType_Float, kType_UInt64, kType_String };
 
     // One entry as seen by a reader that walks the record.
@@ -70,7 +70,7 @@ public:
     uint32 mPictureEncoding = 0;
     uint32 mPictureDataOffset = 0;
 
-private:
+  private:
     Entry* Find(const char* aKey);
     const Entry* Find(const char* aKey) const;
     Entry* Prepare(const char* aKey, bool afReplace);

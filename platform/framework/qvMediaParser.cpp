@@ -13,12 +13,15 @@ bool qvMediaParser::AdjustDLNAInfo(qvMediaInfo* aInfo) {
     return false;
 }
 
-qvCString qvMediaParser::GetDLNAInfo() { return qvCString(); }
+qvCString qvMediaParser::GetDLNAInfo() {
+    return qvCString();
+}
 
 uint32 qvMediaParser::GetSpecsLevel() const {
     uint32 level = qvPropertyList_Get_uint32(mProperties, kProperty_Parser_SpecsLevel);
     // Levels index tables sized kProperty_Parser_SpecsLevel_Count: never go past the last.
-    return level >= kProperty_Parser_SpecsLevel_Count ? kProperty_Parser_SpecsLevel_Count - 1 : level;
+    return level >= kProperty_Parser_SpecsLevel_Count ? kProperty_Parser_SpecsLevel_Count - 1
+                                                      : level;
 }
 
 qvMediaInfo* qvMediaParser::ParseFromStream(qvMediaParserStream& aStream, uint32 aHeadSize,

@@ -8,12 +8,12 @@
 class qvMediaParserManager;
 
 class qvBaseParser {
-public:
+  public:
     virtual ~qvBaseParser() = default;
 };
 
 class qvMediaParser : public qvBaseParser {
-public:
+  public:
     qvMediaParser(const char* aType, qvPropertyList* aProperties, bool afMayHavePicture);
     ~qvMediaParser() override = default;
 
@@ -38,7 +38,7 @@ public:
     void SetParserManager(qvMediaParserManager* aManager) { mManager = aManager; }
     qvMediaParserManager* GetParserManager() const { return mManager; }
 
-private:
+  private:
     qvCString mType;
     qvPropertyList* mProperties;
     bool mfMayHavePicture;

@@ -3,24 +3,26 @@
 #pragma once
 
 class qvMimeTypesDotIniParser {
-public:
+  public:
     bool IsParseFullFileIfVBR() const { return mfParseFullFileIfVBR; }
     void SetParseFullFileIfVBR(bool afValue) { mfParseFullFileIfVBR = afValue; }
 
-private:
+  private:
     bool mfParseFullFileIfVBR = false;
 };
 
 class qvMediaParserManager {
-public:
+  public:
     // NULL when no MIME-types settings were loaded.
-    qvMimeTypesDotIniParser* GetMimeTypesDotIniParser() { return mfHasMimeTypes ? &mMimeTypes : nullptr; }
+    qvMimeTypesDotIniParser* GetMimeTypesDotIniParser() {
+        return mfHasMimeTypes ? &mMimeTypes : nullptr;
+    }
     void SetMimeTypes(const qvMimeTypesDotIniParser& aSettings) {
         mMimeTypes = aSettings;
         mfHasMimeTypes = true;
     }
 
-private:
+  private:
     qvMimeTypesDotIniParser mMimeTypes;
     bool mfHasMimeTypes = false;
 };

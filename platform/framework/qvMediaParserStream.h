@@ -8,7 +8,7 @@
 class qvMediaInfo;
 
 class qvMediaParserStream {
-public:
+  public:
     enum { SeekFromStart = 0, SeekFromCurrent = 1 };
 
     virtual ~qvMediaParserStream() = default;
@@ -36,14 +36,14 @@ public:
     qvuint64 GetSeekCount() const { return mSeekCount; }
     void ResetCounters() { mBytesRead = mReadCount = mSeekCount = 0; }
 
-protected:
+  protected:
     // Reads up to aCount bytes at aOffset into aBuffer; *aRead gets the count.
     // False on an I/O error.
     virtual bool ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer, uint32* aRead) = 0;
 
     qvCString mPath;
 
-private:
+  private:
     bool CountedRead(qvuint64 aOffset, uint32 aCount, void* aBuffer, uint32* aRead);
 
     qvuint64 mPosition = 0;

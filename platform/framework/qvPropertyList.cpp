@@ -8,7 +8,9 @@ void qvPropertyList::SetString(const char* aName, const char* aValue) {
     mValues[aName ? aName : ""] = aValue ? aValue : "";
 }
 
-bool qvPropertyList::Has(const char* aName) const { return aName && mValues.count(aName) != 0; }
+bool qvPropertyList::Has(const char* aName) const {
+    return aName && mValues.count(aName) != 0;
+}
 
 bool qvPropertyList::GetUInt32(const char* aName, uint32& aValue) const {
     if (!aName) return false;

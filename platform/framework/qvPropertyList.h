@@ -7,7 +7,7 @@
 #include "platform/util/qvCString.h"
 
 class qvPropertyList {
-public:
+  public:
     void SetUInt32(const char* aName, uint32 aValue);
     void SetString(const char* aName, const char* aValue);
     bool Has(const char* aName) const;
@@ -15,7 +15,7 @@ public:
     bool GetUInt32(const char* aName, uint32& aValue) const;
     qvCString GetString(const char* aName, const char* aDefault = "") const;
 
-private:
+  private:
     std::map<std::string, std::string> mValues;
 };
 

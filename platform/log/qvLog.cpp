@@ -41,11 +41,17 @@ void Emit(int aLevel, int aModule, const char* aFile, int aLine, const char* aTe
 
 }  // namespace
 
-void qvLog_SetLevel(int aLevel) { sLevel = aLevel; }
+void qvLog_SetLevel(int aLevel) {
+    sLevel = aLevel;
+}
 
-int qvLog_GetLevel() { return sLevel; }
+int qvLog_GetLevel() {
+    return sLevel;
+}
 
-bool qvLog_IsEnabled(int aLevel) { return aLevel < sLevel; }
+bool qvLog_IsEnabled(int aLevel) {
+    return aLevel < sLevel;
+}
 
 void qvLog_SetSink(qvLogSink aSink, void* aContext) {
     sSink = aSink;

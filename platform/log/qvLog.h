@@ -28,16 +28,16 @@ void qvLog_Printf(int aLevel, int aModule, const char* aFile, int aLine, const c
     __attribute__((format(printf, 5, 6)));
 void qvLog_Assert(const char* aCondition, const char* aFile, int aLine);
 
-#define QV_LOG(level, ...)                                                                 \
-    do {                                                                                   \
-        if (qvLog_IsEnabled(level))                                                        \
+#define QV_LOG(level, ...)                                                                \
+    do {                                                                                  \
+        if (qvLog_IsEnabled(level))                                                       \
             qvLog_Printf((level), kqvLogModule_Parsers, __FILE__, __LINE__, __VA_ARGS__); \
     } while (0)
 #define QV_LOG_ERROR(...) QV_LOG(kqvLogLevel_Error, __VA_ARGS__)
 #define QV_LOG_WARNING(...) QV_LOG(kqvLogLevel_Warning, __VA_ARGS__)
 #define QV_LOG_INFO(...) QV_LOG(kqvLogLevel_Info, __VA_ARGS__)
 #define QV_LOG_DEBUG(...) QV_LOG(kqvLogLevel_Debug, __VA_ARGS__)
-#define QV_ASSERT(condition) \
-    do {                     \
+#define QV_ASSERT(condition)                                            \
+    do {                                                                \
         if (!(condition)) qvLog_Assert(#condition, __FILE__, __LINE__); \
     } while (0)

@@ -8,7 +8,9 @@
 
 static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
 
-qvFileMediaStream::~qvFileMediaStream() { Close(); }
+qvFileMediaStream::~qvFileMediaStream() {
+    Close();
+}
 
 bool qvFileMediaStream::Open(const char* aPath, int* aErrno) {
     Close();
@@ -46,8 +48,8 @@ bool qvFileMediaStream::ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer, u
     if (aCount > mSize - aOffset) aCount = static_cast<uint32>(mSize - aOffset);
     uint8* out = static_cast<uint8*>(aBuffer);
     while (*aRead < aCount) {
-        ssize_t got = ::pread(mFd, out + *aRead, aCount - *aRead,
-                              static_cast<off_t>(aOffset + *aRead));
+        ssize_t got =
+            ::pread(mFd, out + *aRead, aCount - *aRead, static_cast<off_t>(aOffset + *aRead));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
         if (got == 0) break;

@@ -4,7 +4,7 @@
 #include "platform/framework/qvMediaParserStream.h"
 
 class qvFileMediaStream : public qvMediaParserStream {
-public:
+  public:
     qvFileMediaStream() = default;
     ~qvFileMediaStream() override;
     qvFileMediaStream(const qvFileMediaStream&) = delete;
@@ -16,10 +16,10 @@ public:
     void Close();
     qvuint64 GetMediaSize() override { return mSize; }
 
-protected:
+  protected:
     bool ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer, uint32* aRead) override;
 
-private:
+  private:
     int mFd = -1;
     qvuint64 mSize = 0;
 };

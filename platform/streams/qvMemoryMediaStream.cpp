@@ -4,7 +4,9 @@
 
 qvMemoryMediaStream::qvMemoryMediaStream(const void* aData, size_t aSize, bool afReportSize,
                                          const char* aPath)
-    : mData(static_cast<const uint8*>(aData)), mSize(aData ? aSize : 0), mfReportSize(afReportSize) {
+    : mData(static_cast<const uint8*>(aData)),
+      mSize(aData ? aSize : 0),
+      mfReportSize(afReportSize) {
     mPath = aPath;
 }
 

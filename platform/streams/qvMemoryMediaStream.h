@@ -4,16 +4,16 @@
 #include "platform/framework/qvMediaParserStream.h"
 
 class qvMemoryMediaStream : public qvMediaParserStream {
-public:
+  public:
     // afReportSize false makes GetMediaSize() answer 0, as a stream of unknown size does.
     qvMemoryMediaStream(const void* aData, size_t aSize, bool afReportSize = true,
                         const char* aPath = "");
     qvuint64 GetMediaSize() override { return mfReportSize ? mSize : 0; }
 
-protected:
+  protected:
     bool ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer, uint32* aRead) override;
 
-private:
+  private:
     const uint8* mData;
     qvuint64 mSize;
     bool mfReportSize;

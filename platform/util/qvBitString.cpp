@@ -67,7 +67,9 @@ void qvBitString::ToggleMarker() {
     }
 }
 
-uint16 qvBitString::LoadBE16(const uint8* p) { return static_cast<uint16>((p[0] << 8) | p[1]); }
+uint16 qvBitString::LoadBE16(const uint8* p) {
+    return static_cast<uint16>((p[0] << 8) | p[1]);
+}
 uint32 qvBitString::LoadBE24(const uint8* p) {
     return (static_cast<uint32>(p[0]) << 16) | (static_cast<uint32>(p[1]) << 8) | p[2];
 }
@@ -78,7 +80,9 @@ uint32 qvBitString::LoadBE32(const uint8* p) {
 qvuint64 qvBitString::LoadBE64(const uint8* p) {
     return (static_cast<qvuint64>(LoadBE32(p)) << 32) | LoadBE32(p + 4);
 }
-uint16 qvBitString::LoadLE16(const uint8* p) { return static_cast<uint16>(p[0] | (p[1] << 8)); }
+uint16 qvBitString::LoadLE16(const uint8* p) {
+    return static_cast<uint16>(p[0] | (p[1] << 8));
+}
 uint32 qvBitString::LoadLE24(const uint8* p) {
     return p[0] | (static_cast<uint32>(p[1]) << 8) | (static_cast<uint32>(p[2]) << 16);
 }

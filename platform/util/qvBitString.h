@@ -6,7 +6,7 @@
 #include "platform/util/qvTypes.h"
 
 class qvBitString {
-public:
+  public:
     qvBitString(const uint8* aData, uint32 aSize);
 
     // 1 to 32 bits; any other count gives 0 and sets the overrun flag.
@@ -32,7 +32,7 @@ public:
     static uint32 LoadLE32(const uint8* aData);
     static qvuint64 LoadLE64(const uint8* aData);
 
-private:
+  private:
     uint32 GetBit();
 
     const uint8* mData;

@@ -77,14 +77,17 @@ qvCString& qvCString::operator+=(char aChar) {
     return *this;
 }
 
-qvCString qvCString::operator+(const qvCString& aOther) const { return qvCString(mText + aOther.mText); }
+qvCString qvCString::operator+(const qvCString& aOther) const {
+    return qvCString(mText + aOther.mText);
+}
 
 void qvCString::Append(const char* aText, size_t aLength) {
     if (aText) mText.append(aText, aLength);
 }
 
 void qvCString::AppendCodePoint(uint32 aCodePoint) {
-    if (aCodePoint > 0x10FFFF || (aCodePoint >= 0xD800 && aCodePoint <= 0xDFFF)) aCodePoint = 0xFFFD;
+    if (aCodePoint > 0x10FFFF || (aCodePoint >= 0xD800 && aCodePoint <= 0xDFFF))
+        aCodePoint = 0xFFFD;
     if (aCodePoint < 0x80) {
         mText += static_cast<char>(aCodePoint);
     } else if (aCodePoint < 0x800) {
@@ -171,7 +174,9 @@ qvCString qvCString::AfterLast(char aSeparator) const {
     return at == std::string::npos ? *this : qvCString(mText.substr(at + 1));
 }
 
-qvCString qvCString::Left(size_t aCount) const { return qvCString(mText.substr(0, aCount)); }
+qvCString qvCString::Left(size_t aCount) const {
+    return qvCString(mText.substr(0, aCount));
+}
 
 qvCString qvCString::Right(size_t aCount) const {
     return aCount >= mText.size() ? *this : qvCString(mText.substr(mText.size() - aCount));

@@ -6,12 +6,13 @@
 #include "platform/util/qvTypes.h"
 
 class qvCString {
-public:
+  public:
     static constexpr int kNotFound = -1;
 
     qvCString() = default;
     qvCString(const char* aText) : mText(aText ? aText : "") {}  // NOLINT: implicit by design
-    qvCString(const char* aText, size_t aLength) : mText(aText ? std::string(aText, aLength) : "") {}
+    qvCString(const char* aText, size_t aLength)
+        : mText(aText ? std::string(aText, aLength) : "") {}
     qvCString(const std::string& aText) : mText(aText) {}  // NOLINT
 
     const char* CStr() const { return mText.c_str(); }
@@ -79,6 +80,6 @@ public:
     // Each unit is one code point; invalid ones become U+FFFD.
     static qvCString FromWideChar(const wchar_t* aText, size_t aCount);
 
-private:
+  private:
     std::string mText;
 };

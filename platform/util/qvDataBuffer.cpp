@@ -5,4 +5,6 @@
 qvDataBuffer::qvDataBuffer(uint32 aSize)
     : mData(new (std::nothrow) uint8[aSize == 0 ? 1 : aSize]()), mSize(aSize) {}
 
-qvDataBuffer::~qvDataBuffer() { delete[] mData; }
+qvDataBuffer::~qvDataBuffer() {
+    delete[] mData;
+}

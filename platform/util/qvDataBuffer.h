@@ -5,7 +5,7 @@
 #include "platform/util/qvTypes.h"
 
 class qvDataBuffer {
-public:
+  public:
     explicit qvDataBuffer(uint32 aSize);
     ~qvDataBuffer();
     qvDataBuffer(const qvDataBuffer&) = delete;
@@ -16,7 +16,7 @@ public:
     const uint8* GetData() const { return mData; }
     uint32 GetSize() const { return mData ? mSize : 0; }
 
-private:
+  private:
     uint8* mData;
     uint32 mSize;
 };

@@ -43,7 +43,9 @@ const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 }  // namespace
 
-void qvDateTime::Clear() { mYear = mMonth = mDay = mHour = mMinute = mSecond = 0; }
+void qvDateTime::Clear() {
+    mYear = mMonth = mDay = mHour = mMinute = mSecond = 0;
+}
 
 bool qvDateTime::IsValid() const {
     return mMonth >= 0 && mMonth <= 12 && mDay >= 0 && mDay <= 31 && mHour < 24 && mMinute < 60 &&
@@ -51,6 +53,18 @@ bool qvDateTime::IsValid() const {
 }
 
 bool qvDateTime::ParseISO(const char* aText) {
+    if (ParseISOFields(aText) && IsValid()) return true;
+    Clear();
+    return false;
+}
+
+bool qvDateTime::ParseRFC1123(const char* aText) {
+    if (ParseRFC1123Fields(aText) && IsValid()) return true;
+    Clear();
+    return false;
+}
+
+bool qvDateTime::ParseISOFields(const char* aText) {
     Clear();
     if (!aText) return false;
     const char* p = aText;
@@ -68,14 +82,10 @@ bool qvDateTime::ParseISO(const char* aText) {
             }
         }
     }
-    if (!IsValid()) {
-        Clear();
-        return false;
-    }
     return true;
 }
 
-bool qvDateTime::ParseRFC1123(const char* aText) {
+bool qvDateTime::ParseRFC1123Fields(const char* aText) {
     Clear();
     if (!aText) return false;
     const char* p = aText;
@@ -95,9 +105,5 @@ bool qvDateTime::ParseRFC1123(const char* aText) {
     if (!ReadVariable(p, 4, mYear)) return false;
     while (*p == ' ') ++p;
     if (*p && !ReadTime(p, mHour, mMinute, mSecond)) return false;
-    if (!IsValid()) {
-        Clear();
-        return false;
-    }
     return true;
 }

@@ -5,7 +5,7 @@
 #include "platform/util/qvTypes.h"
 
 class qvDateTime {
-public:
+  public:
     bool ParseISO(const char* aText);
     bool ParseRFC1123(const char* aText);
 
@@ -16,7 +16,9 @@ public:
     int GetMinute() const { return mMinute; }
     int GetSecond() const { return mSecond; }
 
-private:
+  private:
+    bool ParseISOFields(const char* aText);
+    bool ParseRFC1123Fields(const char* aText);
     void Clear();
     bool IsValid() const;
     int mYear = 0, mMonth = 0, mDay = 0, mHour = 0, mMinute = 0, mSecond = 0;

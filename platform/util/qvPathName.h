@@ -5,7 +5,7 @@
 #include "platform/util/qvCString.h"
 
 class qvPathName {
-public:
+  public:
     qvPathName() = default;
     explicit qvPathName(const char* aPath);
     static qvPathName MakeFilePath(const char* aPath) { return qvPathName(aPath); }
@@ -17,7 +17,7 @@ public:
     // Text after the last '.' of the file name, without the dot; empty when none.
     qvCString GetExtension() const;
 
-private:
+  private:
     int LastSeparator() const;
     qvCString mPath;
 };

@@ -58,7 +58,8 @@ qvCString qvUTF_UTF16ToCString(const char* aText, size_t aSize, bool afBigEndian
 qvCString qvUTF_UTF16BOMToCString(const char* aText, size_t aSize) {
     if (!aText) return qvCString();
     const unsigned char* p = reinterpret_cast<const unsigned char*>(aText);
-    if (aSize >= 2 && p[0] == 0xFE && p[1] == 0xFF) return qvUTF_UTF16ToCString(aText + 2, aSize - 2, true);
+    if (aSize >= 2 && p[0] == 0xFE && p[1] == 0xFF)
+        return qvUTF_UTF16ToCString(aText + 2, aSize - 2, true);
     if (aSize >= 2 && p[0] == 0xFF && p[1] == 0xFE)
         return qvUTF_UTF16ToCString(aText + 2, aSize - 2, false);
     return qvUTF_UTF16ToCString(aText, aSize, false);

@@ -7,7 +7,7 @@
 #include <vector>
 
 class ByteWriter {
-public:
+  public:
     ByteWriter& U8(uint32_t aValue) {
         mBytes.push_back(static_cast<uint8_t>(aValue));
         return *this;
@@ -21,11 +21,13 @@ public:
     ByteWriter& LE32(uint32_t aValue) { return LE(aValue, 4); }
     ByteWriter& LE64(uint64_t aValue) { return LE(aValue, 8); }
     ByteWriter& Text(const std::string& aText) {
-        mBytes.insert(mBytes.end(), aText.begin(), aText.end());
+        // Byte by byte: GCC 12 at -O3 warns falsely on a range insert here.
+        for (char c : aText) mBytes.push_back(static_cast<uint8_t>(c));
         return *this;
     }
     ByteWriter& Bytes(const std::vector<uint8_t>& aBytes) {
-        mBytes.insert(mBytes.end(), aBytes.begin(), aBytes.end());
+        mBytes.reserve(mBytes.size() + aBytes.size());
+        for (uint8_t b : aBytes) mBytes.push_back(b);
         return *this;
     }
     ByteWriter& Fill(size_t aCount, uint8_t aValue = 0) {
@@ -33,7 +35,8 @@ public:
         return *this;
     }
     ByteWriter& BE(uint64_t aValue, int aCount) {
-        for (int i = aCount - 1; i >= 0; --i) mBytes.push_back(static_cast<uint8_t>(aValue >> (8 * i)));
+        for (int i = aCount - 1; i >= 0; --i)
+            mBytes.push_back(static_cast<uint8_t>(aValue >> (8 * i)));
         return *this;
     }
     ByteWriter& LE(uint64_t aValue, int aCount) {
@@ -51,6 +54,6 @@ public:
     const std::vector<uint8_t>& Get() const { return mBytes; }
     std::vector<uint8_t>& Get() { return mBytes; }
 
-private:
+  private:
     std::vector<uint8_t> mBytes;
 };

@@ -7,7 +7,7 @@
 #include "platform/log/qvLog.h"
 
 class LogCapture {
-public:
+  public:
     struct Record {
         int mLevel;
         std::string mText;
@@ -32,7 +32,7 @@ public:
         return false;
     }
 
-private:
+  private:
     static void Sink(int aLevel, int, const char*, int, const char* aText, void* aContext) {
         static_cast<LogCapture*>(aContext)->mRecords.push_back({aLevel, aText});
     }

@@ -23,5 +23,6 @@ inline std::string DataPath(const std::string& aName) {
 
 inline std::vector<uint8_t> ReadDataFile(const std::string& aName) {
     std::ifstream in(DataPath(aName), std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }

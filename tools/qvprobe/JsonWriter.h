@@ -8,7 +8,7 @@
 #include "platform/util/qvTypes.h"
 
 class JsonWriter {
-public:
+  public:
     JsonWriter& BeginObject();
     JsonWriter& EndObject();
     JsonWriter& BeginArray();
@@ -27,7 +27,7 @@ public:
     const std::string& Text() const { return mOut; }
     static std::string Escape(const std::string& aValue);
 
-private:
+  private:
     void BeforeValue();
     std::string mOut;
     std::vector<bool> mFirst;

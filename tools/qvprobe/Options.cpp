@@ -5,10 +5,13 @@
 #include "frame/qvInfoKeys.h"
 #include "frame/qvParserRegistry.h"
 #include "platform/log/qvLog.h"
+#include "tools/qvprobe/PlaylistProbe.h"
 
 namespace {
 
-bool ParseNumber(const char* aText, uint32& aValue) { return aText && qvCString(aText).ToUInt32(aValue); }
+bool ParseNumber(const char* aText, uint32& aValue) {
+    return aText && qvCString(aText).ToUInt32(aValue);
+}
 
 // The value of an option given as "--name VALUE" or "--name=VALUE".
 bool TakeValue(int aArgc, char** aArgv, int& aIndex, const char* aName, const char*& aValue,
@@ -34,6 +37,11 @@ bool TakeValue(int aArgc, char** aArgv, int& aIndex, const char* aName, const ch
 
 }  // namespace
 
+bool TakeOptionValue(int aArgc, char** aArgv, int& aIndex, const char* aName, const char*& aValue,
+                     bool& afMatched, std::string& aError) {
+    return TakeValue(aArgc, aArgv, aIndex, aName, aValue, afMatched, aError);
+}
+
 bool ParseProbeOption(int aArgc, char** aArgv, int& aIndex, CliOptions& aOptions, bool& afTaken,
                       std::string& aError) {
     const char* arg = aArgv[aIndex];
@@ -56,7 +64,7 @@ bool ParseProbeOption(int aArgc, char** aArgv, int& aIndex, CliOptions& aOptions
     bool matched = false;
     if (!TakeValue(aArgc, aArgv, aIndex, "--type", value, matched, aError)) return false;
     if (matched) {
-        if (!qvParserRegistry_Find(value)) {
+        if (!qvParserRegistry_Find(value) && std::strcmp(value, kPlaylistProbeType) != 0) {
             aError = std::string("unknown parser type: ") + value;
             return false;
         }
@@ -135,7 +143,8 @@ bool ParseCommandLine(int aArgc, char** aArgv, CliOptions& aOptions, std::string
 void ApplyOptions(CliOptions& aOptions) {
     // A record of level L is emitted when L is below the framework's level.
     qvLog_SetLevel(aOptions.mLogLevel == 0 ? 0 : aOptions.mLogLevel + 1);
-    aOptions.mProbe.mForcedType = aOptions.mForcedType.empty() ? nullptr : aOptions.mForcedType.c_str();
+    aOptions.mProbe.mForcedType =
+        aOptions.mForcedType.empty() ? nullptr : aOptions.mForcedType.c_str();
 }
 
 const char* UsageText() {
@@ -146,7 +155,7 @@ const char* UsageText() {
            "\n"
            "options:\n"
            "  --json               one JSON object per file, one per line\n"
-           "  --type NAME          use only this parser (WAV, MP3, MPG4, ...)\n"
+           "  --type NAME          use only this parser (WAV, MP3, MPG4, M3U, ...)\n"
            "  --specs-level N      set ParserSpecsLevel (0-3)\n"
            "  --set NAME=VALUE     set a parser property, e.g. HandleWavAsPCM=1\n"
            "  --full-vbr           read variable-bit-rate files to their end\n"

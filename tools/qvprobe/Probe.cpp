@@ -8,6 +8,7 @@
 #include "frame/qvParserRegistry.h"
 #include "platform/streams/qvFileMediaStream.h"
 #include "tools/qvprobe/JsonWriter.h"
+#include "tools/qvprobe/PlaylistProbe.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ std::string ValueText(const qvMediaInfo::Entry& aEntry) {
             std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(aEntry.mUInt32));
             return text;
         case qvMediaInfo::kType_UInt64:
-            std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(aEntry.mUInt64));
+            std::snprintf(text, sizeof text, "%llu",
+                          static_cast<unsigned long long>(aEntry.mUInt64));
             return text;
         case qvMediaInfo::kType_Float:
             std::snprintf(text, sizeof text, "%.6g", static_cast<double>(aEntry.mFloat));
@@ -64,7 +66,8 @@ void AddStats(JsonWriter& aJson, const ProbeOutcome& aOutcome) {
     aJson.Key("ms").Float(aOutcome.mMilliseconds);
 }
 
-void DescribeFailure(const std::string& aPath, const ProbeOptions& aOptions, ProbeOutcome& aOutcome) {
+void DescribeFailure(const std::string& aPath, const ProbeOptions& aOptions,
+                     ProbeOutcome& aOutcome) {
     JsonWriter json;
     json.BeginObject().Key("file").String(aPath).Key("error").String(aOutcome.mError);
     if (aOptions.mfStats && aOutcome.mStatus == kProbe_NotRecognised) AddStats(json, aOutcome);
@@ -75,8 +78,9 @@ void DescribeFailure(const std::string& aPath, const ProbeOptions& aOptions, Pro
     aOutcome.mText = path.Str() + ": " + aOutcome.mError + "\n";
 }
 
-void DescribeRecord(const std::string& aPath, const ProbeOptions& aOptions, const qvMediaInfo& aInfo,
-                    const std::string& aDLNAInfo, ProbeOutcome& aOutcome) {
+void DescribeRecord(const std::string& aPath, const ProbeOptions& aOptions,
+                    const qvMediaInfo& aInfo, const std::string& aDLNAInfo,
+                    ProbeOutcome& aOutcome) {
     JsonWriter json;
     json.BeginObject().Key("file").String(aPath).Key("parser").String(aOutcome.mParser);
     json.Key("record").BeginObject();
@@ -129,6 +133,7 @@ void DescribeRecord(const std::string& aPath, const ProbeOptions& aOptions, cons
 }  // namespace
 
 ProbeOutcome ProbeFile(const std::string& aPath, const ProbeOptions& aOptions) {
+    if (IsPlaylistProbe(aPath, aOptions.mForcedType)) return ProbePlaylist(aPath, aOptions);
     ProbeOutcome outcome;
     qvFileMediaStream stream;
     int error = 0;

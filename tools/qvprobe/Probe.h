@@ -22,8 +22,8 @@ struct ProbeOptions {
 
 struct ProbeOutcome {
     ProbeStatus mStatus = kProbe_NotRecognised;
-    std::string mJson;  // one line, without the line feed
-    std::string mText;  // the readable table, ending in a line feed
+    std::string mJson;   // one line, without the line feed
+    std::string mText;   // the readable table, ending in a line feed
     std::string mError;  // "not recognised" or the system's reason
     std::string mParser;
     std::string mMimeType;

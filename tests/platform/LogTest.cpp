@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "platform/framework/qvPropertyList.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+TEST(Log, LevelGatesRecordsAndAssertionsGoOn) {
+    LogCapture log(kqvLogLevel_Info);  // emits levels below 3: errors and warnings
+    QV_LOG_ERROR("error %d\n", 1);
+    QV_LOG_WARNING("warning %s\n", "two");
+    QV_LOG_INFO("info\n");
+    QV_LOG_DEBUG("debug\n");
+    int after = 0;
+    QV_ASSERT(1 + 1 == 3);
+    after = 1;
+    EXPECT_EQ(after, 1);
+    ASSERT_EQ(log.Records().size(), 3u);
+    EXPECT_EQ(log.Records()[0].mLevel, kqvLogLevel_Error);
+    EXPECT_EQ(log.Records()[1].mText, "warning two\n");
+    EXPECT_TRUE(log.Contains("Assertion failed: 1 + 1 == 3"));
+}
+
+TEST(Log, SilentByDefault) {
+    EXPECT_FALSE(qvLog_IsEnabled(kqvLogLevel_Error));
+}
+
+TEST(PropertyList, Uint32Reads) {
+    qvPropertyList properties;
+    properties.SetUInt32("HandleWavAsPCM", 1);
+    properties.SetString("ParserSpecsLevel", "2");
+    properties.SetString("WMDRMN", "yes");
+    EXPECT_EQ(qvPropertyList_Get_uint32(&properties, "HandleWavAsPCM"), 1u);
+    EXPECT_EQ(qvPropertyList_Get_uint32(&properties, "ParserSpecsLevel"), 2u);
+    EXPECT_EQ(qvPropertyList_Get_uint32(&properties, "WMDRMN"), 0u);
+    EXPECT_EQ(qvPropertyList_Get_uint32(&properties, "Absent"), 0u);
+    EXPECT_EQ(qvPropertyList_Get_uint32(nullptr, "HandleWavAsPCM"), 0u);
+}
+
+}  // namespace
