@@ -127,11 +127,14 @@ const char* MP4Parser::AdjustDLNAInfoAudio(qvMediaInfo* aInfo) {
     uint32 rate = aInfo->GetUInt32(kqvInfo_AudioSamplingRate, 0);
     uint32 kbps = Kbps(aInfo, kqvInfo_AudioBitRate);
     uint32 channels = aInfo->GetUInt32(kqvInfo_AudioChannelCount, 0);
+    // A variable rate says nothing of the peak: rate it as unknown, which gives
+    // the general AAC profile, rather than as 4294967 kbit/s, which gives none.
+    bool variable = aInfo->GetUInt32(kqvInfo_AudioBitRate, 0) == kqvBitRate_Variable;
     if (IsHeAac(codec)) {
         if (channels >= 3) return "HEAAC_MULT5_ISO";
         return kbps <= 48 ? "HEAAC_L2_ISO" : "HEAAC_L3_ADTS";
     }
-    if (kbps == 0 || channels == 0 || channels > 2) return "AAC_ISO";
+    if (variable || kbps == 0 || channels == 0 || channels > 2) return "AAC_ISO";
     bool knownRate = false;
     for (uint32 known : kAacRates) knownRate = knownRate || known == rate;
     if (!knownRate) return "AAC_ISO";

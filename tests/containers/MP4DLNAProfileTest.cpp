@@ -83,6 +83,11 @@ TEST(MP4DLNAProfile, Audio) {
         {"AAC-LC at 96 kHz", 0, {"audio/mp4", {"AAC_LC", 2, 96000, 128000}}, "AAC_ISO"},
         {"3GPP audio", 0, {"audio/3gpp", {"AAC_LC", 1, 8000, 12000}}, "AAC_ISO_320"},
         {"unknown codec, no rate", 0, {"audio/mp4", {"UNKNOWN", 2, 44100, 0}}, "AAC_ISO"},
+        // The variable-rate mark is no rate at all, not 4294967 kbit/s.
+        {"AAC-LC at a variable rate",
+         0,
+         {"audio/mp4", {"AAC_LC", 2, 44100, 0xFFFFFFFFu}},
+         "AAC_ISO"},
         {"HE-AAC at 48k", 0, {"audio/mp4", {"HE_AAC", 2, 48000, 48000}}, "HEAAC_L2_ISO"},
         {"HE-AAC at 64k", 0, {"audio/mp4", {"HE_AAC", 2, 48000, 64000}}, "HEAAC_L3_ADTS"},
         {"HE-AAC 6 channels", 0, {"audio/mp4", {"HE_AAC", 6, 48000, 48000}}, "HEAAC_MULT5_ISO"},

@@ -632,7 +632,8 @@ TEST(MP4Parser, RealFiles) {
         const char* mDLNA;
     };
     const Case cases[] = {
-        {"aac_tags_cover.m4a", "audio/mp4", 1, "", 0, 0, 0, 0, "AAC_LC", 44100, 2, ""},
+        {"aac_tags_cover.m4a", "audio/mp4", 1, "", 0, 0, 0, 0, "AAC_LC", 44100, 2,
+         "DLNA.ORG_PN=AAC_ISO"},
         {"avc_bl_cif_aac.mp4", "video/mp4", 2, "AVC1", 352, 288, 66, 30, "AAC_LC", 48000, 2,
          "DLNA.ORG_PN=AVC_MP4_BL_CIF15_AAC_520"},
         // Mono AAC outside 3GPP is named HE_AAC_V2 with 2 channels.
