@@ -7,6 +7,7 @@
 #include "audio/MP3Parser.h"
 #include "audio/WAVParser.h"
 #include "containers/MKVParser.h"
+#include "containers/MP4Parser.h"
 #include "frame/qvInfoKeys.h"
 #include "image/BMPParser.h"
 #include "image/GIFParser.h"
@@ -30,6 +31,7 @@ qvElementaryStreamParser* MakeElt(qvElementaryStreamInfo* aInfo, qvMediaInfo* aM
 // Sniffing order: formats with strong signatures first, weak ones (raw audio
 // frames) last.
 const qvParserEntry sParsers[] = {
+    {kqvMediaType_MPG4, "mp4 m4a m4v 3gp 3g2 mov uvu", Make<MP4Parser>},
     {kqvMediaType_PNG, "png", Make<PNGParser>},
     {kqvMediaType_GIF, "gif", Make<GIFParser>},
     {kqvMediaType_JPEG, "jpg jpeg jpe", Make<JPEGParser>},
