@@ -4,8 +4,16 @@
 #include <memory>
 #include <new>
 
+#include "audio/MP3Parser.h"
 #include "audio/WAVParser.h"
+#include "containers/MKVParser.h"
+#include "containers/MP4Parser.h"
 #include "frame/qvInfoKeys.h"
+#include "image/BMPParser.h"
+#include "image/GIFParser.h"
+#include "image/JPEGParser.h"
+#include "image/PNGParser.h"
+#include "image/TIFFParser.h"
 #include "platform/util/qvPathName.h"
 
 namespace {
@@ -23,7 +31,21 @@ qvElementaryStreamParser* MakeElt(qvElementaryStreamInfo* aInfo, qvMediaInfo* aM
 // Sniffing order: formats with strong signatures first, weak ones (raw audio
 // frames) last.
 const qvParserEntry sParsers[] = {
+    {kqvMediaType_MPG4, "mp4 m4a m4v 3gp 3g2 mov uvu", Make<MP4Parser>},
+    {kqvMediaType_PNG, "png", Make<PNGParser>},
+    {kqvMediaType_GIF, "gif", Make<GIFParser>},
+    {kqvMediaType_JPEG, "jpg jpeg jpe", Make<JPEGParser>},
+    {kqvMediaType_JPS, "jps", Make<JPSParser>},
+    {kqvMediaType_MPO, "mpo", Make<MPOParser>},
+    {kqvMediaType_TIFF, "tif tiff", Make<TIFFParser>},
     {kqvMediaType_WAV, "wav", Make<WAVParser>},
+    {kqvMediaType_MKV, "mkv mka mks mk3d webm", Make<MKVParser>},
+    // After the strong signatures, before the raw frame-sync formats: an
+    // ID3v2 header is a strong signature, but untagged files are recognised
+    // by their frame sync alone.
+    {kqvMediaType_MP3, "mp3", Make<MP3Parser>},
+    // Two letters of signature: after every stronger one.
+    {kqvMediaType_BMP, "bmp", Make<BMPParser>},
 };
 
 const qvEltStreamParserEntry sEltStreamParsers[] = {

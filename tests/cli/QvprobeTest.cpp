@@ -142,6 +142,12 @@ TEST_F(Qvprobe, OddFileNamesStayValidJson) {
               std::string::npos);
 }
 
+TEST_F(Qvprobe, VariableRateMarkHasOneForm) {
+    CommandResult result = Probe("--json " + ShellQuote(DataPath("mp4/aac_tags_cover.m4a")));
+    EXPECT_EQ(result.mExitCode, 0);
+    EXPECT_NE(result.mStdout.find("\"ar\": 4294967295"), std::string::npos) << result.mStdout;
+}
+
 TEST_F(Qvprobe, TextView) {
     std::string wav = DataPath("wav/pcm16_stereo_44100.wav");
     CommandResult result = Probe(ShellQuote(wav));

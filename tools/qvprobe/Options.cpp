@@ -5,6 +5,7 @@
 #include "frame/qvInfoKeys.h"
 #include "frame/qvParserRegistry.h"
 #include "platform/log/qvLog.h"
+#include "tools/qvprobe/PlaylistProbe.h"
 
 namespace {
 
@@ -36,6 +37,11 @@ bool TakeValue(int aArgc, char** aArgv, int& aIndex, const char* aName, const ch
 
 }  // namespace
 
+bool TakeOptionValue(int aArgc, char** aArgv, int& aIndex, const char* aName, const char*& aValue,
+                     bool& afMatched, std::string& aError) {
+    return TakeValue(aArgc, aArgv, aIndex, aName, aValue, afMatched, aError);
+}
+
 bool ParseProbeOption(int aArgc, char** aArgv, int& aIndex, CliOptions& aOptions, bool& afTaken,
                       std::string& aError) {
     const char* arg = aArgv[aIndex];
@@ -58,7 +64,7 @@ bool ParseProbeOption(int aArgc, char** aArgv, int& aIndex, CliOptions& aOptions
     bool matched = false;
     if (!TakeValue(aArgc, aArgv, aIndex, "--type", value, matched, aError)) return false;
     if (matched) {
-        if (!qvParserRegistry_Find(value)) {
+        if (!qvParserRegistry_Find(value) && std::strcmp(value, kPlaylistProbeType) != 0) {
             aError = std::string("unknown parser type: ") + value;
             return false;
         }
@@ -149,7 +155,7 @@ const char* UsageText() {
            "\n"
            "options:\n"
            "  --json               one JSON object per file, one per line\n"
-           "  --type NAME          use only this parser (WAV, MP3, MPG4, ...)\n"
+           "  --type NAME          use only this parser (WAV, MP3, MPG4, M3U, ...)\n"
            "  --specs-level N      set ParserSpecsLevel (0-3)\n"
            "  --set NAME=VALUE     set a parser property, e.g. HandleWavAsPCM=1\n"
            "  --full-vbr           read variable-bit-rate files to their end\n"

@@ -28,6 +28,10 @@ struct CliOptions {
 // False with a one-line reason in aError on a usage error.
 bool ParseProbeOption(int aArgc, char** aArgv, int& aIndex, CliOptions& aOptions, bool& afTaken,
                       std::string& aError);
+// The value of an option given as "--name VALUE" or "--name=VALUE": afMatched
+// tells whether aArgv[aIndex] is that option; false on a missing value.
+bool TakeOptionValue(int aArgc, char** aArgv, int& aIndex, const char* aName, const char*& aValue,
+                     bool& afMatched, std::string& aError);
 bool ParseCommandLine(int aArgc, char** aArgv, CliOptions& aOptions, std::string& aError);
 // Applies the log level and the forced type once parsing is done.
 void ApplyOptions(CliOptions& aOptions);

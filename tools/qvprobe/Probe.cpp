@@ -8,13 +8,27 @@
 #include "frame/qvParserRegistry.h"
 #include "platform/streams/qvFileMediaStream.h"
 #include "tools/qvprobe/JsonWriter.h"
+#include "tools/qvprobe/PlaylistProbe.h"
 
 namespace {
+
+// Keys of the unsigned list keep one form whichever overload wrote them, so
+// the variable-rate mark reads 4294967295 everywhere, never -1.
+bool IsUnsignedKey(const char* aKey) {
+    for (const char* const* key = aMediaInfoList_Uint32; *key; ++key) {
+        if (std::strcmp(*key, aKey) == 0) return true;
+    }
+    return false;
+}
 
 void WriteValue(JsonWriter& aJson, const qvMediaInfo::Entry& aEntry) {
     switch (aEntry.mType) {
         case qvMediaInfo::kType_Int:
-            aJson.Int(aEntry.mInt);
+            if (IsUnsignedKey(aEntry.mKey)) {
+                aJson.UInt(static_cast<uint32>(aEntry.mInt));
+            } else {
+                aJson.Int(aEntry.mInt);
+            }
             break;
         case qvMediaInfo::kType_UInt32:
             aJson.UInt(aEntry.mUInt32);
@@ -35,7 +49,11 @@ std::string ValueText(const qvMediaInfo::Entry& aEntry) {
     char text[64];
     switch (aEntry.mType) {
         case qvMediaInfo::kType_Int:
-            std::snprintf(text, sizeof text, "%d", static_cast<int>(aEntry.mInt));
+            if (IsUnsignedKey(aEntry.mKey)) {
+                std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(aEntry.mInt));
+            } else {
+                std::snprintf(text, sizeof text, "%d", static_cast<int>(aEntry.mInt));
+            }
             return text;
         case qvMediaInfo::kType_UInt32:
             std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(aEntry.mUInt32));
@@ -132,6 +150,7 @@ void DescribeRecord(const std::string& aPath, const ProbeOptions& aOptions,
 }  // namespace
 
 ProbeOutcome ProbeFile(const std::string& aPath, const ProbeOptions& aOptions) {
+    if (IsPlaylistProbe(aPath, aOptions.mForcedType)) return ProbePlaylist(aPath, aOptions);
     ProbeOutcome outcome;
     qvFileMediaStream stream;
     int error = 0;

@@ -1,0 +1,616 @@
+#include "audio/ID3TagReader.h"
+
+#include <cstring>
+
+#include "platform/log/qvLog.h"
+#include "platform/util/qvUTF.h"
+
+namespace {
+
+constexpr uint32 kTagHeaderSize = 10;
+constexpr uint32 kFooterSize = 10;
+constexpr uint32 kID3v1Size = 128;
+constexpr uint32 kID3v1FieldSize = 30;
+constexpr uint32 kMaxUInt16 = 65535;
+
+// ID3v2.3 tag header flags (ID3v2.4 adds the footer bit).
+constexpr uint8 kTagFlag_Unsynchronisation = 0x80;
+constexpr uint8 kTagFlag_ExtendedHeader = 0x40;
+constexpr uint8 kTagFlag_Experimental = 0x20;
+constexpr uint8 kTagFlag_Footer = 0x10;
+
+// ID3v2.3 frame flags: compressed and encrypted frames cannot be read as
+// they are; a grouping byte precedes the payload.
+constexpr uint16 kV23Frame_Skip = 0x0080 | 0x0040;
+constexpr uint16 kV23Frame_Grouping = 0x0020;
+// ID3v2.4 frame flags: grouping, compression, encryption and per-frame
+// unsynchronisation make the stored bytes differ from the payload; the
+// data-length indicator adds a 4-byte field before it.
+constexpr uint16 kV24Frame_Skip = 0x0040 | 0x0008 | 0x0004 | 0x0002;
+constexpr uint16 kV24Frame_DataLength = 0x0001;
+constexpr uint32 kV24DataLengthSize = 4;
+
+constexpr const char* sMP3Parser_V2[] = {"TT2", "TCO", "TP1", "TP2", "TAL", "TLE",  "PIC",
+                                         "TRK", "TPA", "TYE", "TYE", "TOR", nullptr};
+constexpr const char* sMP3Parser_V23[] = {"TIT2", "TCON", "TPE1", "TPE2", "TALB", "TLEN", "APIC",
+                                          "TRCK", "TPOS", "TYER", "TYER", "TORY", nullptr};
+constexpr const char* sMP3Parser_V24[] = {"TIT2", "TCON", "TPE1", "TPE2", "TALB", "TLEN", "APIC",
+                                          "TRCK", "TPOS", "TYER", "TDRC", "TORY", nullptr};
+
+constexpr const char* sMP3Parser_GenreTable[] = {
+    "Blues",
+    "Classic Rock",
+    "Country",
+    "Dance",
+    "Disco",
+    "Funk",
+    "Grunge",
+    "Hip-Hop",
+    "Jazz",
+    "Metal",
+    "New Age",
+    "Oldies",
+    "Other",
+    "Pop",
+    "R&B",
+    "Rap",
+    "Reggae",
+    "Rock",
+    "Techno",
+    "Industrial",
+    "Alternative",
+    "Ska",
+    "Death Metal",
+    "Pranks",
+    "Soundtrack",
+    "Euro-Techno",
+    "Ambient",
+    "Trip-Hop",
+    "Vocal",
+    "Jazz+Funk",
+    "Fusion",
+    "Trance",
+    "Classical",
+    "Instrumental",
+    "Acid",
+    "House",
+    "Game",
+    "Sound Clip",
+    "Gospel",
+    "Noise",
+    "Alt. Rock",
+    "Bass",
+    "Soul",
+    "Punk",
+    "Space",
+    "Meditative",
+    "Instrumental Pop",
+    "Instrumental Rock",
+    "Ethnic",
+    "Gothic",
+    "Darkwave",
+    "Techno-Industrial",
+    "Electronic",
+    "Pop-Folk",
+    "Eurodance",
+    "Dream",
+    "Southern Rock",
+    "Comedy",
+    "Cult",
+    "Gangsta Rap",
+    "Top 40",
+    "Christian Rap",
+    "Pop/Funk",
+    "Jungle",
+    "Native American",
+    "Cabaret",
+    "New Wave",
+    "Psychedelic",
+    "Rave",
+    "Showtunes",
+    "Trailer",
+    "Lo-Fi",
+    "Tribal",
+    "Acid Punk",
+    "Acid Jazz",
+    "Polka",
+    "Retro",
+    "Musical",
+    "Rock & Roll",
+    "Hard Rock",
+    "Folk",
+    "Folk/Rock",
+    "National Folk",
+    "Swing",
+    "Fast-Fusion",
+    "Bebob",
+    "Latin",
+    "Revival",
+    "Celtic",
+    "Bluegrass",
+    "Avantgarde",
+    "Gothic Rock",
+    "Progressive Rock",
+    "Psychedelic Rock",
+    "Symphonic Rock",
+    "Slow Rock",
+    "Big Band",
+    "Chorus",
+    "Easy Listening",
+    "Acoustic",
+    "Humour",
+    "Speech",
+    "Chanson",
+    "Opera",
+    "Chamber Music",
+    "Sonata",
+    "Symphony",
+    "Booty Bass",
+    "Primus",
+    "Porn Groove",
+    "Satire",
+    "Slow Jam",
+    "Club",
+    "Tango",
+    "Samba",
+    "Folklore",
+    "Ballad",
+    "Power Ballad",
+    "Rhythmic Soul",
+    "Freestyle",
+    "Duet",
+    "Punk Rock",
+    "Drum Solo",
+    "A Cappella",
+    "Euro-House",
+    "Dance Hall",
+    "Goa",
+    "Drum & Bass",
+    "Club-House",
+    "Hardcore",
+    "Terror",
+    "Indie",
+    "BritPop",
+    "Negerpunk",
+    "Polsk Punk",
+    "Beat",
+    "Christian Gangsta Rap",
+    "Heavy Metal",
+    "Black Metal",
+    "Crossover",
+    "Contemporary Christian",
+    "Christian Rock",
+    "Merengue",
+    "Salsa",
+    "Thrash Metal",
+    "Anime",
+    "JPop",
+    "Synthpop",
+};
+constexpr uint32 kGenreCount = sizeof sMP3Parser_GenreTable / sizeof sMP3Parser_GenreTable[0];
+static_assert(kGenreCount == 148, "the ID3v1 genre list and its extensions");
+
+// ID3v2.3 content-type refinements written in parentheses.
+struct qvGenreRefinement {
+    const char* mCode;
+    const char* mName;
+};
+constexpr qvGenreRefinement sGenreRefinements[] = {{"RX", "Remix"}, {"CR", "Cover"}};
+
+constexpr uint8 sRecordedPictureTypes[] = {0x00, 0x03, 0x12};  // other, front cover, band logo
+
+qvuint64 Synchsafe(uint32 aValue) {
+    return ((aValue >> 24) & 0x7F) << 21 | ((aValue >> 16) & 0x7F) << 14 |
+           ((aValue >> 8) & 0x7F) << 7 | (aValue & 0x7F);
+}
+
+const char* const* FrameTable(id3_version_t aVersion) {
+    switch (aVersion) {
+        case id3_v2_0:
+            return sMP3Parser_V2;
+        case id3_v2_3:
+            return sMP3Parser_V23;
+        default:
+            return sMP3Parser_V24;
+    }
+}
+
+// First row whose id equals the frame's id; in 2.2 and 2.3 the recording-time
+// row repeats the year id and is never reached.
+bool LookUpFrame(id3_version_t aVersion, const char* anId, qvIDTagIdx& anIndex) {
+    const char* const* table = FrameTable(aVersion);
+    size_t idLength = aVersion == id3_v2_0 ? 3 : 4;
+    for (int i = 0; table[i]; ++i) {
+        if (std::memcmp(table[i], anId, idLength) == 0) {
+            anIndex = static_cast<qvIDTagIdx>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsRecordedPictureType(uint8 aType) {
+    for (uint8 type : sRecordedPictureTypes) {
+        if (type == aType) return true;
+    }
+    return false;
+}
+
+// Number before the first "/" of a track or disc text, clamped to 16 bits.
+bool ReadPartNumber(const qvCString& aText, uint16& aNumber) {
+    uint32 value = 0;
+    if (!aText.BeforeFirst('/').ToUInt32(value)) return false;
+    aNumber = static_cast<uint16>(value > kMaxUInt16 ? kMaxUInt16 : value);
+    return true;
+}
+
+qvCString ToDecimal(qvuint64 aValue) {
+    return qvCString::Format("%llu", static_cast<unsigned long long>(aValue));
+}
+
+}  // namespace
+
+const char* qvID3_GenreName(uint32 anIndex) {
+    return anIndex < kGenreCount ? sMP3Parser_GenreTable[anIndex] : nullptr;
+}
+
+qvCString qvID3_ResolveGenre(const qvCString& aText) {
+    uint32 index = 0;
+    if (!aText.StartsWith("(")) {
+        if (aText.ToUInt32(index) && index < kGenreCount) return sMP3Parser_GenreTable[index];
+        return aText;
+    }
+    qvCString after = aText.AfterFirst(')');
+    after.TrimLeftRight();
+    if (!after.IsEmpty()) return after;
+    int close = aText.Find(')');
+    qvCString inner = close == qvCString::kNotFound ? aText.Mid(1) : aText.Mid(1, close - 1);
+    inner.TrimLeftRight();
+    if (inner.ToUInt32(index)) return index < kGenreCount ? sMP3Parser_GenreTable[index] : "Other";
+    for (const qvGenreRefinement& refinement : sGenreRefinements) {
+        if (inner == refinement.mCode) return refinement.mName;
+    }
+    return inner;
+}
+
+ID3TagReader::ID3TagReader(qvMediaParserStream& aStream, qvID3Tags& aTags)
+    : mStream(aStream), mTags(aTags) {}
+
+bool ID3TagReader::Fetch(qvuint64 aPos, uint32 aCount, qvByteCursor& aOut) {
+    if (aCount > kWorkBufferSize) return false;
+    if (mCacheSize && aPos >= mCacheStart && aPos - mCacheStart <= mCacheSize &&
+        aCount <= mCacheSize - (aPos - mCacheStart)) {
+        aOut = qvByteCursor(mCache + (aPos - mCacheStart), aCount);
+        return true;
+    }
+    // One block read serves the frame headers and short text frames that
+    // follow, which keeps the read calls of a tag low on network streams.
+    uint32 want = kWorkBufferSize;
+    if (mLimit > aPos && mLimit - aPos < want) want = static_cast<uint32>(mLimit - aPos);
+    if (want < aCount) want = aCount;
+    uint32 got = want;
+    mCacheSize = 0;
+    if (!mStream.ReadFrom(aPos, &got, mCache) || got < aCount) {
+        QV_LOG_DEBUG("MP3: cannot read %lu bytes at position %s\n",
+                     static_cast<unsigned long>(aCount), ToDecimal(aPos).CStr());
+        return false;
+    }
+    mCacheStart = aPos;
+    mCacheSize = got;
+    aOut = qvByteCursor(mCache, aCount);
+    return true;
+}
+
+bool ID3TagReader::ReadTagHeader(uint8& aFlags, qvuint64& aTagSize) {
+    mLimit = kWorkBufferSize;
+    qvByteCursor header;
+    uint32 size = 0;
+    if (!Fetch(0, kTagHeaderSize, header) || !header.Skip(5) || !header.U8(aFlags) ||
+        !header.BE32(size))
+        return false;
+    aTagSize = Synchsafe(size);
+    mfUnsynchronised = (aFlags & kTagFlag_Unsynchronisation) != 0;
+    return true;
+}
+
+bool ID3TagReader::ReadFrameHeader(id3_version_t aVersion, qvuint64 aPos, FrameHeader& aHeader) {
+    qvByteCursor cursor;
+    uint32 size = 0;
+    aHeader.mFlags = 0;
+    if (aVersion == id3_v2_0) {
+        if (!Fetch(aPos, 6, cursor) || !cursor.Bytes(aHeader.mId, 3) || !cursor.BE24(size))
+            return false;
+        aHeader.mId[3] = 0;
+        aHeader.mSize = size;
+        return true;
+    }
+    if (!Fetch(aPos, kTagHeaderSize, cursor) || !cursor.Bytes(aHeader.mId, 4) ||
+        !cursor.BE32(size) || !cursor.BE16(aHeader.mFlags))
+        return false;
+    aHeader.mSize = aVersion == id3_v2_4 ? Synchsafe(size) : size;
+    return true;
+}
+
+void ID3TagReader::WalkFrames(id3_version_t aVersion, qvuint64 aPos, qvuint64 anEnd,
+                              qvuint64 aTagSize) {
+    const qvuint64 headerLength = aVersion == id3_v2_0 ? 6 : kTagHeaderSize;
+    while (aPos < anEnd) {
+        if (anEnd - aPos < headerLength) {
+            if (aVersion == id3_v2_4) QV_LOG_WARNING("MP3: offset out of file\n");
+            return;
+        }
+        FrameHeader header;
+        if (!ReadFrameHeader(aVersion, aPos, header)) return;
+        if (header.mSize == 0 || header.mSize > aTagSize ||
+            header.mSize > anEnd - aPos - headerLength) {
+            // ID3v2.3 writers leave empty frames inside the tag: step over
+            // their header and go on.
+            if (aVersion != id3_v2_3) return;
+            aPos += headerLength;
+            continue;
+        }
+        qvuint64 payload = aPos + headerLength;
+        qvuint64 size = header.mSize;
+        aPos += headerLength + header.mSize;
+
+        if (aVersion == id3_v2_3) {
+            if (header.mFlags & kV23Frame_Skip) continue;
+            if (header.mFlags & kV23Frame_Grouping) {
+                ++payload;
+                --size;
+            }
+        } else if (aVersion == id3_v2_4) {
+            if (header.mFlags & kV24Frame_Skip) continue;
+            if (header.mFlags & kV24Frame_DataLength) {
+                if (size < kV24DataLengthSize) continue;
+                payload += kV24DataLengthSize;
+                size -= kV24DataLengthSize;
+            }
+        }
+        qvIDTagIdx index;
+        if (size != 0 && LookUpFrame(aVersion, header.mId, index))
+            ReadEncodedString(aVersion, index, payload, size);
+    }
+}
+
+void ID3TagReader::ReadEncodedString(id3_version_t anID3Version, qvIDTagIdx anIndex, qvuint64 aPos,
+                                     qvuint64 aSize) {
+    QV_ASSERT(anID3Version != id3_v1);
+    // Texts longer than the work buffer are cut; a picture is located within it.
+    uint32 count = aSize < kWorkBufferSize ? static_cast<uint32>(aSize) : kWorkBufferSize;
+    qvByteCursor payload;
+    uint8 encoding = 0;
+    if (!Fetch(aPos, count, payload) || !payload.U8(encoding)) return;
+    qvCString text =
+        DecodeCharSet(static_cast<char>(encoding), reinterpret_cast<const char*>(payload.Here()),
+                      payload.Remaining());
+    text.TrimLeftRight();
+    if (text.IsEmpty()) return;
+    text.ValidateUTF8();
+    if (anIndex == qvIDTagIdx_Embedded_picture) {
+        RecordPicture(anID3Version, qvByteCursor(payload.Data(), payload.Size()), aPos, aSize);
+        return;
+    }
+    Apply(anIndex, text);
+}
+
+void ID3TagReader::Apply(qvIDTagIdx anIndex, const qvCString& aText) {
+    uint32 value = 0;
+    switch (anIndex) {
+        case qvIDTagIdx_Title:
+            mTags.mTitle = aText;
+            break;
+        case qvIDTagIdx_Artist2:
+            mTags.mCreator = aText;
+            break;
+        case qvIDTagIdx_Artist1:
+            if (mTags.mCreator.IsEmpty()) mTags.mCreator = aText;
+            break;
+        case qvIDTagIdx_Album:
+            mTags.mAlbum = aText;
+            break;
+        case qvIDTagIdx_Track_number:
+            if (ReadPartNumber(aText, mTags.mTrackNumber)) mTags.mfHasTrackNumber = true;
+            break;
+        case qvIDTagIdx_Disc_number:
+            if (ReadPartNumber(aText, mTags.mDiscNumber)) mTags.mfHasDiscNumber = true;
+            break;
+        case qvIDTagIdx_Length:
+            if (aText.ToUInt32(value)) {
+                mTags.mDuration = value / 1000;
+                mTags.mfHasLength = true;
+            }
+            break;
+        case qvIDTagIdx_Year:
+        case qvIDTagIdx_RecordingTime:
+        case qvIDTagIdx_OriginalReleaseYear:
+            mTags.mDate = qvCString::Format("%s;;;", aText.CStr());
+            break;
+        case qvIDTagIdx_Genre:
+            mTags.mGenre = qvID3_ResolveGenre(aText);
+            break;
+        default:
+            break;
+    }
+}
+
+void ID3TagReader::RecordPicture(id3_version_t anID3Version, qvByteCursor aPayload, qvuint64 aPos,
+                                 qvuint64 aSize) {
+    // Unsynchronised tag bytes are not the image bytes: a location would be wrong.
+    if (mfUnsynchronised) return;
+    uint8 encoding = 0;
+    if (!aPayload.U8(encoding)) return;
+    qvCString mime;
+    if (anID3Version == id3_v2_0) {
+        char format[3];
+        if (!aPayload.Bytes(format, sizeof format)) return;
+        if (std::memcmp(format, "JPG", 3) == 0 || std::memcmp(format, "jpg", 3) == 0)
+            mime = "image/jpeg";
+        if (std::memcmp(format, "PNG", 3) == 0 || std::memcmp(format, "png", 3) == 0)
+            mime = "image/png";
+    } else {
+        const void* zero = std::memchr(aPayload.Here(), 0, aPayload.Remaining());
+        if (!zero) return;
+        size_t length = static_cast<const uint8*>(zero) - aPayload.Here();
+        mime = qvCString(reinterpret_cast<const char*>(aPayload.Here()), length);
+        if (!aPayload.Skip(length + 1)) return;
+        if (mime == "image/jpg") mime = "image/jpeg";
+    }
+    uint8 pictureType = 0;
+    if (!aPayload.U8(pictureType) || !IsRecordedPictureType(pictureType)) return;
+    size_t description =
+        GetStringLength(static_cast<char>(encoding), reinterpret_cast<const char*>(aPayload.Here()),
+                        aPayload.Remaining());
+    if (description == 0) return;
+    qvuint64 imageStart = aPayload.Position() + description;
+    if (imageStart >= aSize) return;
+    mTags.mfHasPicture = true;
+    mTags.mPictureMimeType = mime;
+    mTags.mPictureOffset = aPos + imageStart;
+    mTags.mPictureSize =
+        aSize - imageStart > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32>(aSize - imageStart);
+}
+
+qvCString ID3TagReader::DecodeCharSet(char anEncodingType, const char* aStr, size_t aSize) {
+    switch (anEncodingType) {
+        case 0:
+            return qvUTF_ISO88591ToCString(aStr, aSize);
+        case 1:
+            return qvUTF_UTF16BOMToCString(aStr, aSize);
+        case 2:
+            return qvUTF_UTF16ToCString(aStr, aSize, true);
+        default: {
+            const void* zero = std::memchr(aStr, 0, aSize);
+            return qvCString(aStr, zero ? static_cast<const char*>(zero) - aStr : aSize);
+        }
+    }
+}
+
+size_t ID3TagReader::GetStringLength(char anEncodingType, const char* aStr, size_t aMaxSize) {
+    if (anEncodingType == 1 || anEncodingType == 2) {
+        size_t length = qvStrLen_UTF16_Unaligned(aStr, aMaxSize);
+        return length + 2 <= aMaxSize ? length + 2 : 0;
+    }
+    const void* zero = std::memchr(aStr, 0, aMaxSize);
+    return zero ? static_cast<const char*>(zero) - aStr + 1 : 0;
+}
+
+void ID3TagReader::GetID3v24(qvuint64& aTagHeaderSize) {
+    uint8 flags = 0;
+    qvuint64 tagSize = 0;
+    if (!ReadTagHeader(flags, tagSize)) return;
+    const bool experimental = (flags & kTagFlag_Experimental) != 0;
+    const qvuint64 mediaSize = mStream.GetMediaSize();
+    const bool outOfFile = mediaSize != 0 && tagSize + kTagHeaderSize > mediaSize;
+    qvuint64 tagEnd = kTagHeaderSize + tagSize + ((flags & kTagFlag_Footer) ? kFooterSize : 0);
+    if (mediaSize != 0 && tagEnd > mediaSize) tagEnd = mediaSize;
+    if (outOfFile || experimental) {
+        QV_LOG_WARNING(
+            "MP3: TSize out of file or experimental not supported (experimental = 0x%x)\n",
+            experimental ? 1u : 0u);
+        if (!outOfFile) aTagHeaderSize = tagEnd;
+        return;
+    }
+    aTagHeaderSize = tagEnd;
+    mLimit = kTagHeaderSize + tagSize;
+    qvuint64 pos = kTagHeaderSize;
+    if (flags & kTagFlag_ExtendedHeader) {
+        qvByteCursor cursor;
+        uint32 extendedSize = 0;
+        if (!Fetch(kTagHeaderSize, 4, cursor) || !cursor.BE32(extendedSize)) return;
+        pos += Synchsafe(extendedSize);
+    }
+    WalkFrames(id3_v2_4, pos, kTagHeaderSize + tagSize, tagSize);
+}
+
+void ID3TagReader::GetID3v23(qvuint64& aTagHeaderSize) {
+    uint8 flags = 0;
+    qvuint64 tagSize = 0;
+    if (!ReadTagHeader(flags, tagSize)) return;
+    const bool experimental = (flags & kTagFlag_Experimental) != 0;
+    const qvuint64 mediaSize = mStream.GetMediaSize();
+    const bool outOfFile = mediaSize != 0 && tagSize + kTagHeaderSize > mediaSize;
+    if (outOfFile || experimental) {
+        QV_LOG_WARNING(
+            "MP3: TSize out of file or experimental not supported (experimental = 0x%x)\n",
+            experimental ? 1u : 0u);
+        if (!outOfFile) aTagHeaderSize = kTagHeaderSize + tagSize;
+        return;
+    }
+    aTagHeaderSize = kTagHeaderSize + tagSize;
+    mLimit = kTagHeaderSize + tagSize;
+    qvuint64 pos = kTagHeaderSize;
+    qvuint64 framesEnd = kTagHeaderSize + tagSize;
+    if (flags & kTagFlag_ExtendedHeader) {
+        qvByteCursor cursor;
+        uint32 extendedSize = 0;
+        uint32 padding = 0;
+        if (!Fetch(kTagHeaderSize, 10, cursor) || !cursor.BE32(extendedSize) || !cursor.Skip(2) ||
+            !cursor.BE32(padding))
+            return;
+        // An extended header that would fill the whole tag is damage: its
+        // padding field cannot be trusted either, so frames are looked for
+        // right after the tag header.
+        if (static_cast<qvuint64>(extendedSize) + 4 < tagSize) {
+            if (padding >= tagSize) {
+                QV_LOG_WARNING("MP3: padding too big\n");
+                return;
+            }
+            pos += static_cast<qvuint64>(extendedSize) + 4;
+            framesEnd -= padding;
+        }
+    }
+    WalkFrames(id3_v2_3, pos, framesEnd, tagSize);
+}
+
+void ID3TagReader::GetID3v2(qvuint64& aTagHeaderSize) {
+    uint8 flags = 0;
+    qvuint64 tagSize = 0;
+    if (!ReadTagHeader(flags, tagSize)) return;
+    const qvuint64 mediaSize = mStream.GetMediaSize();
+    if (mediaSize != 0 && tagSize + kTagHeaderSize > mediaSize) {
+        QV_LOG_WARNING("MP3: TSize out of file\n");
+        return;
+    }
+    aTagHeaderSize = kTagHeaderSize + tagSize;
+    mLimit = kTagHeaderSize + tagSize;
+    WalkFrames(id3_v2_0, kTagHeaderSize, kTagHeaderSize + tagSize, tagSize);
+}
+
+qvCString ID3TagReader::GetID3V1Tag(const qvByteCursor& aBlock, size_t anOffset) {
+    qvByteCursor field = aBlock;
+    qvCString text;
+    if (field.SeekTo(anOffset) && field.Has(kID3v1FieldSize)) {
+        text =
+            qvUTF_ISO88591ToCString(reinterpret_cast<const char*>(field.Here()), kID3v1FieldSize);
+        text.TrimLeftRight();
+    } else {
+        QV_LOG_WARNING("MP3: GetID3V1Tag seek/read error\n");
+    }
+    text.ValidateUTF8();
+    return text;
+}
+
+bool ID3TagReader::GetID3v1() {
+    const qvuint64 mediaSize = mStream.GetMediaSize();
+    if (mediaSize < kID3v1Size) {
+        QV_LOG_WARNING("MP3: size = %s (unknown or too small)\n", ToDecimal(mediaSize).CStr());
+        return false;
+    }
+    mLimit = mediaSize;
+    qvByteCursor block;
+    if (!Fetch(mediaSize - kID3v1Size, kID3v1Size, block)) return false;
+    if (!block.Peek("TAG", 3)) {
+        QV_LOG_WARNING("MP3: Cannot find 'TAG' marker\n");
+        return false;
+    }
+    // Title, artist and album follow "TAG"; the year, comment and the
+    // ID3v1.1 track byte are not used.
+    mTags.mTitle = GetID3V1Tag(block, 3);
+    mTags.mCreator = GetID3V1Tag(block, 33);
+    mTags.mAlbum = GetID3V1Tag(block, 63);
+    uint8 genre = 0;
+    if (!block.SeekTo(kID3v1Size - 1) || !block.U8(genre)) return false;
+    if (const char* name = qvID3_GenreName(genre)) mTags.mGenre = name;
+    return true;
+}

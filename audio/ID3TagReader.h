@@ -1,0 +1,107 @@
+// ID3 tags of MP3 files: the ID3v2.2, 2.3 and 2.4 frame walks and the ID3v1
+// block, read into a small set of tag values that the MP3 parser writes into
+// its record.
+#pragma once
+
+#include "frame/qvByteCursor.h"
+#include "platform/framework/qvMediaParserStream.h"
+
+enum id3_version_t {
+    id3_v1 = 0,
+    id3_v2_0 = 1,  // ID3v2.2, three-character frame ids
+    id3_v2_3 = 2,
+    id3_v2_4 = 3,
+};
+
+// The frames of interest, in the order of the frame-id tables.
+enum qvIDTagIdx {
+    qvIDTagIdx_Title = 0,
+    qvIDTagIdx_Genre,
+    qvIDTagIdx_Artist1,
+    qvIDTagIdx_Artist2,
+    qvIDTagIdx_Album,
+    qvIDTagIdx_Length,
+    qvIDTagIdx_Embedded_picture,
+    qvIDTagIdx_Track_number,
+    qvIDTagIdx_Disc_number,
+    qvIDTagIdx_Year,
+    qvIDTagIdx_RecordingTime,
+    qvIDTagIdx_OriginalReleaseYear,
+    qvIDTagIdx_Count
+};
+
+// What a tag gave. A later frame of a kind replaces an earlier one, except
+// that the lead-performer frame only fills an empty artist.
+struct qvID3Tags {
+    qvCString mTitle;
+    qvCString mCreator;
+    qvCString mAlbum;
+    qvCString mGenre;
+    qvCString mDate;  // "da" form: the frame text followed by ";;;"
+    uint16 mTrackNumber = 0;
+    uint16 mDiscNumber = 0;
+    bool mfHasTrackNumber = false;
+    bool mfHasDiscNumber = false;
+    bool mfHasLength = false;
+    uint32 mDuration = 0;  // whole seconds, from the length frame
+    bool mfHasPicture = false;
+    qvCString mPictureMimeType;
+    qvuint64 mPictureOffset = 0;
+    uint32 mPictureSize = 0;
+};
+
+// Name of an ID3v1 genre index, NULL above the last one.
+const char* qvID3_GenreName(uint32 anIndex);
+// The genre text of a content-type frame resolved to a name.
+qvCString qvID3_ResolveGenre(const qvCString& aText);
+
+class ID3TagReader {
+  public:
+    static constexpr uint32 kWorkBufferSize = 1024;
+
+    ID3TagReader(qvMediaParserStream& aStream, qvID3Tags& aTags);
+
+    // Readers of a tag at offset 0. aTagHeaderSize (set to 0 by the caller)
+    // receives the offset where the audio begins: the tag's end once its
+    // header has been accepted, whatever happens in the frame walk.
+    void GetID3v24(qvuint64& aTagHeaderSize);
+    void GetID3v23(qvuint64& aTagHeaderSize);
+    void GetID3v2(qvuint64& aTagHeaderSize);
+    // The ID3v1 block of the last 128 bytes; true when one was found.
+    bool GetID3v1();
+
+    // Text of an ID3v2 encoding byte's kind as UTF-8; never reads past aSize.
+    static qvCString DecodeCharSet(char anEncodingType, const char* aStr, size_t aSize);
+    // Bytes of a terminated string including its terminator, or 0 when no
+    // terminator lies within aMaxSize bytes.
+    static size_t GetStringLength(char anEncodingType, const char* aStr, size_t aMaxSize);
+
+  private:
+    struct FrameHeader {
+        char mId[4];
+        qvuint64 mSize;
+        uint16 mFlags;
+    };
+
+    // A cursor over aCount bytes at aPos, served from the block cache (which
+    // never reaches past mLimit); false when they cannot be read.
+    bool Fetch(qvuint64 aPos, uint32 aCount, qvByteCursor& aOut);
+    bool ReadTagHeader(uint8& aFlags, qvuint64& aTagSize);
+    bool ReadFrameHeader(id3_version_t aVersion, qvuint64 aPos, FrameHeader& aHeader);
+    void WalkFrames(id3_version_t aVersion, qvuint64 aPos, qvuint64 anEnd, qvuint64 aTagSize);
+    // Frame payload [aPos, aPos + aSize) after any flag fields.
+    void ReadEncodedString(id3_version_t anID3Version, qvIDTagIdx anIndex, qvuint64 aPos,
+                           qvuint64 aSize);
+    void Apply(qvIDTagIdx anIndex, const qvCString& aText);
+    void RecordPicture(id3_version_t anID3Version, qvByteCursor aPayload, qvuint64 aPos,
+                       qvuint64 aSize);
+    static qvCString GetID3V1Tag(const qvByteCursor& aBlock, size_t anOffset);
+
+    qvMediaParserStream& mStream;
+    qvID3Tags& mTags;
+    bool mfUnsynchronised = false;
+    qvuint64 mLimit = 0;
+    qvuint64 mCacheStart = 0;
+    uint32 mCacheSize = 0;
+    uint8 mCache[kWorkBufferSize];
+};

@@ -1,0 +1,447 @@
+#include "containers/MP4Parser.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "containers/isobmff/qvIsoFile.h"
+#include "containers/isobmff/qvIsoFragments.h"
+#include "frame/qvInfoKeys.h"
+#include "platform/log/qvLog.h"
+
+std::atomic<int> MP4Parser::mInitializeBento4(0);
+
+namespace {
+
+constexpr const char* kProfile_MP4 = "mp4";
+constexpr const char* kProfile_3GPP = "3gpp";
+constexpr const char* kProfile_DECE = "vnd.dece.mp4";
+
+constexpr uint8 kObjectType_Mpeg4Audio = 0x40;
+
+struct qvBrandProfile {
+    uint32 mBrand;
+    const char* mProfile;
+    bool mfAdvancedOnly;
+};
+
+constexpr qvBrandProfile sBrandProfiles[] = {
+    {qvIsoFourCC("M4A "), kProfile_MP4, false},  {qvIsoFourCC("isom"), kProfile_MP4, false},
+    {qvIsoFourCC("mp41"), kProfile_MP4, false},  {qvIsoFourCC("mp42"), kProfile_MP4, false},
+    {qvIsoFourCC("qt  "), kProfile_MP4, false},  {qvIsoFourCC("3g2a"), kProfile_3GPP, false},
+    {qvIsoFourCC("3gp1"), kProfile_3GPP, false}, {qvIsoFourCC("3gp2"), kProfile_3GPP, false},
+    {qvIsoFourCC("3gp3"), kProfile_3GPP, false}, {qvIsoFourCC("3gp4"), kProfile_3GPP, false},
+    {qvIsoFourCC("3gp5"), kProfile_3GPP, false}, {qvIsoFourCC("iso1"), kProfile_DECE, true},
+    {qvIsoFourCC("iso2"), kProfile_DECE, true},  {qvIsoFourCC("iso3"), kProfile_DECE, true},
+    {qvIsoFourCC("iso4"), kProfile_DECE, true},  {qvIsoFourCC("iso5"), kProfile_DECE, true},
+    {qvIsoFourCC("iso6"), kProfile_DECE, true},
+};
+
+struct qvVideoCoding {
+    const char* mCoding;
+    const char* mCodec;
+};
+
+constexpr qvVideoCoding sVideoCodings[] = {
+    {"avc1", kVideoCodec_AVC1},
+    {"s263", kVideoCodec_S263},
+    {"h263", kVideoCodec_H263},
+    {"mp4v", kVideoCodec_MPEG4_VISUAL},
+};
+
+struct qvAudioObjectCodec {
+    uint8 mObjectType;
+    const char* mCodec;
+};
+
+constexpr qvAudioObjectCodec sAudioObjectCodecs[] = {
+    {1, "AAC"}, {2, "AAC_LC"}, {3, "AAC"}, {4, "AAC_LTP"}, {5, "HE_AAC"},
+};
+
+constexpr MP4_AudioCodecDesc kMP4AudioCodec_UNKNOWN = {"UNKNOWN", 0};
+constexpr MP4_AudioCodecDesc kMP4AudioCodec_SAMR = {"SAMR", 0};
+constexpr MP4_AudioCodecDesc kMP4AudioCodec_DTS = {"DTS", 0};
+constexpr MP4_AudioCodecDesc kMP4AudioCodec_DTSHD = {"DTSHD", 1};
+constexpr MP4_AudioCodecDesc kMP4AudioCodec_DTSL = {"DTSHD", 2};
+constexpr MP4_AudioCodecDesc kMP4AudioCodec_DTSE = {"DTSHD", 3};
+
+struct qvAudioCoding {
+    const char* mCoding;
+    const MP4_AudioCodecDesc* mDesc;
+};
+
+constexpr qvAudioCoding sAudioCodings[] = {
+    {"samr", &kMP4AudioCodec_SAMR}, {"dtsc", &kMP4AudioCodec_DTS},  {"dtsh", &kMP4AudioCodec_DTSHD},
+    {"dtsl", &kMP4AudioCodec_DTSL}, {"dtse", &kMP4AudioCodec_DTSE},
+};
+
+const MP4_AudioCodecDesc& AudioCodingToDesc(const qvCString& aCoding) {
+    for (const qvAudioCoding& row : sAudioCodings) {
+        if (aCoding == row.mCoding) return *row.mDesc;
+    }
+    QV_LOG_WARNING("MP4Parser: Unknown audio codec (aCoding=%s)\n", aCoding.CStr());
+    return kMP4AudioCodec_UNKNOWN;
+}
+
+// The key of audio track aTrack, or of the video track when aTrack is 0.
+const char* TrackKey(uint32 aTrack, const char* anAudioKey, const char* aVideoKey) {
+    return aTrack ? qvInfoAudioID(aTrack, anAudioKey) : aVideoKey;
+}
+
+bool IsEmptyKey(const qvMediaInfo* anInfo, const char* aKey) {
+    return anInfo->GetCString(aKey, "").IsEmpty();
+}
+
+// Bit rate from the bytes of all samples over the track's whole seconds.
+void SetBitRateFromSamples(qvMediaInfo* anInfo, const char* aKey, const qvIsoTrack& aTrack) {
+    qvuint64 seconds = aTrack.GetDurationMs() / 1000;
+    if (seconds == 0) {
+        anInfo->Set(aKey, 0u);
+        return;
+    }
+    anInfo->Set(aKey, static_cast<qvuint64>(aTrack.GetTotalSampleSize() / seconds * 8));
+}
+
+const char* SystemProfileOfFile(const qvIsoFileType& aType, int aSpecsLevel) {
+    const char* profile = MP4Parser::GetSystemPortionProfile(aType.mMajorBrand, aSpecsLevel);
+    for (size_t i = 0; !profile && i < aType.mCompatibleBrands.size(); ++i)
+        profile = MP4Parser::GetSystemPortionProfile(aType.mCompatibleBrands[i], aSpecsLevel);
+    return profile;
+}
+
+qvCString DeceSuffix(const qvIsoMovie& aMovie) {
+    if (!aMovie.HasAinf()) return qvCString();
+    qvCString suffix(" ");
+    suffix += qvIsoFourCCText(aMovie.GetAinfProfileVersion());
+    suffix += aMovie.HasPssh() ? " 1" : " 0";
+    return suffix;
+}
+
+// Bit rates of an MPEG-4 elementary stream descriptor; for MPEG-4 audio the
+// codec from the audio object type and the SBR / PS signalling.
+void ExtractMpegInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack,
+                     const qvIsoSampleDescription& aDesc, uint32 anAudioTrack,
+                     const char* aMediaType) {
+    const char* rateKey = TrackKey(anAudioTrack, kqvInfo_AudioBitRate, kqvInfo_VideoBitRate);
+    anInfo->Set(rateKey, aDesc.mAvgBitrate);
+    anInfo->Set(TrackKey(anAudioTrack, kqvInfo_AudioMaxBitRate, kqvInfo_VideoMaxBitRate),
+                aDesc.mMaxBitrate);
+    if (aDesc.mAvgBitrate == 0 && aTrack.HasSampleTable())
+        SetBitRateFromSamples(anInfo, rateKey, aTrack);
+    if (!anAudioTrack || aDesc.mObjectTypeId != kObjectType_Mpeg4Audio) return;
+    const char* codecKey = qvInfoAudioID(anAudioTrack, kqvInfo_AudioCodec);
+    anInfo->Set(codecKey, MP4Parser::MP4AToAudioCodec(aDesc.GetMpeg4AudioObjectType()));
+    qvIsoAudioDecoderConfig config;
+    if (!aDesc.mDecoderInfoSize || !config.Parse(aDesc.mDecoderInfo, aDesc.mDecoderInfoSize))
+        return;
+    if (config.mExtension.mObjectType) {
+        if (config.mExtension.mfSbrPresent) {
+            anInfo->Set(codecKey, "HE_AAC");
+        } else if (aDesc.mAvgBitrate != aDesc.mMaxBitrate) {
+            anInfo->Set(rateKey, -1);
+        }
+        if (config.mExtension.mfPsPresent) anInfo->Set(codecKey, "HE_AAC_V2");
+    }
+    if (config.mChannelConfiguration == qvIsoAudioDecoderConfig::CHANNEL_CONFIG_MONO &&
+        std::strcmp(aMediaType, kProfile_3GPP) != 0)
+        anInfo->Set(codecKey, "HE_AAC_V2");
+}
+
+void ExtractAvcInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack,
+                    const qvIsoSampleDescription& aDesc, bool afVideo) {
+    if (aTrack.HasSampleTable()) SetBitRateFromSamples(anInfo, kqvInfo_VideoBitRate, aTrack);
+    qvuint64 ms = aTrack.GetDurationMs();
+    if (ms) {
+        // Rounded whole frames per second, without overflow for any count.
+        qvuint64 rate =
+            (static_cast<qvuint64>(aTrack.GetSampleCount()) * 1000000u / ms + 500u) / 1000u;
+        anInfo->Set(kqvInfo_VideoFrameRate,
+                    static_cast<int>(rate > 0x7FFFFFFF ? 0x7FFFFFFF : rate));
+    }
+    anInfo->Set(kqvInfo_VideoProfile, static_cast<uint32>(aDesc.mAvcProfile));
+    anInfo->Set(kqvInfo_VideoLevel, static_cast<uint32>(aDesc.mAvcLevel));
+    if (afVideo && aDesc.mAvcProfile >= 66 && aDesc.mAvcProfile <= 77)
+        anInfo->Set(kqvInfo_VideoCodec, kVideoCodec_AVC1);
+}
+
+}  // namespace
+
+MP4Parser::MP4Parser(qvPropertyList* aProperties)
+    : qvMediaParser(kqvMediaType_MPG4, aProperties, true) {
+    if (mInitializeBento4.fetch_add(1) + 1 == 1) qvIso_Initialize();
+}
+
+MP4Parser::~MP4Parser() {
+    if (mInitializeBento4.fetch_sub(1) == 1) qvIso_Terminate();
+}
+
+const char* MP4Parser::GetSystemPortionProfile(uint32 anID, int aSpecsLevel) {
+    for (const qvBrandProfile& row : sBrandProfiles) {
+        if (row.mBrand != anID) continue;
+        if (row.mfAdvancedOnly && aSpecsLevel < kProperty_Parser_SpecsLevel_Advanced)
+            return nullptr;
+        return row.mProfile;
+    }
+    return nullptr;
+}
+
+const char* MP4Parser::VideoCodingToVideoCodec(const char* aCoding) {
+    for (const qvVideoCoding& row : sVideoCodings) {
+        if (aCoding && std::strcmp(aCoding, row.mCoding) == 0) return row.mCodec;
+    }
+    QV_LOG_WARNING("MP4Parser: Unknown video codec (aCoding=%s)\n", aCoding ? aCoding : "");
+    return kVideoCodec_UNKNOWN;
+}
+
+const char* MP4Parser::MP4AToAudioCodec(uint8 anObjectType) {
+    for (const qvAudioObjectCodec& row : sAudioObjectCodecs) {
+        if (row.mObjectType == anObjectType) return row.mCodec;
+    }
+    QV_LOG_WARNING("MP4Parser: Unknown mp4 audio codec (Mpeg4AudioObjectType=%s)\n",
+                   qvIsoAudioObjectTypeName(anObjectType));
+    return "UNKNOWN";
+}
+
+qvMediaInfo* MP4Parser::Parse(qvMediaParserStream& aStream) {
+    QV_LOG_DEBUG("MP4Parser: starting...\n");
+    qvAP4MediaStream* adapter = new (std::nothrow) qvAP4MediaStream(aStream);
+    if (!adapter) return nullptr;
+    qvIsoFile file(*adapter);
+    adapter->Release();
+    file.Open(true);
+    const qvIsoMovie* movie = file.GetMovie();
+    const qvIsoFileType* fileType = file.GetFileType();
+    if (!movie || !fileType) return nullptr;
+    const char* mediaType = SystemProfileOfFile(*fileType, static_cast<int>(GetSpecsLevel()));
+    if (!mediaType) return nullptr;
+
+    qvMediaInfo* info = new (std::nothrow) qvMediaInfo();
+    if (!info) return nullptr;
+    if (!movie->HasFragments()) {
+        info->Set(kqvInfo_Duration, static_cast<uint32>(movie->GetDurationMs() / 1000));
+    } else {
+        // A time scale of 0 makes the "mehd" duration meaningless: the
+        // fragments are summed instead.
+        qvuint64 seconds = 0;
+        if (movie->HasMehd() && movie->GetTimeScale() != 0)
+            seconds = movie->GetMehdDuration() / movie->GetTimeScale();
+        if (seconds == 0) seconds = ExtractFragmentedDuration(file);
+        info->Set(kqvInfo_Duration,
+                  static_cast<uint32>(seconds > 0xFFFFFFFFu ? 0xFFFFFFFFu : seconds));
+    }
+
+    uint32 audioTracks = 0;
+    bool gotVideo = false;
+    for (const qvIsoTrack& track : movie->GetTracks())
+        ExtractTrackInfo(info, track, audioTracks, gotVideo, mediaType);
+    if (info->GetCString(qvInfoAudioID(audioTracks, kqvInfo_AudioCodec), "") == "HE_AAC_V2")
+        info->Set(qvInfoAudioID(audioTracks, kqvInfo_AudioChannelCount), 2u);
+
+    if (gotVideo) {
+        qvCString mime = qvCString("video/") + mediaType;
+        if (std::strcmp(mediaType, kProfile_DECE) == 0 &&
+            GetSpecsLevel() >= kProperty_Parser_SpecsLevel_Advanced)
+            mime += DeceSuffix(*movie);
+        info->Set(kqvInfo_MimeType, mime);
+    } else if (audioTracks) {
+        info->Set(kqvInfo_MimeType, qvCString("audio/") + mediaType);
+    }
+    if (!movie->GetMetaData().empty()) ExtractMetaDataInfo(info, file);
+    AdjustDLNAInfo(info);
+    return info;
+}
+
+void MP4Parser::ExtractTrackInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack,
+                                 uint32& anAudioTrackCount, bool& afGotVideo,
+                                 const char* aMediaType) {
+    bool video = false;
+    switch (aTrack.GetType()) {
+        case qvIsoTrack::TYPE_AUDIO:
+            ++anAudioTrackCount;
+            anInfo->Set(kqvInfo_AudioTrackCount, anAudioTrackCount);
+            break;
+        case qvIsoTrack::TYPE_VIDEO:
+            if (afGotVideo) return;
+            anInfo->Set(kqvInfo_HasVideoTrack, 1);
+            afGotVideo = video = true;
+            break;
+        case qvIsoTrack::TYPE_SYSTEM:
+            QV_LOG_DEBUG("System\n");
+            return;
+        case qvIsoTrack::TYPE_HINT:
+            QV_LOG_DEBUG("Hint\n");
+            return;
+        case qvIsoTrack::TYPE_TEXT:
+            QV_LOG_DEBUG("Text\n");
+            return;
+        case qvIsoTrack::TYPE_JPEG:
+            QV_LOG_DEBUG("Jpeg\n");
+            return;
+        default:
+            QV_LOG_DEBUG("Unknown [%s]\n", qvIsoFourCCText(aTrack.GetHandlerType()).CStr());
+            return;
+    }
+    if (video) {
+        if (aTrack.GetWidth() || aTrack.GetHeight()) {
+            anInfo->Set(kqvInfo_Width, aTrack.GetWidth() / 65536u);
+            anInfo->Set(kqvInfo_Height, aTrack.GetHeight() / 65536u);
+        }
+        qvuint64 ms = aTrack.GetDurationMs();
+        if (aTrack.GetSampleCount() && ms)
+            anInfo->Set(
+                kqvInfo_VideoFrameRate,
+                static_cast<float>(aTrack.GetSampleCount() * 1000.0 / static_cast<double>(ms)));
+    }
+    uint32 audioTrack = video ? 0 : anAudioTrackCount;
+    for (size_t i = 0; const qvIsoSampleDescription* desc = aTrack.GetSampleDescription(i); ++i)
+        ExtractSampleInfo(anInfo, aTrack, *desc, audioTrack, video, aMediaType);
+}
+
+void MP4Parser::ExtractSampleInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack,
+                                  const qvIsoSampleDescription& aDesc, uint32 aAudioTrack,
+                                  bool afVideo, const char* aMediaType) {
+    qvIsoSampleDescription desc = aDesc;
+    if (desc.GetType() == qvIsoSampleDescription::TYPE_PROTECTED) {
+        anInfo->Set(kqvInfo_Protection, qvIsoFourCCText(desc.mSchemeType));
+        desc = desc.GetOriginalSampleDescription();
+    }
+    const qvCString coding = qvIsoFourCCText(desc.mFormat);
+    const char* codecKey = qvInfoAudioID(aAudioTrack, kqvInfo_AudioCodec);
+
+    if (desc.GetType() == qvIsoSampleDescription::TYPE_MPEG) {
+        ExtractMpegInfo(anInfo, aTrack, desc, aAudioTrack, aMediaType);
+    } else if (desc.GetType() == qvIsoSampleDescription::TYPE_AVC) {
+        ExtractAvcInfo(anInfo, aTrack, desc, afVideo);
+    }
+
+    if (aAudioTrack) {
+        if (desc.mfAudio) {
+            anInfo->Set(qvInfoAudioID(aAudioTrack, kqvInfo_AudioChannelCount),
+                        static_cast<uint32>(desc.mChannelCount));
+            anInfo->Set(qvInfoAudioID(aAudioTrack, kqvInfo_AudioSamplingRate), desc.mSampleRate);
+            anInfo->Set(qvInfoAudioID(aAudioTrack, kqvInfo_AudioBitsPerSample),
+                        static_cast<uint32>(desc.mSampleSize));
+        }
+        if (codecKey && IsEmptyKey(anInfo, codecKey)) {
+            const MP4_AudioCodecDesc& row = AudioCodingToDesc(coding);
+            anInfo->Set(codecKey, row.mID);
+            anInfo->Set(qvInfoAudioID(aAudioTrack, kqvInfo_AudioSubCodec), row.mSubID);
+        }
+    } else if (afVideo) {
+        if (desc.mfVideo) {
+            anInfo->Set(kqvInfo_Width, static_cast<uint32>(desc.mWidth));
+            anInfo->Set(kqvInfo_Height, static_cast<uint32>(desc.mHeight));
+        }
+        if (IsEmptyKey(anInfo, kqvInfo_VideoCodec))
+            anInfo->Set(kqvInfo_VideoCodec, VideoCodingToVideoCodec(coding.CStr()));
+    }
+}
+
+uint16 MP4Parser::ExtractDiscTrackNumber(const qvIsoMetaEntry* anEntry) {
+    if (!anEntry) return 0;
+    switch (anEntry->mType) {
+        case qvIsoMetaEntry::TYPE_BINARY:
+            if (anEntry->mSize < 4 || anEntry->mByteCount < 4) return 0;
+            return static_cast<uint16>((anEntry->mBytes[2] << 8) | anEntry->mBytes[3]);
+        case qvIsoMetaEntry::TYPE_INT_08_BE:
+        case qvIsoMetaEntry::TYPE_INT_16_BE:
+        case qvIsoMetaEntry::TYPE_INT_32_BE:
+            return static_cast<uint16>(anEntry->ToInteger() & 0xFFFFu);
+        default:
+            return 0;
+    }
+}
+
+void MP4Parser::ExtractCoverArt(qvMediaInfo* anInfo, const qvIsoMetaEntry* anEntry) {
+    if (!anEntry || anEntry->mFileOffset == 0 || anEntry->mSize == 0) return;
+    anInfo->mPictureOffset = anEntry->mFileOffset;
+    anInfo->mPictureSize = anEntry->mSize;
+    if (anEntry->mType == qvIsoMetaEntry::TYPE_JPEG) {
+        anInfo->mPictureMimeType = "image/jpeg";
+    } else if (anEntry->mType == qvIsoMetaEntry::TYPE_PNG) {
+        anInfo->mPictureMimeType = "image/png";
+    }
+}
+
+namespace {
+
+struct qvMetaTextKey {
+    uint32 mAtom;
+    const char* mKey;
+};
+
+constexpr qvMetaTextKey sMetaTextKeys[] = {
+    {qvIsoFourCC("\xA9nam"), kqvInfo_Title},
+    {qvIsoFourCC("titl"), kqvInfo_Title},
+    {qvIsoFourCC("name"), kqvInfo_Title},
+    {qvIsoFourCC("\xA9"
+                 "ART"),
+     kqvInfo_Creator},
+    {qvIsoFourCC("auth"), kqvInfo_Creator},
+    {qvIsoFourCC("\xA9"
+                 "alb"),
+     kqvInfo_Album},
+    {qvIsoFourCC("albm"), kqvInfo_Album},
+    {qvIsoFourCC("\xA9gen"), kqvInfo_Genre},
+    {qvIsoFourCC("gnre"), kqvInfo_Genre},
+    {qvIsoFourCC("\xA9"
+                 "day"),
+     kqvInfo_MediaReleasedDateTime},
+};
+
+}  // namespace
+
+void MP4Parser::ExtractMetaDataInfo(qvMediaInfo* anInfo, const qvIsoFile& aFile) {
+    for (const qvIsoMetaEntry& entry : aFile.GetMovie()->GetMetaData()) {
+        if (entry.mAtomType == qvIsoFourCC("trkn")) {
+            anInfo->SetTrackNumber(ExtractDiscTrackNumber(&entry));
+            continue;
+        }
+        if (entry.mAtomType == qvIsoFourCC("disk")) {
+            anInfo->SetDiscNumber(ExtractDiscTrackNumber(&entry));
+            continue;
+        }
+        if (entry.mAtomType == qvIsoFourCC("covr")) {
+            ExtractCoverArt(anInfo, &entry);
+            continue;
+        }
+        for (const qvMetaTextKey& row : sMetaTextKeys) {
+            if (row.mAtom != entry.mAtomType) continue;
+            if (entry.mType != qvIsoMetaEntry::TYPE_STRING_UTF_8) break;
+            qvCString text = entry.mText;
+            text.ValidateUTF8();
+            if (std::strcmp(row.mKey, kqvInfo_MediaReleasedDateTime) == 0) {
+                anInfo->Set(row.mKey, qvCString::Format("%s;;;", text.CStr()));
+            } else {
+                anInfo->Set(row.mKey, text);
+            }
+            break;
+        }
+    }
+}
+
+uint32 MP4Parser::ExtractFragmentedDuration(qvIsoFile& aFile) {
+    const qvIsoMovie* movie = aFile.GetMovie();
+    const qvIsoTrack* track = movie->GetTrack(qvIsoTrack::TYPE_VIDEO, 0);
+    if (!track) track = movie->GetTrack(qvIsoTrack::TYPE_AUDIO, 0);
+    if (!track) return 0;
+    qvuint64 total = track->GetMediaDuration();
+    uint32 trexDefault = movie->GetDefaultSampleDuration(track->GetId());
+    // The walk goes on after the boxes already seen, which end with "moov".
+    const std::vector<qvIsoTopLevelBox>& seen = aFile.GetChildren();
+    qvuint64 offset = seen.empty() ? 0 : seen.back().mOffset + seen.back().mSize;
+    qvIsoTopLevelBox box;
+    while (aFile.ReadTopLevelHeader(offset, box)) {
+        offset = box.mOffset + box.mSize;
+        if (box.mType != qvIsoFourCC("moof")) continue;
+        qvIsoBoxBytes moof;
+        if (!moof.Read(aFile.GetStream(), box)) break;
+        bool found = false;
+        qvuint64 added = qvIsoFragmentDuration(moof.Cursor(), track->GetId(), trexDefault, found);
+        total = added > kqvuint64_Max - total ? kqvuint64_Max : total + added;
+    }
+    uint32 scale = track->GetMediaTimeScale();
+    if (scale == 0) return 0;
+    qvuint64 seconds = total / scale;
+    return seconds > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32>(seconds);
+}

@@ -1,0 +1,72 @@
+// Sample descriptions of the "stsd" box: audio and visual sample entries
+// (ISO/IEC 14496-12 8.5.2, with the QuickTime sound versions 1 and 2), the
+// elementary stream descriptor "esds" (ISO/IEC 14496-1 7.2.6), the MPEG-4
+// AudioSpecificConfig (ISO/IEC 14496-3 1.6.2.1), the AVC configuration "avcC"
+// (ISO/IEC 14496-15 5.2.4) and the protection scheme boxes "sinf"/"frma"/"schm".
+#pragma once
+
+#include <vector>
+
+#include "frame/qvByteCursor.h"
+
+struct qvIsoAudioDecoderConfig {
+    struct Extension {
+        uint8 mObjectType = 0;
+        bool mfSbrPresent = false;
+        bool mfPsPresent = false;
+        uint32 mSamplingFrequency = 0;
+    };
+    uint8 mObjectType = 0;
+    uint32 mSamplingFrequency = 0;
+    uint8 mChannelConfiguration = 0;
+    Extension mExtension;
+
+    enum { CHANNEL_CONFIG_MONO = 1 };
+
+    // False when the bytes do not hold a configuration we can read.
+    bool Parse(const uint8* aData, size_t aSize);
+};
+
+struct qvIsoSampleDescription {
+    enum Type { TYPE_UNKNOWN = 0, TYPE_MPEG = 1, TYPE_PROTECTED = 2, TYPE_AVC = 3 };
+    enum { kMaxDecoderInfo = 64 };
+
+    uint32 mFormat = 0;          // the entry's own type, e.g. "mp4a" or "encv"
+    uint32 mOriginalFormat = 0;  // from "frma" in a protected entry, else mFormat
+    bool mfProtected = false;
+    uint32 mSchemeType = 0;
+
+    bool mfAudio = false;  // an audio sample entry layout was read
+    uint16 mChannelCount = 0;
+    uint32 mSampleRate = 0;
+    uint16 mSampleSize = 0;
+    bool mfVideo = false;  // a visual sample entry layout was read
+    uint16 mWidth = 0;
+    uint16 mHeight = 0;
+
+    bool mfHasEsds = false;
+    uint8 mObjectTypeId = 0;
+    uint32 mMaxBitrate = 0;
+    uint32 mAvgBitrate = 0;
+    uint8 mDecoderInfo[kMaxDecoderInfo] = {};
+    uint32 mDecoderInfoSize = 0;  // bytes held, at most kMaxDecoderInfo
+
+    bool mfHasAvcC = false;
+    uint8 mAvcProfile = 0;
+    uint8 mAvcLevel = 0;
+
+    // The description as seen from outside: protected first, then by content.
+    Type GetType() const;
+    // The description of the content under the protection (this one, unprotected).
+    qvIsoSampleDescription GetOriginalSampleDescription() const;
+    // First audio object type of the decoder information, 0 without one.
+    uint8 GetMpeg4AudioObjectType() const;
+};
+
+// Reads the entries of an "stsd" payload (after its full-box header is not yet
+// consumed). afAudio / afVideo select the entry layout from the track handler.
+bool qvIsoParseSampleDescriptions(qvByteCursor aStsd, bool afAudio, bool afVideo,
+                                  std::vector<qvIsoSampleDescription>& aOut);
+
+// Name of an MPEG-4 audio object type for log lines.
+const char* qvIsoAudioObjectTypeName(uint8 aObjectType);

@@ -1,0 +1,14 @@
+// Windows and OS/2 bitmaps: size and colour depth from the info header.
+#pragma once
+
+#include "platform/framework/qvMediaParser.h"
+
+class BMPParser : public qvMediaParser {
+  public:
+    explicit BMPParser(qvPropertyList* aProperties);
+    ~BMPParser() override = default;
+
+    qvMediaInfo* Parse(qvMediaParserStream& aStream) override;
+    bool AdjustDLNAInfo(qvMediaInfo* aInfo) override;
+    qvCString GetDLNAInfo() override;
+};

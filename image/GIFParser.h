@@ -1,0 +1,15 @@
+// GIF pictures: logical screen size and colour resolution, and the GIF_LRG
+// profile.
+#pragma once
+
+#include "platform/framework/qvMediaParser.h"
+
+class GIFParser : public qvMediaParser {
+  public:
+    explicit GIFParser(qvPropertyList* aProperties);
+    ~GIFParser() override = default;
+
+    qvMediaInfo* Parse(qvMediaParserStream& aStream) override;
+    bool AdjustDLNAInfo(qvMediaInfo* aInfo) override;
+    qvCString GetDLNAInfo() override;
+};

@@ -1,0 +1,15 @@
+// PNG pictures: size and colour depth from IHDR, title, author and date of
+// creation from tEXt chunks, and the PNG_LRG profile.
+#pragma once
+
+#include "platform/framework/qvMediaParser.h"
+
+class PNGParser : public qvMediaParser {
+  public:
+    explicit PNGParser(qvPropertyList* aProperties);
+    ~PNGParser() override = default;
+
+    qvMediaInfo* Parse(qvMediaParserStream& aStream) override;
+    bool AdjustDLNAInfo(qvMediaInfo* aInfo) override;
+    qvCString GetDLNAInfo() override;
+};

@@ -1,0 +1,160 @@
+#include "image/TIFFParser.h"
+
+#include <new>
+
+#include "frame/qvInfoKeys.h"
+#include "frame/qvStreamWindow.h"
+#include "image/qvIFD.h"
+#include "platform/util/qvBitString.h"
+
+const char kTIFF_BIGENDIAN[3] = "MM";
+const char kTIFF_LITTLEENDIAN[3] = "II";
+
+namespace {
+
+constexpr uint32 kHeaderSize = 8;
+
+struct qvTIFFValue {
+    bool mfSet = false;
+    uint32 mValue = 0;
+
+    void Keep(const qvTIFFValue& aOther) {
+        if (!mfSet && aOther.mfSet) *this = aOther;
+    }
+};
+
+struct qvTIFFFacts {
+    qvTIFFValue mWidth;
+    qvTIFFValue mHeight;
+    qvTIFFValue mDepth;
+
+    // Later directories (thumbnails, pages) only fill what the first left out.
+    void Keep(const qvTIFFFacts& aDirectory) {
+        mWidth.Keep(aDirectory.mWidth);
+        mHeight.Keep(aDirectory.mHeight);
+        mDepth.Keep(aDirectory.mDepth);
+    }
+};
+
+class TIFFDirectory : public qvIFDVisitor {
+  public:
+    explicit TIFFDirectory(bool afSwap) : mfSwap(afSwap) {}
+
+    bool OnEntry(const TIFFDirEntry& aEntry) override {
+        switch (aEntry.mDirTag) {
+            case kTIFFTAG_IMAGEWIDTH:
+                mFacts.mWidth = {true, TIFFParser::GetValue(mfSwap, aEntry)};
+                break;
+            case kTIFFTAG_IMAGELENGTH:
+                mFacts.mHeight = {true, TIFFParser::GetValue(mfSwap, aEntry)};
+                break;
+            case kTIFFTAG_BITSPERSAMPLE: {
+                // One sample gives its own width; two or more are taken as
+                // 8-bit grey with alpha or 24-bit colour.
+                uint32 depth = aEntry.mDirCount == 1   ? TIFFParser::GetValue(mfSwap, aEntry)
+                               : aEntry.mDirCount == 2 ? 8
+                                                       : 24;
+                if (depth != 0) mFacts.mDepth = {true, depth};
+                break;
+            }
+            default:
+                break;
+        }
+        return true;
+    }
+
+    const qvTIFFFacts& Facts() const { return mFacts; }
+
+  private:
+    bool mfSwap;
+    qvTIFFFacts mFacts;
+};
+
+// The directory at aOffset; gives the offset of the next one, 0 at the end of
+// the chain or on a read failure.
+uint32 ReadDirectory(const qvIFDReader& aReader, qvTIFFFacts& aFacts, uint32 aIndex, uint32 aOffset,
+                     bool afSwap) {
+    (void)aIndex;
+    uint16 count = 0;
+    if (!aReader.Read16(aOffset, count)) return 0;
+    TIFFDirectory directory(afSwap);
+    qvuint64 entries = static_cast<qvuint64>(aOffset) + 2;
+    if (!aReader.ReadEntries(entries, count, directory)) return 0;
+    aFacts.Keep(directory.Facts());
+    uint32 next = 0;
+    if (!aReader.Read32(entries + static_cast<qvuint64>(count) * kIFDEntrySize, next)) return 0;
+    return next;
+}
+
+void WriteRecord(qvMediaInfo* aInfo, const qvTIFFFacts& aFacts) {
+    if (aFacts.mWidth.mfSet) aInfo->Set(kqvInfo_Width, aFacts.mWidth.mValue);
+    if (aFacts.mHeight.mfSet) aInfo->Set(kqvInfo_Height, aFacts.mHeight.mValue);
+    if (aFacts.mDepth.mfSet) aInfo->Set(kqvInfo_ColorDepth, aFacts.mDepth.mValue);
+    aInfo->Set(kqvInfo_MimeType, "image/tif");
+}
+
+}  // namespace
+
+TIFFParser::TIFFParser(qvPropertyList* aProperties)
+    : qvMediaParser(kqvMediaType_TIFF, aProperties, false) {}
+
+uint16 TIFFParser::SwapShort(bool afSwap, const uint8* aBytes) {
+    return afSwap ? qvBitString::LoadBE16(aBytes) : qvBitString::LoadLE16(aBytes);
+}
+
+uint32 TIFFParser::SwapLong(bool afSwap, const uint8* aBytes) {
+    return afSwap ? qvBitString::LoadBE32(aBytes) : qvBitString::LoadLE32(aBytes);
+}
+
+// A value shorter than 4 bytes sits at the start of the value field, so in
+// the big-endian number it is the high part.
+uint32 TIFFParser::GetValue(bool afSwap, const TIFFDirEntry& aEntry) {
+    switch (aEntry.mDirType) {
+        case 4:
+            return aEntry.mDirOffset;
+        case 3:
+            return afSwap ? aEntry.mDirOffset >> 16 : aEntry.mDirOffset;
+        case 2:
+            return afSwap ? aEntry.mDirOffset >> 24 : aEntry.mDirOffset;
+        default:
+            return 0;
+    }
+}
+
+qvMediaInfo* TIFFParser::Parse(qvMediaParserStream& aStream) {
+    uint8 header[kHeaderSize];
+    if (!aStream.Read(sizeof header, header)) return nullptr;
+    bool fBigEndian;
+    if (header[0] == kTIFF_BIGENDIAN[0] && header[1] == kTIFF_BIGENDIAN[1]) {
+        fBigEndian = true;
+    } else if (header[0] == kTIFF_LITTLEENDIAN[0] && header[1] == kTIFF_LITTLEENDIAN[1]) {
+        fBigEndian = false;
+    } else {
+        return nullptr;
+    }
+    bool fSwap = SwapFor(fBigEndian);
+    if (SwapShort(fSwap, header + 2) != kTIFF_VERSION) return nullptr;
+    uint32 offset = SwapLong(fSwap, header + 4);
+
+    qvMediaInfo* info = new (std::nothrow) qvMediaInfo();
+    if (!info) return nullptr;
+    // The swapped order is the file's order on this little-endian platform.
+    qvIFDReader reader(qvStreamWindow(aStream), fSwap);
+    qvIFDChain chain(qvIFDChain::kMaxDirectories);
+    qvTIFFFacts facts;
+    for (uint32 index = 0; offset != 0 && chain.Enter(offset); ++index)
+        offset = ReadDirectory(reader, facts, index, offset, fSwap);
+    WriteRecord(info, facts);
+    AdjustDLNAInfo(info);
+    return info;
+}
+
+bool TIFFParser::AdjustDLNAInfo(qvMediaInfo* aInfo) {
+    if (!aInfo || aInfo->GetCString(kqvInfo_MimeType, "") != "image/tif") return false;
+    aInfo->Set(kqvInfo_ClassName, kqvClassName_ImageItem);
+    return true;
+}
+
+qvCString TIFFParser::GetDLNAInfo() {
+    return qvCString("image/tif:*");
+}

@@ -1,0 +1,100 @@
+// Image file directories (TIFF 6.0, section 2), as found in TIFF files and in
+// the EXIF block of a JPEG APP1 segment: a chain of directories of 12-byte
+// entries, all offsets counted from the start of the TIFF header.
+#pragma once
+
+#include "frame/qvStreamWindow.h"
+#include "platform/util/qvTypes.h"
+
+enum qvTIFFDataFormat {
+    qvTIFFDataFormat_Uint8 = 1,
+    qvTIFFDataFormat_String = 2,
+    qvTIFFDataFormat_Uint16 = 3,
+    qvTIFFDataFormat_Uint32 = 4,
+    qvTIFFDataFormat_UnsignedRational = 5,
+    qvTIFFDataFormat_Int8 = 6,
+    qvTIFFDataFormat_Undefined = 7,
+    qvTIFFDataFormat_Int16 = 8,
+    qvTIFFDataFormat_Int32 = 9,
+    qvTIFFDataFormat_SignedRational = 10,
+    qvTIFFDataFormat_Float = 11,
+    qvTIFFDataFormat_DoubleFloat = 12,
+};
+
+// Bytes per component, indexed by data format - 1.
+extern const uint8 qvBytePerComponent[12];
+
+enum qvTIFFTag {
+    qvTIFFTag_ImageCompression = 259,
+    qvTIFFTag_Orientation = 274,
+    qvTIFFTag_Artist = 315,
+    qvTIFFTag_ThumbnailOffset = 513,
+    qvTIFFTag_ThumbnailSize = 514,
+    qvTIFFTag_ExifOffset = 34665,
+    qvTIFFTag_DateTimeOriginal = 36867,
+    qvTIFFTag_Padding = 59932,
+};
+
+constexpr uint32 kIFDEntrySize = 12;
+
+// One directory entry in host order; mDirOffset is the 4-byte value field read
+// as a 32-bit number, mValue the same 4 bytes as stored.
+struct TIFFDirEntry {
+    uint16 mDirTag = 0;
+    uint16 mDirType = 0;
+    uint32 mDirCount = 0;
+    uint32 mDirOffset = 0;
+    uint8 mValue[4] = {0, 0, 0, 0};
+};
+
+// Receives the entries of one directory; false stops the directory.
+class qvIFDVisitor {
+  public:
+    virtual ~qvIFDVisitor() = default;
+    virtual bool OnEntry(const TIFFDirEntry& aEntry) = 0;
+};
+
+// Reads directories inside a window that starts at the TIFF header and ends
+// where the structure may end (the APP1 segment, the file).
+class qvIFDReader {
+  public:
+    qvIFDReader(const qvStreamWindow& aWindow, bool afBigEndian)
+        : mWindow(aWindow), mfBigEndian(afBigEndian) {}
+
+    const qvStreamWindow& Window() const { return mWindow; }
+    bool IsBigEndian() const { return mfBigEndian; }
+    uint16 Get16(const uint8* aBytes) const;
+    uint32 Get32(const uint8* aBytes) const;
+
+    [[nodiscard]] bool Read16(qvuint64 aOffset, uint16& aValue) const;
+    [[nodiscard]] bool Read32(qvuint64 aOffset, uint32& aValue) const;
+    [[nodiscard]] bool ReadBytes(qvuint64 aOffset, uint32 aCount, void* aOut) const {
+        return mWindow.ReadAt(aOffset, aCount, aOut);
+    }
+    // The aCount entries that start at aOffset, in order, read a few at a time.
+    // False when one could not be read or the visitor stopped.
+    [[nodiscard]] bool ReadEntries(qvuint64 aOffset, uint32 aCount, qvIFDVisitor& aVisitor) const;
+
+  private:
+    qvStreamWindow mWindow;
+    bool mfBigEndian;
+};
+
+// The directories of one chain already entered, so that a chain which points
+// back at itself, or runs on and on, ends.
+class qvIFDChain {
+  public:
+    static constexpr uint32 kMaxDirectories = 64;
+
+    explicit qvIFDChain(uint32 aMaxDirectories)
+        : mMax(aMaxDirectories < kMaxDirectories ? aMaxDirectories : kMaxDirectories) {}
+    // True, and aOffset recorded, when it was not entered before and the cap
+    // is not reached.
+    bool Enter(qvuint64 aOffset);
+    uint32 Count() const { return mCount; }
+
+  private:
+    qvuint64 mOffsets[kMaxDirectories] = {};
+    uint32 mCount = 0;
+    uint32 mMax;
+};

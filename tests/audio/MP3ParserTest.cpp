@@ -1,0 +1,447 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/MP3Parser.h"
+#include "frame/qvInfoKeys.h"
+#include "frame/qvParserRegistry.h"
+#include "platform/framework/qvMediaParserManager.h"
+#include "platform/streams/qvMemoryMediaStream.h"
+#include "tests/support/Id3Builder.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/MpegAudioFrames.h"
+#include "tests/support/ParseHelpers.h"
+#ifdef QVPROBE_PATH
+#include "tools/qvprobe/Options.h"
+#endif
+
+namespace {
+
+constexpr uint32_t kVariable = 0xFFFFFFFFu;
+
+std::unique_ptr<qvMediaInfo> Parse(const std::vector<uint8_t>& aBytes, bool afFullFile = false,
+                                   bool afReportSize = true, qvuint64* aBytesRead = nullptr) {
+    qvMediaParserManager manager;
+    if (afFullFile) {
+        qvMimeTypesDotIniParser settings;
+        settings.SetParseFullFileIfVBR(true);
+        manager.SetMimeTypes(settings);
+    }
+    MP3Parser parser(nullptr);
+    parser.SetParserManager(&manager);
+    qvMemoryMediaStream stream(aBytes.data(), aBytes.size(), afReportSize);
+    std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+    if (aBytesRead) *aBytesRead = stream.GetBytesRead();
+    return info;
+}
+
+MpegFrameSpec Rate(uint32_t aIndex, uint32_t aKbps) {
+    MpegFrameSpec spec;
+    spec.mBitRateIndex = aIndex;
+    spec.mBitRateKbps = aKbps;
+    return spec;
+}
+
+void ExpectTagFreeRecord(const qvMediaInfo& anInfo) {
+    EXPECT_EQ(anInfo.GetCString(kqvInfo_MimeType), "audio/mpeg");
+    EXPECT_EQ(anInfo.GetCString(kqvInfo_AudioCodec), "MP3");
+    EXPECT_EQ(anInfo.GetUInt32(kqvInfo_AudioTrackCount, 0), 1u);
+    EXPECT_EQ(anInfo.GetCString(kqvInfo_DLNA), "DLNA.ORG_PN=MP3");
+    EXPECT_EQ(anInfo.GetCString(kqvInfo_ClassName), "item.audioItem");
+}
+
+TEST(MP3Parser, ConstantRateIsDecidedAfterSixteenFrames) {
+    // A tag ending at 4096, then 128 kbit/s joint-stereo frames; 4,000,000 bytes in all.
+    std::vector<uint8_t> file = Id3Builder(3).Text("TIT2", "Song").Padding(4086 - 15).Build();
+    ASSERT_EQ(file.size(), 4096u);
+    AppendMpegFrames(file, Rate(9, 128), 40);
+    file.resize(4000000, 0);
+    qvuint64 bytesRead = 0;
+    auto info = Parse(file, false, true, &bytesRead);
+    ASSERT_TRUE(info);
+    ExpectTagFreeRecord(*info);
+    EXPECT_EQ(info->mTitle, "Song");
+    EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), 128000u);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), 44100u);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), 2u);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), (4000000u - 4096u) / 128u / 125u);
+    EXPECT_LT(bytesRead, 8192u);
+}
+
+TEST(MP3Parser, LengthFrameReplacesTheWalk) {
+    std::vector<uint8_t> file = Id3Builder(3).Text("TLEN", "215000").Build();
+    AppendMpegFrames(file, Rate(9, 128), 20);
+    auto info = Parse(file);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), 215u);
+    EXPECT_FALSE(info->Has(kqvInfo_AudioSamplingRate));
+    EXPECT_FALSE(info->Has(kqvInfo_AudioChannelCount));
+    EXPECT_FALSE(info->Has(kqvInfo_AudioBitRate));
+}
+
+TEST(MP3Parser, HeaderRatesAndChannels) {
+    struct Case {
+        const char* mName;
+        MpegFrameSpec mSpec;
+        uint32_t mChannels;
+    };
+    const Case cases[] = {
+        {"MPEG-1 Layer III 320k 48k stereo", {3, 1, 14, 1, 0, 0, 320, 48000}, 2},
+        {"MPEG-1 Layer III 32k 32k mono", {3, 1, 1, 2, 3, 0, 32, 32000}, 1},
+        {"MPEG-1 Layer II 384k dual channel", {3, 2, 14, 0, 2, 0, 384, 44100}, 2},
+        {"MPEG-1 Layer I 448k", {3, 3, 14, 0, 0, 0, 448, 44100}, 2},
+        {"MPEG-2 Layer III 64k 22050", {2, 1, 8, 0, 3, 0, 64, 22050}, 1},
+        {"MPEG-2 Layer III 160k 16k padded", {2, 1, 14, 2, 1, 1, 160, 16000}, 2},
+        {"MPEG-2 Layer I 256k 24k", {2, 3, 14, 1, 0, 0, 256, 24000}, 2},
+        {"MPEG-2.5 Layer III 8k 8000", {0, 1, 1, 2, 3, 0, 8, 8000}, 1},
+        {"MPEG-2.5 Layer III 32k 12000", {0, 1, 4, 1, 1, 0, 32, 12000}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::vector<uint8_t> file;
+        AppendMpegFrames(file, c.mSpec, 30);
+        auto info = Parse(file);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), c.mSpec.mBitRateKbps * 1000);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mSpec.mSamplingRate);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), file.size() / c.mSpec.mBitRateKbps / 125);
+    }
+}
+
+TEST(MP3Parser, VariableRateAveragesFirstFramesOrAllOfThem) {
+    // One 160k frame, 255 at 128k, then 256 at 320k.
+    std::vector<uint8_t> file;
+    AppendMpegFrames(file, Rate(10, 160), 1);
+    AppendMpegFrames(file, Rate(9, 128), 255);
+    AppendMpegFrames(file, Rate(14, 320), 256);
+    auto first = Parse(file);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->GetUInt32(kqvInfo_AudioBitRate, 0), kVariable);
+    EXPECT_EQ(first->GetUInt32(kqvInfo_Duration, 0), file.size() / ((160 + 255 * 128) / 256) / 125);
+    auto all = Parse(file, true);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->GetUInt32(kqvInfo_AudioBitRate, 0), kVariable);
+    EXPECT_EQ(all->GetUInt32(kqvInfo_Duration, 0),
+              file.size() / ((160 + 255 * 128 + 256 * 320) / 512) / 125);
+}
+
+TEST(MP3Parser, FalseSyncs) {
+    MpegFrameSpec reservedLayer = Rate(9, 128);
+    reservedLayer.mLayerId = 0;
+    std::vector<uint8_t> before = MpegFrameHeader(reservedLayer);
+    AppendMpegFrames(before, Rate(9, 128), 20);
+    auto skipped = Parse(before);
+    ASSERT_TRUE(skipped);
+    EXPECT_EQ(skipped->GetUInt32(kqvInfo_AudioBitRate, 0), 128000u);
+
+    LogCapture log;
+    std::vector<uint8_t> after;
+    AppendMpegFrames(after, Rate(9, 128), 3);
+    std::vector<uint8_t> bad = MpegFrameHeader(reservedLayer);
+    after.insert(after.end(), bad.begin(), bad.end());
+    AppendMpegFrames(after, Rate(9, 128), 20);
+    EXPECT_FALSE(Parse(after));
+    EXPECT_TRUE(log.Contains("MP3: This is not a valid mp3\n"));
+}
+
+TEST(MP3Parser, SearchLimits) {
+    LogCapture log;
+    // No sync pattern within 0x28000 bytes of the tag's end.
+    std::vector<uint8_t> far = Id3Builder(3).Text("TIT2", "Song").Build();
+    far.resize(far.size() + 200 * 1024, 0);
+    AppendMpegFrames(far, Rate(9, 128), 20);
+    EXPECT_FALSE(Parse(far));
+    EXPECT_TRUE(log.Contains("MP3: Start frame not found (too far or read failed)\n"));
+
+    // Every 100 bytes a false sync: the retries run out.
+    std::vector<uint8_t> noisy(600 * 100, 0);
+    for (size_t at = 0; at < noisy.size(); at += 100) {
+        noisy[at] = 0xFF;
+        noisy[at + 1] = 0xE3;  // MPEG-2.5 with a reserved layer
+    }
+    AppendMpegFrames(noisy, Rate(9, 128), 20);
+    EXPECT_FALSE(Parse(noisy));
+    EXPECT_TRUE(log.Contains("MP3: Too many invalid frames start\n"));
+}
+
+TEST(MP3Parser, EndsOfData) {
+    struct Case {
+        const char* mName;
+        std::vector<uint8_t> mTail;
+    };
+    const Case cases[] = {
+        {"ID3v1 block", Id3v1Block("T", "A", "B", 1)},
+        {"APE tag", {'A', 'P', 'E', 'T', 'A', 'G', 'E', 'X', 0, 0, 0, 0}},
+        {"junk without a sync", std::vector<uint8_t>(100, 0x11)},
+        {"a lone sync byte pair at the end", {0x00, 0xFF, 0xFB}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::vector<uint8_t> file;
+        AppendMpegFrames(file, Rate(9, 128), 5);
+        file.insert(file.end(), c.mTail.begin(), c.mTail.end());
+        auto info = Parse(file);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), 128000u);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), 44100u);
+    }
+}
+
+TEST(MP3Parser, FrameInTheLastBytesOfTheFile) {
+    // The sync lies where only a window cut at the end of the file holds it.
+    std::vector<uint8_t> file(2046 * 3, 0);
+    AppendMpegFrames(file, Rate(9, 128), 1);
+    auto info = Parse(file);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), 128000u);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), 0u);
+}
+
+TEST(MP3Parser, NotMpegAudio) {
+    LogCapture log;
+    EXPECT_FALSE(Parse({}));
+    EXPECT_FALSE(Parse({'I', 'D', '3', 3}));
+    EXPECT_FALSE(Parse(std::vector<uint8_t>(5000, 0)));
+    EXPECT_TRUE(log.Contains("MP3: Start frame not found (too far or read failed)\n"));
+    std::vector<uint8_t> tagOnly = Id3Builder(4).Text("TIT2", "Song").Build();
+    EXPECT_FALSE(Parse(tagOnly));
+}
+
+TEST(MP3Parser, UnknownSizeIsTakenOnTheTag) {
+    std::vector<uint8_t> file = Id3Builder(4).Text("TIT2", "Song").Build();
+    file.resize(file.size() + 100, 0x55);
+    auto info = Parse(file, false, false);
+    ASSERT_TRUE(info);
+    ExpectTagFreeRecord(*info);
+    EXPECT_EQ(info->mTitle, "Song");
+    EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), 0u);
+    EXPECT_FALSE(info->Has(kqvInfo_AudioSamplingRate));
+}
+
+TEST(MP3Parser, TagVersionSelection) {
+    // Only "ID3" with major 2, 3 or 4 and revision 0 is an ID3v2 tag; the
+    // ID3v1 block is then not read.
+    struct Case {
+        const char* mName;
+        uint8_t mMajor;
+        uint8_t mRevision;
+        const char* mTitle;
+    };
+    const Case cases[] = {
+        {"2.4", 4, 0, "V2"},     {"2.3", 3, 0, "V2"},        {"2.2", 2, 0, "V2"},
+        {"major 5", 5, 0, "V1"}, {"revision 1", 4, 1, "V1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::vector<uint8_t> file =
+            Id3Builder(c.mMajor == 2 ? 2 : 4).Text(c.mMajor == 2 ? "TT2" : "TIT2", "V2").Build();
+        file[3] = c.mMajor;
+        file[4] = c.mRevision;
+        AppendMpegFrames(file, Rate(9, 128), 20);
+        std::vector<uint8_t> v1 = Id3v1Block("V1", "", "", 255);
+        file.insert(file.end(), v1.begin(), v1.end());
+        auto info = Parse(file);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->mTitle, c.mTitle);
+    }
+}
+
+TEST(MP3Parser, LargeCoverIsNotScannedAsAudio) {
+    // A cover full of sync-like bytes in an unpadded tag: the walk starts at
+    // the tag's end, so neither rate nor duration comes from the picture.
+    std::vector<uint8_t> apic{0, 'i', 'm', 'a', 'g', 'e', '/', 'p', 'n', 'g', 0, 3, 0};
+    std::vector<uint8_t> image;
+    AppendMpegFrames(image, Rate(1, 32), 300);
+    apic.insert(apic.end(), image.begin(), image.end());
+    std::vector<uint8_t> file = Id3Builder(3).Text("TIT2", "Song").Frame("APIC", apic).Build();
+    size_t tagEnd = file.size();
+    AppendMpegFrames(file, Rate(14, 320), 20);
+    auto info = Parse(file);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), 320000u);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), (file.size() - tagEnd) / 320 / 125);
+    EXPECT_EQ(info->mPictureOffset, 10u + 15u + 10u + 13u);
+    EXPECT_EQ(info->mPictureSize, image.size());
+}
+
+// A stream of 4.5 GiB made up on the fly: one 256k frame, then 384k Layer II
+// frames, 32 kHz, to its end.
+class LargeMpegStream : public qvMediaParserStream {
+  public:
+    static constexpr qvuint64 kSize = 4608ull * 1024 * 1024;
+    static constexpr uint32_t kFirst = 1152;  // 144 × 256000 / 32000
+    static constexpr uint32_t kOther = 1728;  // 144 × 384000 / 32000
+    qvuint64 GetMediaSize() override { return kSize; }
+
+  protected:
+    bool ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer, uint32* aRead) override {
+        uint8* out = static_cast<uint8*>(aBuffer);
+        uint32 count =
+            aOffset >= kSize ? 0 : static_cast<uint32>(std::min<qvuint64>(aCount, kSize - aOffset));
+        for (uint32 i = 0; i < count; ++i) out[i] = ByteAt(aOffset + i);
+        *aRead = count;
+        return true;
+    }
+
+  private:
+    static uint8 ByteAt(qvuint64 aOffset) {
+        static const uint8 first[4] = {0xFF, 0xFD, 0xC8, 0xC0};
+        static const uint8 other[4] = {0xFF, 0xFD, 0xE8, 0xC0};
+        if (aOffset < kFirst) return aOffset < 4 ? first[aOffset] : 0;
+        qvuint64 in = (aOffset - kFirst) % kOther;
+        return in < 4 ? other[in] : 0;
+    }
+};
+
+TEST(MP3Parser, FullFileWalkBeyondFourGigabytes) {
+    qvMediaParserManager manager;
+    qvMimeTypesDotIniParser settings;
+    settings.SetParseFullFileIfVBR(true);
+    manager.SetMimeTypes(settings);
+    MP3Parser parser(nullptr);
+    parser.SetParserManager(&manager);
+    LargeMpegStream stream;
+    std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+    ASSERT_TRUE(info);
+    qvuint64 frames =
+        1 + (LargeMpegStream::kSize - LargeMpegStream::kFirst) / LargeMpegStream::kOther;
+    qvuint64 average = (256 + 384 * (frames - 1)) / frames;
+    EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), kVariable);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), LargeMpegStream::kSize / average / 125);
+}
+
+TEST(MP3Parser, Registry) {
+    EXPECT_STREQ(qvParserRegistry_TypeForExtension("mp3"), "MP3");
+    EXPECT_STREQ(qvParserRegistry_TypeForExtension(".MP3"), "MP3");
+    MP3Parser parser(nullptr);
+    EXPECT_EQ(parser.GetType(), "MP3");
+    EXPECT_TRUE(parser.MayHavePicture());
+    EXPECT_EQ(parser.GetDLNAInfo(), "audio/mpeg:DLNA.ORG_PN=MP3");
+    qvMediaInfo other;
+    other.Set(kqvInfo_MimeType, "audio/mp4");
+    EXPECT_FALSE(parser.AdjustDLNAInfo(&other));
+    EXPECT_FALSE(other.Has(kqvInfo_ClassName));
+}
+
+// Real files; expected values from ffprobe.
+struct RealFile {
+    const char* mName;
+    uint32_t mDuration;
+    uint32_t mSamplingRate;  // 0: the length frame stands for the walk
+    uint32_t mChannels;
+    uint32_t mBitRate;
+    const char* mTitle;
+    const char* mCreator;
+    const char* mAlbum;
+    const char* mGenre;
+    const char* mDate;
+    uint16_t mTrack;
+    uint16_t mDisc;
+    const char* mPictureMime;
+};
+
+const RealFile sRealFiles[] = {
+    {"v23_apic.mp3", 2, 0, 0, 0, "Lame Title", "Lame Artist", "Lame Album", "Rock", "2001;;;", 3, 0,
+     "image/jpeg"},
+    {"v24_tdrc.mp3", 2, 44100, 2, 64000, "FF Title", "FF Artist", "FF Album", "Pop", "2009;;;", 5,
+     1, "image/png"},
+    {"v1_only.mp3", 2, 24000, 2, 64000, "V1 Title", "V1 Artist", "V1 Album", "Jazz", "", 0, 0, ""},
+    {"vbr_xing.mp3", 11, 44100, 1, kVariable, "", "", "", "", "", 0, 0, ""},
+    {"mpeg2_22050.mp3", 2, 22050, 1, 32000, "", "", "", "", "", 0, 0, ""},
+    {"mpeg25_8000.mp3", 2, 8000, 1, 16000, "", "", "", "", "", 0, 0, ""},
+};
+
+bool IsImageAt(const std::vector<uint8_t>& aFile, const qvMediaInfo& anInfo) {
+    if (anInfo.mPictureOffset + anInfo.mPictureSize > aFile.size() || anInfo.mPictureSize < 12)
+        return false;
+    const uint8_t* image = aFile.data() + anInfo.mPictureOffset;
+    const uint8_t* end = image + anInfo.mPictureSize;
+    if (anInfo.mPictureMimeType == "image/jpeg")
+        return image[0] == 0xFF && image[1] == 0xD8 && end[-2] == 0xFF && end[-1] == 0xD9;
+    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return std::memcmp(image, png, 8) == 0 && std::memcmp(end - 8, "IEND", 4) == 0;
+}
+
+TEST(MP3Parser, RealFiles) {
+    for (const RealFile& f : sRealFiles) {
+        SCOPED_TRACE(f.mName);
+        std::vector<uint8_t> file = ReadDataFile(std::string("mp3/") + f.mName);
+        ASSERT_FALSE(file.empty());
+        auto info = Parse(file);
+        ASSERT_TRUE(info);
+        ExpectTagFreeRecord(*info);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), f.mDuration);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), f.mSamplingRate);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), f.mChannels);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), f.mBitRate);
+        EXPECT_EQ(info->mTitle, f.mTitle);
+        EXPECT_EQ(info->mCreator, f.mCreator);
+        EXPECT_EQ(info->mAlbum, f.mAlbum);
+        EXPECT_EQ(info->mGenre, f.mGenre);
+        EXPECT_EQ(info->GetCString(kqvInfo_MediaReleasedDateTime), f.mDate);
+        EXPECT_EQ(info->GetTrackNumber(), f.mTrack);
+        EXPECT_EQ(info->GetDiscNumber(), f.mDisc);
+        EXPECT_EQ(info->mPictureMimeType, f.mPictureMime);
+        if (*f.mPictureMime) {
+            EXPECT_TRUE(IsImageAt(file, *info));
+        } else {
+            EXPECT_FALSE(info->HasPicture());
+        }
+    }
+}
+
+TEST(MP3Parser, FullFileSettingReachesTheWalk) {
+    std::vector<uint8_t> file = ReadDataFile("mp3/vbr_xing.mp3");
+    auto info = Parse(file, true);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), 12u);  // ffprobe: 12.04 s
+}
+
+TEST(MP3Parser, EveryTruncationOfTheRealFiles) {
+    for (const RealFile& f : sRealFiles) {
+        SCOPED_TRACE(f.mName);
+        std::vector<uint8_t> file = ReadDataFile(std::string("mp3/") + f.mName);
+        for (size_t length = 0; length < file.size(); length += (length < 2048 ? 1 : 61)) {
+            std::vector<uint8_t> prefix(file.begin(), file.begin() + length);
+            auto info = Parse(prefix);
+            if (!info) continue;
+            EXPECT_LE(info->GetUInt32(kqvInfo_Duration, 0), f.mDuration + 1u) << length;
+            if (info->HasPicture()) {
+                EXPECT_LE(info->mPictureOffset + info->mPictureSize, length) << length;
+            }
+        }
+    }
+}
+
+#ifdef QVPROBE_PATH
+std::string ProbeJson(std::vector<std::string> anArgs) {
+    anArgs.insert(anArgs.begin(), {"qvprobe", "--json"});
+    std::vector<char*> argv;
+    for (std::string& arg : anArgs) argv.push_back(&arg[0]);
+    CliOptions options;
+    std::string error;
+    if (!ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options, error)) return error;
+    ApplyOptions(options);
+    return ProbeFile(options.mFiles.at(0), options.mProbe).mJson;
+}
+
+TEST(MP3Parser, ProberShowsTagsPictureAndFullFileSetting) {
+    std::string tagged = ProbeJson({DataPath("mp3/v24_tdrc.mp3")});
+    for (const char* part :
+         {"\"ti\": \"FF Title\"", "\"ge\": \"Pop\"", "\"da\": \"2009;;;\"", "\"sf\": 44100",
+          "\"cn\": \"item.audioItem\"", "\"track\": 5", "\"disc\": 1",
+          "\"picture\": {\"mime\": \"image/png\", \"offset\": 182, \"size\": 83}"}) {
+        EXPECT_NE(tagged.find(part), std::string::npos) << part << " in " << tagged;
+    }
+    std::string first = ProbeJson({DataPath("mp3/vbr_xing.mp3")});
+    std::string all = ProbeJson({"--full-vbr", DataPath("mp3/vbr_xing.mp3")});
+    EXPECT_NE(first.find("\"du\": 11,"), std::string::npos) << first;
+    EXPECT_NE(all.find("\"du\": 12,"), std::string::npos) << all;
+}
+#endif
+
+}  // namespace

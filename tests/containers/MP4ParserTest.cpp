@@ -1,0 +1,756 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "containers/MP4Parser.h"
+#include "containers/isobmff/qvAP4MediaStream.h"
+#include "containers/isobmff/qvIsoFile.h"
+#include "frame/qvInfoKeys.h"
+#include "frame/qvParserRegistry.h"
+#include "platform/streams/qvMemoryMediaStream.h"
+#include "tests/support/BoxBuilder.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ParseHelpers.h"
+
+namespace {
+
+using box::Bytes;
+
+// AudioSpecificConfig bytes (ISO/IEC 14496-3 1.6.2.1).
+const Bytes kAscLcStereo44 = {0x12, 0x10};
+const Bytes kAscLcMono44 = {0x12, 0x08};
+// LC core with backward-compatible SBR signalling, SBR absent (what ffmpeg writes).
+const Bytes kAscLcStereoSyncNoSbr = {0x12, 0x10, 0x56, 0xE5, 0x00};
+// Explicit SBR: object type 5, 24 kHz core doubled to 48 kHz, LC core.
+const Bytes kAscSbrExplicit = {0x2B, 0x11, 0x88, 0x00};
+// Explicit PS: object type 29.
+const Bytes kAscPsExplicit = {0xEB, 0x09, 0x88, 0x00};
+
+Bytes AacEntry(uint16_t aChannels, uint32_t aRate, const Bytes& anAsc, uint32_t aMax = 128000,
+               uint32_t anAvg = 128000) {
+    return box::AudioEntry("mp4a", aChannels, aRate, box::Esds(0x40, aMax, anAvg, anAsc));
+}
+
+Bytes AudioTrak(uint32_t anId, const Bytes& anEntry, uint32_t aDuration = 10000) {
+    return box::Trak(anId, "soun", aDuration, 44100, 441000, box::Stsd({anEntry}),
+                     box::Stsz(400, 431));
+}
+
+Bytes AvcTrak(uint32_t anId, uint16_t aWidth, uint16_t aHeight, uint8_t aProfile, uint8_t aLevel,
+              uint32_t aDurationMs, uint32_t aSamples, uint32_t aSampleSize) {
+    Bytes entry = box::VisualEntry("avc1", aWidth, aHeight, box::AvcC(aProfile, aLevel));
+    return box::Trak(anId, "vide", aDurationMs, 90000, aDurationMs * 90, box::Stsd({entry}),
+                     box::Stsz(aSampleSize, aSamples), aWidth, aHeight);
+}
+
+// ftyp, moov (movie time scale 1000) and an mdat; aTail goes after the mdat.
+Bytes MovieFile(const Bytes& aFtyp, const Bytes& aMoovChildren, uint32_t aDurationMs = 10000,
+                const Bytes& aTail = {}) {
+    Bytes moov = box::Box("moov", box::Cat({box::Mvhd(1000, aDurationMs), aMoovChildren}));
+    return box::Cat({aFtyp, moov, box::Box("mdat", Bytes(64, 0xAA)), aTail});
+}
+
+std::unique_ptr<qvMediaInfo> Parse(const Bytes& aFile, uint32_t aSpecsLevel = 0) {
+    qvPropertyList properties;
+    properties.SetUInt32(kProperty_Parser_SpecsLevel, aSpecsLevel);
+    MP4Parser parser(&properties);
+    return ParseBytes(parser, aFile);
+}
+
+TEST(MP4Parser, SystemProfileFromBrands) {
+    struct Case {
+        const char* mName;
+        Bytes mFtyp;
+        uint32_t mSpecsLevel;
+        const char* mMime;  // NULL: no record
+    };
+    const Case cases[] = {
+        {"qt major", box::Ftyp("qt  "), 0, "audio/mp4"},
+        {"M4A as second compatible", box::Ftyp("XXXX", {"abcd", "M4A "}), 0, "audio/mp4"},
+        {"3gp4 major", box::Ftyp("3gp4", {"isom"}), 0, "audio/3gpp"},
+        {"major before compatible", box::Ftyp("3g2a", {"isom"}), 0, "audio/3gpp"},
+        {"iso6 below level 2", box::Ftyp("ccff", {"iso6"}), 1, nullptr},
+        {"iso1 at level 0", box::Ftyp("XXXX", {"iso1"}), 0, nullptr},
+        {"iso6 at level 2", box::Ftyp("ccff", {"iso6"}), 2, "audio/vnd.dece.mp4"},
+        {"unknown brands", box::Ftyp("abcd", {"efgh"}), 3, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        auto info = Parse(MovieFile(c.mFtyp, AudioTrak(1, AacEntry(2, 44100, kAscLcStereo44))),
+                          c.mSpecsLevel);
+        if (!c.mMime) {
+            EXPECT_EQ(info, nullptr);
+            continue;
+        }
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), c.mMime);
+    }
+}
+
+TEST(MP4Parser, NeedsFileTypeAndMovie) {
+    Bytes moov = box::Box("moov", box::Cat({box::Mvhd(1000, 1000),
+                                            AudioTrak(1, AacEntry(2, 44100, kAscLcStereo44))}));
+    EXPECT_EQ(Parse(moov), nullptr);
+    EXPECT_EQ(Parse(box::Cat({box::Ftyp("isom"), box::Box("mdat", Bytes(16))})), nullptr);
+    EXPECT_EQ(Parse(box::Ftyp("isom")), nullptr);
+    EXPECT_EQ(Parse({}), nullptr);
+}
+
+TEST(MP4Parser, AudioTracksFillTheirOwnKeys) {
+    Bytes tracks = box::Cat({AudioTrak(1, AacEntry(2, 44100, kAscLcStereo44, 128000, 128000)),
+                             AudioTrak(2, box::AudioEntry("samr", 1, 8000)),
+                             AudioTrak(3, box::AudioEntry("dtsh", 6, 48000))});
+    auto info = Parse(MovieFile(box::Ftyp("mp42"), tracks));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_AudioTrackCount, 0), 3u);
+    EXPECT_EQ(info->GetCString("ca"), "AAC_LC");
+    EXPECT_EQ(info->GetUInt32("ar", 0), 128000u);
+    EXPECT_EQ(info->GetUInt32("sf", 0), 44100u);
+    EXPECT_EQ(info->GetCString("c2"), "SAMR");
+    EXPECT_EQ(info->GetUInt32("s2", 0), 8000u);
+    EXPECT_EQ(info->GetUInt32("h2", 0), 1u);
+    EXPECT_EQ(info->GetCString("c3"), "DTSHD");
+    EXPECT_EQ(info->GetUInt32("u3", 99), 1u);
+    EXPECT_EQ(info->GetUInt32("h3", 0), 6u);
+    EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "audio/mp4");
+    EXPECT_FALSE(info->Has(kqvInfo_HasVideoTrack));
+}
+
+TEST(MP4Parser, MoreAudioTracksThanKeysAreCountedOnly) {
+    std::vector<Bytes> tracks;
+    for (uint32_t id = 1; id <= 11; ++id)
+        tracks.push_back(AudioTrak(id, AacEntry(2, 44100, kAscLcStereo44)));
+    auto info = Parse(MovieFile(box::Ftyp("mp42"), box::Cat(tracks)));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_AudioTrackCount, 0), 11u);
+    EXPECT_EQ(info->GetCString("c9"), "AAC_LC");
+}
+
+TEST(MP4Parser, OnlyTheFirstVideoTrackIsDescribed) {
+    Bytes tracks = box::Cat({AvcTrak(1, 640, 360, 77, 30, 180000, 5400, 1000),
+                             AvcTrak(2, 1920, 1080, 100, 40, 60000, 600, 5000)});
+    auto info = Parse(MovieFile(box::Ftyp("isom"), tracks, 180000));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetInt(kqvInfo_HasVideoTrack, 0), 1);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), 640u);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_Height, 0), 360u);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_VideoProfile, 0), 77u);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_VideoLevel, 0), 30u);
+    EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "video/mp4");
+    EXPECT_EQ(info->GetCString(kqvInfo_ClassName), kqvClassName_VideoItem);
+}
+
+TEST(MP4Parser, OtherTracksLeaveTheVideoKeysAlone) {
+    // An object descriptor track carries an esds of its own; its rates are
+    // not the video's.
+    Bytes odsm = box::Trak(
+        3, "odsm", 10000, 1000, 10000,
+        box::Stsd({box::Box("mp4s", box::Cat({Bytes(8, 0), box::Esds(0x01, 9999, 0, {})}))}),
+        box::Stsz(20, 1));
+    Bytes video = box::Trak(
+        1, "vide", 10000, 90000, 900000,
+        box::Stsd({box::VisualEntry("mp4v", 320, 240, box::Esds(0x20, 800000, 500000, {0x00}))}),
+        box::Stsz(2500, 250), 320, 240);
+    auto info = Parse(MovieFile(box::Ftyp("mp42"), box::Cat({video, odsm})));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_VideoBitRate, 0), 500000u);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_VideoMaxBitRate, 0), 800000u);
+    EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), kVideoCodec_MPEG4_VISUAL);
+}
+
+TEST(MP4Parser, RegisteredForItsExtensions) {
+    for (const char* extension : {"mp4", "M4A", "m4v", "3gp", "3g2", "mov", "uvu"}) {
+        SCOPED_TRACE(extension);
+        const char* type = qvParserRegistry_TypeForExtension(extension);
+        ASSERT_NE(type, nullptr);
+        EXPECT_STREQ(type, kqvMediaType_MPG4);
+    }
+    Bytes file = ReadDataFile("mp4/avc_bl_cif_aac.mp4");
+    qvMemoryMediaStream stream(file.data(), file.size());
+    qvParseRequest request;
+    request.mPath = "clip.bin";
+    qvParseResult result = qvParserRegistry_Parse(stream, request);
+    std::unique_ptr<qvMediaInfo> info(result.mInfo);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(result.mType, kqvMediaType_MPG4);
+}
+
+TEST(MP4Parser, AvcFrameRateDurationAndBitRate) {
+    // 5400 samples of 1000 bytes over 3 minutes.
+    auto info = Parse(
+        MovieFile(box::Ftyp("isom"), AvcTrak(1, 1280, 720, 100, 31, 180000, 5400, 1000), 180000));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), 180u);
+    EXPECT_EQ(info->GetInt(kqvInfo_VideoFrameRate, 0), 30);
+    EXPECT_EQ(info->GetUInt64(kqvInfo_VideoBitRate, 0), 5400u * 1000u / 180u * 8u);
+    EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), kVideoCodec_AVC1);
+}
+
+TEST(MP4Parser, VideoCodecsBySampleEntry) {
+    struct Case {
+        const char* mFormat;
+        const char* mCodec;
+    };
+    const Case cases[] = {
+        {"s263", "S263"}, {"h263", "H263"}, {"mp4v", "MPEG-4 VISUAL"}, {"hvc1", "UNKNOWN"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mFormat);
+        LogCapture log;
+        Bytes trak = box::Trak(1, "vide", 1000, 90000, 90000,
+                               box::Stsd({box::VisualEntry(c.mFormat, 176, 144)}),
+                               box::Stsz(100, 25), 176, 144);
+        auto info = Parse(MovieFile(box::Ftyp("3gp5"), trak, 1000));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), c.mCodec);
+        EXPECT_EQ(info->GetFloat(kqvInfo_VideoFrameRate, 0), 25.0f);
+        EXPECT_EQ(log.Contains("MP4Parser: Unknown video codec (aCoding=hvc1)\n"),
+                  std::string(c.mFormat) == "hvc1");
+    }
+}
+
+TEST(MP4Parser, AacSignalling) {
+    struct Case {
+        const char* mName;
+        const char* mBrand;
+        uint16_t mChannels;
+        Bytes mAsc;
+        uint32_t mMax, mAvg;
+        const char* mCodec;
+        int mBitRate;
+        uint32_t mChannelCount;
+    };
+    const Case cases[] = {
+        {"LC stereo", "mp42", 2, kAscLcStereo44, 128000, 128000, "AAC_LC", 128000, 2},
+        {"SBR explicit", "mp42", 2, kAscSbrExplicit, 64000, 64000, "HE_AAC", 64000, 2},
+        {"PS explicit", "mp42", 1, kAscPsExplicit, 32000, 32000, "HE_AAC_V2", 32000, 2},
+        {"sync extension without SBR, rates differ", "mp42", 2, kAscLcStereoSyncNoSbr, 96000, 80000,
+         "AAC_LC", -1, 2},
+        {"sync extension without SBR, rates equal", "mp42", 2, kAscLcStereoSyncNoSbr, 96000, 96000,
+         "AAC_LC", 96000, 2},
+        {"mono outside 3GPP", "mp42", 1, kAscLcMono44, 64000, 64000, "HE_AAC_V2", 64000, 2},
+        {"mono in 3GPP", "3gp4", 1, kAscLcMono44, 64000, 64000, "AAC_LC", 64000, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        auto info =
+            Parse(MovieFile(box::Ftyp(c.mBrand),
+                            AudioTrak(1, AacEntry(c.mChannels, 44100, c.mAsc, c.mMax, c.mAvg))));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), c.mCodec);
+        EXPECT_EQ(info->GetInt(kqvInfo_AudioBitRate, 0), c.mBitRate);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioMaxBitRate, 0), c.mMax);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannelCount);
+    }
+}
+
+TEST(MP4Parser, BitRateFromSampleSizesWhenTheDescriptorHasNone) {
+    // 10 s of 431 samples: 400 bytes each in a table, avg 0 in the descriptor.
+    std::vector<uint32_t> sizes(431, 400);
+    Bytes trak =
+        box::Trak(1, "soun", 10000, 44100, 441000,
+                  box::Stsd({AacEntry(2, 44100, kAscLcStereo44, 0, 0)}), box::Stsz(0, 431, sizes));
+    auto info = Parse(MovieFile(box::Ftyp("M4A "), trak));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetUInt64(kqvInfo_AudioBitRate, 0), 431u * 400u / 10u * 8u);
+}
+
+TEST(MP4Parser, CompactSampleSizes) {
+    struct Case {
+        const char* mName;
+        uint8_t mFieldSize;
+        uint32_t mCount;
+        Bytes mTable;
+        uint64_t mTotal;
+    };
+    const Case cases[] = {
+        {"4-bit, odd count", 4, 3, {0xF1, 0x20}, 15 + 1 + 2},
+        {"8-bit", 8, 2, {200, 100}, 300},
+        {"16-bit", 16, 2, {0x10, 0x00, 0x00, 0x10}, 0x1010},
+        {"table shorter than the count", 16, 3, {0x10, 0x00, 0x00, 0x10}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        ByteWriter w;
+        w.BE24(0).U8(c.mFieldSize).BE32(c.mCount).Bytes(c.mTable);
+        Bytes trak = box::Trak(1, "soun", 1000, 44100, 44100,
+                               box::Stsd({AacEntry(2, 44100, kAscLcStereo44, 0, 0)}),
+                               box::FullBox("stz2", 0, 0, w.Get()));
+        auto info = Parse(MovieFile(box::Ftyp("M4A "), trak, 1000));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetUInt64(kqvInfo_AudioBitRate, 1), c.mTotal * 8);
+    }
+}
+
+TEST(MP4Parser, ProtectedEntriesReportSchemeAndOriginalCodec) {
+    Bytes video = box::VisualEntry("encv", 1280, 720,
+                                   box::Cat({box::AvcC(100, 40), box::Sinf("avc1", "cenc")}));
+    Bytes audio = box::AudioEntry(
+        "enca", 2, 48000,
+        box::Cat({box::Esds(0x40, 128000, 128000, kAscLcStereo44), box::Sinf("mp4a", "cbcs")}));
+    Bytes tracks = box::Cat(
+        {box::Trak(1, "vide", 10000, 90000, 900000, box::Stsd({video}), box::Stsz(1000, 250), 1280,
+                   720),
+         box::Trak(2, "soun", 10000, 48000, 480000, box::Stsd({audio}), box::Stsz(400, 469))});
+    auto info = Parse(MovieFile(box::Ftyp("isom"), tracks));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetCString(kqvInfo_Protection), "cbcs");  // the last protected entry wins
+    EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), kVideoCodec_AVC1);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_VideoProfile, 0), 100u);
+    EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "AAC_LC");
+
+    auto videoOnly = Parse(
+        MovieFile(box::Ftyp("isom"), box::Trak(1, "vide", 10000, 90000, 900000, box::Stsd({video}),
+                                               box::Stsz(1000, 250), 1280, 720)));
+    ASSERT_NE(videoOnly, nullptr);
+    EXPECT_EQ(videoOnly->GetCString(kqvInfo_Protection), "cenc");
+}
+
+// A fragmented movie: mvex with the given children, one video track of
+// media time scale 90000 and media duration 0, and the given moof boxes.
+Bytes FragmentedFile(uint32_t aMovieScale, const Bytes& aMvexChildren,
+                     const std::vector<Bytes>& aMoofs) {
+    Bytes trak = box::Trak(1, "vide", 0, 90000, 0,
+                           box::Stsd({box::VisualEntry("avc1", 320, 240, box::AvcC(66, 30))}),
+                           box::Stsz(0, 0), 320, 240);
+    Bytes moov = box::Box(
+        "moov", box::Cat({box::Mvhd(aMovieScale, 0), trak, box::Box("mvex", aMvexChildren)}));
+    std::vector<Bytes> parts = {box::Ftyp("iso5", {"isom"}), moov};
+    for (const Bytes& moof : aMoofs) {
+        parts.push_back(moof);
+        parts.push_back(box::Box("mdat", Bytes(32, 0xAA)));
+    }
+    return box::Cat(parts);
+}
+
+Bytes Moof(const std::vector<Bytes>& aTrafChildren) {
+    return box::Box("moof", box::Box("traf", box::Cat(aTrafChildren)));
+}
+
+TEST(MP4Parser, FragmentedDuration) {
+    std::vector<Bytes> tenDefaults(10, Moof({box::Tfhd(1, 3000), box::Trun(30)}));
+    std::vector<Bytes> perSample(2,
+                                 Moof({box::Tfhd(1, 3000), box::Trun(3, {90000, 90000, 90000})}));
+    std::vector<Bytes> trexOnly(5, Moof({box::Tfhd(1, 0), box::Trun(45)}));
+    std::vector<Bytes> twoRuns(5, Moof({box::Tfhd(1, 3000), box::Trun(30), box::Trun(30)}));
+    std::vector<Bytes> otherTrack(10, Moof({box::Tfhd(2, 3000), box::Trun(30)}));
+    std::vector<Bytes> noRun(10, Moof({box::Tfhd(1, 3000)}));
+    struct Case {
+        const char* mName;
+        uint32_t mMovieScale;
+        Bytes mMvex;
+        std::vector<Bytes> mMoofs;
+        uint32_t mDuration;
+    };
+    const Case cases[] = {
+        {"mehd of ten time scales", 600, box::Mehd(6000), {}, 10},
+        {"mehd 0 falls back to the fragments", 600, box::Mehd(0), tenDefaults, 10},
+        {"movie time scale 0 ignores mehd", 0, box::Mehd(6000), tenDefaults, 10},
+        {"tfhd default sample durations", 1000, box::Trex(1, 0), tenDefaults, 10},
+        {"per-sample durations win over the default", 1000, {}, perSample, 6},
+        {"trex default without a tfhd default", 1000, box::Trex(1, 2000), trexOnly, 5},
+        {"every run of a fragment", 1000, {}, twoRuns, 10},
+        {"fragments of another track", 1000, {}, otherTrack, 0},
+        {"fragment without a run", 1000, {}, noRun, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        auto info = Parse(FragmentedFile(c.mMovieScale, c.mMvex, c.mMoofs));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mDuration);
+    }
+}
+
+TEST(MP4Parser, MetadataItems) {
+    Bytes items = box::Cat({
+        box::Item("\xA9nam", 1, box::TextValue("Title")),
+        box::Item("\xA9"
+                  "ART",
+                  1, box::TextValue("Artist")),
+        box::Item("\xA9"
+                  "alb",
+                  1, box::TextValue("Album")),
+        box::Item("\xA9"
+                  "day",
+                  1, box::TextValue("2011-04-05")),
+        box::Item("\xA9gen", 1, box::TextValue("Rock")),
+        box::Item("gnre", 0, {0x00, 0x11}),
+        box::Item("trkn", 0, {0x00, 0x00, 0x00, 0x07, 0x00, 0x0C, 0x00, 0x00}),
+        box::Item("disk", 21, {0x00, 0x03}),
+        box::Item("covr", 14, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}),
+    });
+    Bytes file =
+        MovieFile(box::Ftyp("M4A "),
+                  box::Cat({AudioTrak(1, AacEntry(2, 44100, kAscLcStereo44)), box::Udta(items)}));
+    auto info = Parse(file);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->mTitle, "Title");
+    EXPECT_EQ(info->mCreator, "Artist");
+    EXPECT_EQ(info->mAlbum, "Album");
+    EXPECT_EQ(info->mGenre, "Rock");  // the numeric gnre after it sets nothing
+    EXPECT_EQ(info->GetCString(kqvInfo_MediaReleasedDateTime), "2011-04-05;;;");
+    EXPECT_EQ(info->GetTrackNumber(), 7u);
+    EXPECT_EQ(info->GetDiscNumber(), 3u);
+    EXPECT_EQ(info->mPictureMimeType, "image/png");
+    ASSERT_EQ(info->mPictureSize, 8u);
+    ASSERT_LE(info->mPictureOffset + info->mPictureSize, file.size());
+    EXPECT_EQ(Bytes(file.begin() + info->mPictureOffset, file.begin() + info->mPictureOffset + 8),
+              Bytes({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}));
+}
+
+TEST(MP4Parser, DiscTrackNumberForms) {
+    struct Case {
+        const char* mName;
+        uint32_t mDataType;
+        Bytes mValue;
+        uint16_t mNumber;
+    };
+    const Case cases[] = {
+        {"binary pair", 0, {0x00, 0x00, 0x01, 0x02, 0x00, 0x09}, 0x0102},
+        {"binary too short", 0, {0x00, 0x00, 0x05}, 0},
+        {"8-bit integer", 21, {0x09}, 9},
+        {"32-bit integer keeps its low 16 bits", 21, {0x00, 0x01, 0x00, 0x04}, 4},
+        {"text", 1, box::TextValue("7"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        Bytes udta = box::Udta(box::Item("trkn", c.mDataType, c.mValue));
+        auto info = Parse(MovieFile(
+            box::Ftyp("M4A "), box::Cat({AudioTrak(1, AacEntry(2, 44100, kAscLcStereo44)), udta})));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetTrackNumber(), c.mNumber);
+    }
+}
+
+TEST(MP4Parser, ThreeGppAssetsAndNonTextValues) {
+    ByteWriter titl, gnre;
+    titl.U8(0).BE24(0).BE16(0x15C7).Text("Clip").U8(0);
+    gnre.U8(0).BE24(0).BE16(0x15C7).Text("Pop").U8(0);
+    Bytes udta =
+        box::Box("udta", box::Cat({box::Box("titl", titl.Get()), box::Box("gnre", gnre.Get())}));
+    auto info =
+        Parse(MovieFile(box::Ftyp("3gp6", {"3gp5"}),
+                        box::Cat({AudioTrak(1, AacEntry(2, 44100, kAscLcStereo44)), udta})));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->mTitle, "Clip");
+    EXPECT_EQ(info->mGenre, "Pop");
+}
+
+Bytes Ainf(const std::string& aProfile) {
+    ByteWriter w;
+    w.Text(aProfile).Text("APID").U8(0);
+    return box::FullBox("ainf", 0, 0, w.Get());
+}
+
+TEST(MP4Parser, DeceMimeSuffix) {
+    Bytes video = AvcTrak(1, 1920, 1080, 100, 40, 10000, 250, 1000);
+    Bytes audio = AudioTrak(2, AacEntry(2, 48000, kAscLcStereo44));
+    Bytes pssh = box::FullBox("pssh", 0, 0, Bytes(20, 0));
+    struct Case {
+        const char* mName;
+        Bytes mExtra;
+        const char* mMime;
+    };
+    const Case cases[] = {
+        {"ainf and pssh", box::Cat({Ainf("hdv1"), pssh}), "video/vnd.dece.mp4 hdv1 1"},
+        {"pssh before ainf", box::Cat({pssh, Ainf("sdv1")}), "video/vnd.dece.mp4 sdv1 1"},
+        {"ainf alone", Ainf("hdv1"), "video/vnd.dece.mp4 hdv1 0"},
+        {"no ainf", pssh, "video/vnd.dece.mp4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        auto info =
+            Parse(MovieFile(box::Ftyp("ccff", {"iso6"}), box::Cat({video, audio, c.mExtra})), 2);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), c.mMime);
+    }
+}
+
+TEST(MP4Parser, ReadsOnlyMoovAndTopLevelHeaders) {
+    Bytes ftyp = box::Ftyp("isom", {"mp41"});
+    Bytes moov = box::Box("moov", box::Cat({box::Mvhd(1000, 10000),
+                                            AudioTrak(1, AacEntry(2, 44100, kAscLcStereo44))}));
+    Bytes mdat = box::Box("mdat", Bytes(100000, 0xAA));
+    Bytes free = box::Box("free", Bytes(8, 0));
+    struct Case {
+        const char* mName;
+        Bytes mFile;
+        uint64_t mBytes;
+    };
+    const Case cases[] = {
+        {"moov at the start", box::Cat({ftyp, moov, free, mdat}), ftyp.size() + moov.size()},
+        {"moov at the end", box::Cat({ftyp, free, mdat, moov}), ftyp.size() + moov.size() + 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        qvMemoryMediaStream stream(c.mFile.data(), c.mFile.size());
+        MP4Parser parser(nullptr);
+        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(stream.GetBytesRead(), c.mBytes);
+        // moov is read in one call, its header in another.
+        EXPECT_LE(stream.GetReadCount(), 6u);
+    }
+}
+
+TEST(MP4Parser, LyingBoxSizes) {
+    Bytes ftyp = box::Ftyp("isom");
+    Bytes children =
+        box::Cat({box::Mvhd(1000, 5000), AudioTrak(1, AacEntry(2, 44100, kAscLcStereo44))});
+    Bytes moov = box::Box("moov", children);
+    Bytes moovToEnd = moov;
+    moovToEnd[0] = moovToEnd[1] = moovToEnd[2] = moovToEnd[3] = 0;
+    Bytes moovBeyond = moov;
+    moovBeyond[2] = 0x7F;
+    Bytes mdatBeyond = box::Box("mdat", Bytes(16));
+    mdatBeyond[0] = 0x7F;
+    Bytes shortSize = box::Box("free", {});
+    shortSize[3] = 4;
+    struct Case {
+        const char* mName;
+        Bytes mFile;
+        bool mfRecord;
+    };
+    const Case cases[] = {
+        {"64-bit moov size", box::Cat({ftyp, box::LargeBox("moov", children)}), true},
+        {"size 0 runs to the end", box::Cat({ftyp, moovToEnd}), true},
+        {"moov beyond the file", box::Cat({ftyp, moovBeyond}), false},
+        {"mdat beyond the file hides a later moov", box::Cat({ftyp, mdatBeyond, moov}), false},
+        {"size below the header", box::Cat({ftyp, shortSize, moov}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        auto info = Parse(c.mFile);
+        EXPECT_EQ(info != nullptr, c.mfRecord);
+        if (info) {
+            EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), 5u);
+        }
+    }
+}
+
+TEST(MP4Parser, DamagedTablesGiveAPartialRecord) {
+    // A sample count of 2^32 - 1 with a table that is not there: no sample sizes.
+    Bytes hugeTable = box::Trak(1, "vide", 10000, 90000, 900000,
+                                box::Stsd({box::VisualEntry("avc1", 320, 240, box::AvcC(66, 30))}),
+                                box::Stsz(0, 0xFFFFFFFFu), 320, 240);
+    auto table = Parse(MovieFile(box::Ftyp("isom"), hugeTable));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetUInt32(kqvInfo_Width, 0), 320u);
+    EXPECT_EQ(table->GetInt(kqvInfo_VideoFrameRate, -1), 0);
+    EXPECT_EQ(table->GetUInt64(kqvInfo_VideoBitRate, 1), 0u);
+    // The same count with one size for all samples needs no table; the
+    // rates are computed without overflow.
+    Bytes hugeConstant =
+        box::Trak(1, "vide", 10000, 90000, 900000,
+                  box::Stsd({box::VisualEntry("avc1", 320, 240, box::AvcC(66, 30))}),
+                  box::Stsz(1000, 0xFFFFFFFFu), 320, 240);
+    auto constant = Parse(MovieFile(box::Ftyp("isom"), hugeConstant));
+    ASSERT_NE(constant, nullptr);
+    EXPECT_EQ(constant->GetInt(kqvInfo_VideoFrameRate, -1), 429496730);
+    EXPECT_EQ(constant->GetUInt64(kqvInfo_VideoBitRate, 0), 4294967295000ull / 10u * 8u);
+
+    // An ES descriptor whose length runs past the esds box.
+    Bytes esds = box::Esds(0x40, 128000, 128000, kAscLcStereo44);
+    esds[13] = 0x7F;
+    LogCapture log;
+    auto info =
+        Parse(MovieFile(box::Ftyp("M4A "), AudioTrak(1, box::AudioEntry("mp4a", 2, 44100, esds))));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "UNKNOWN");
+    EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), 44100u);
+    EXPECT_FALSE(info->Has(kqvInfo_AudioBitRate));
+    EXPECT_TRUE(log.Contains("MP4Parser: Unknown audio codec (aCoding=mp4a)\n"));
+}
+
+TEST(MP4Parser, UnknownStreamSize) {
+    Bytes file = MovieFile(box::Ftyp("isom"), AudioTrak(1, AacEntry(2, 44100, kAscLcStereo44)));
+    MP4Parser parser(nullptr);
+    auto info = ParseBytes(parser, file, false);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "AAC_LC");
+    // A moov claiming 30 MB on a stream of unknown size is not allocated.
+    Bytes lying = box::Cat({box::Ftyp("isom"), box::Box("moov", Bytes(64 * 1024 + 8, 0))});
+    lying[20 + 1] = 0xC8;  // moov size 0x00C8xxxx
+    EXPECT_EQ(ParseBytes(parser, lying, false), nullptr);
+}
+
+TEST(MP4Parser, InitialisationFollowsTheParsers) {
+    int before = MP4Parser::GetInitializeCount();
+    {
+        MP4Parser first(nullptr);
+        MP4Parser second(nullptr);
+        EXPECT_EQ(MP4Parser::GetInitializeCount(), before + 2);
+        EXPECT_TRUE(qvIso_IsInitialized());
+    }
+    EXPECT_EQ(MP4Parser::GetInitializeCount(), before);
+    if (before == 0) {
+        EXPECT_FALSE(qvIso_IsInitialized());
+    }
+}
+
+TEST(AP4MediaStream, ResultCodes) {
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    qvMemoryMediaStream known(bytes, sizeof bytes);
+    qvMemoryMediaStream unknown(bytes, sizeof bytes, false);
+    qvAP4MediaStream* adapter = new qvAP4MediaStream(known);
+    uint8_t buffer[8];
+    uint32 count = 0;
+    EXPECT_EQ(adapter->ReadPartial(buffer, 8, count), AP4_SUCCESS);
+    EXPECT_EQ(count, 4u);
+    EXPECT_EQ(adapter->ReadPartial(buffer, 8, count), AP4_ERROR_EOS);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(adapter->WritePartial(buffer, 1, count), AP4_ERROR_WRITE_FAILED);
+    EXPECT_EQ(adapter->WritePartial(buffer, 0, count), AP4_SUCCESS);
+    EXPECT_EQ(adapter->Seek(2), AP4_SUCCESS);
+    qvuint64 position = 0, size = 0;
+    EXPECT_EQ(adapter->Tell(position), AP4_SUCCESS);
+    EXPECT_EQ(position, 2u);
+    EXPECT_EQ(adapter->GetSize(size), AP4_SUCCESS);
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(adapter->Seek(5), AP4_FAILURE);
+    adapter->AddReference();
+    adapter->Release();
+    adapter->Release();  // deletes; ASan reports a leak otherwise
+
+    qvAP4MediaStream* blind = new qvAP4MediaStream(unknown);
+    EXPECT_EQ(blind->GetSize(size), AP4_FAILURE);
+    blind->Release();
+}
+
+// Expected values from ffprobe on the fixtures (tests/data/mp4/make.sh).
+TEST(MP4Parser, RealFiles) {
+    struct Case {
+        const char* mFile;
+        const char* mMime;
+        uint32_t mDuration;
+        const char* mVideoCodec;
+        uint32_t mWidth, mHeight, mProfile, mLevel;
+        const char* mAudioCodec;
+        uint32_t mRate, mChannels;
+        const char* mDLNA;
+    };
+    const Case cases[] = {
+        {"aac_tags_cover.m4a", "audio/mp4", 1, "", 0, 0, 0, 0, "AAC_LC", 44100, 2,
+         "DLNA.ORG_PN=AAC_ISO"},
+        {"avc_bl_cif_aac.mp4", "video/mp4", 2, "AVC1", 352, 288, 66, 30, "AAC_LC", 48000, 2,
+         "DLNA.ORG_PN=AVC_MP4_BL_CIF15_AAC_520"},
+        // Mono AAC outside 3GPP is named HE_AAC_V2 with 2 channels.
+        {"avc_main_sd.mp4", "video/mp4", 1, "AVC1", 720, 576, 77, 30, "HE_AAC_V2", 48000, 2,
+         "DLNA.ORG_PN=AVC_MP4_EU"},
+        {"avc_high_1080p.mp4", "video/mp4", 0, "AVC1", 1920, 1080, 100, 40, "", 0, 0,
+         "DLNA.ORG_PN=AVC_MP4_EU"},
+        {"h263_aac.3gp", "video/3gpp", 1, "S263", 176, 144, 0, 0, "AAC_LC", 8000, 2,
+         "DLNA.ORG_PN=MPEG4_H263_MP4_P0_L10_AAC"},
+        {"fragmented.mp4", "video/mp4", 3, "AVC1", 160, 120, 100, 11, "", 0, 0, ""},
+        {"quicktime.mov", "video/mp4", 1, "AVC1", 160, 120, 100, 11, "HE_AAC_V2", 48000, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mFile);
+        Bytes file = ReadDataFile(std::string("mp4/") + c.mFile);
+        ASSERT_FALSE(file.empty());
+        auto info = Parse(file);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), c.mMime);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mDuration);
+        EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), c.mVideoCodec);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), c.mWidth);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Height, 0), c.mHeight);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_VideoProfile, 0), c.mProfile);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_VideoLevel, 0), c.mLevel);
+        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), c.mAudioCodec);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mRate);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
+        EXPECT_EQ(info->GetCString(kqvInfo_DLNA), c.mDLNA);
+    }
+}
+
+TEST(MP4Parser, RealM4aTagsAndCover) {
+    Bytes file = ReadDataFile("mp4/aac_tags_cover.m4a");
+    Bytes cover = ReadDataFile("mp4/cover.jpg");
+    ASSERT_FALSE(cover.empty());
+    auto info = Parse(file);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->mTitle, "Test Title");
+    EXPECT_EQ(info->mCreator, "Test Artist");
+    EXPECT_EQ(info->mAlbum, "Test Album");
+    EXPECT_EQ(info->mGenre, "Jazz");
+    EXPECT_EQ(info->GetCString(kqvInfo_MediaReleasedDateTime), "2009;;;");
+    EXPECT_EQ(info->GetTrackNumber(), 7u);
+    EXPECT_EQ(info->GetDiscNumber(), 1u);
+    EXPECT_EQ(info->mPictureMimeType, "image/jpeg");
+    ASSERT_EQ(info->mPictureSize, cover.size());
+    ASSERT_LE(info->mPictureOffset + info->mPictureSize, file.size());
+    EXPECT_EQ(Bytes(file.begin() + info->mPictureOffset,
+                    file.begin() + info->mPictureOffset + cover.size()),
+              cover);
+    // ffmpeg signals SBR as absent through the sync extension and writes
+    // different average and peak rates: the rate is marked variable.
+    EXPECT_EQ(info->GetInt(kqvInfo_AudioBitRate, 0), -1);
+}
+
+TEST(MP4Parser, EveryTruncationOfTheFixtures) {
+    const char* files[] = {"aac_tags_cover.m4a", "avc_bl_cif_aac.mp4", "avc_main_sd.mp4",
+                           "h263_aac.3gp",       "fragmented.mp4",     "quicktime.mov"};
+    MP4Parser parser(nullptr);
+    for (const char* name : files) {
+        SCOPED_TRACE(name);
+        Bytes file = ReadDataFile(std::string("mp4/") + name);
+        ASSERT_FALSE(file.empty());
+        // Every prefix where the boxes other than mdat lie (the first and last
+        // 4 KB of these files), a sample of those inside mdat.
+        for (size_t size = 0; size < file.size();
+             size += (size < 4096 || size + 4096 > file.size()) ? 1 : 97) {
+            Bytes prefix(file.begin(), file.begin() + size);
+            qvMemoryMediaStream stream(prefix.data(), prefix.size());
+            std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+            EXPECT_LE(stream.GetBytesRead(), prefix.size());
+            if (info && info->mPictureSize) {
+                EXPECT_LE(info->mPictureOffset + info->mPictureSize, prefix.size());
+            }
+        }
+    }
+}
+
+TEST(MP4Parser, RejectsOtherData) {
+    Bytes noise(4096);
+    uint32_t state = 12345;
+    for (uint8_t& byte : noise) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(state >> 16);
+    }
+    EXPECT_EQ(Parse(noise), nullptr);
+    ByteWriter riff;
+    riff.Text("RIFF").LE32(100).Text("WAVEfmt ").LE32(16).Fill(100);
+    EXPECT_EQ(Parse(riff.Get()), nullptr);
+}
+
+TEST(MP4Parser, RecognitionAcrossParsers) {
+    // Other formats' fixtures are not ours...
+    MP4Parser parser(nullptr);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(DataPath(""))) {
+        if (!entry.is_regular_file() || entry.path().parent_path().filename() == "mp4") continue;
+        if (entry.file_size() > 4 * 1024 * 1024) continue;
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(ParseBytes(parser, file), nullptr);
+    }
+    // ...and ours are no other parser's.
+    size_t count = 0;
+    const qvParserEntry* entries = qvParserRegistry_Entries(&count);
+    for (const char* name :
+         {"aac_tags_cover.m4a", "avc_bl_cif_aac.mp4", "fragmented.mp4", "quicktime.mov"}) {
+        Bytes file = ReadDataFile(std::string("mp4/") + name);
+        for (size_t i = 0; i < count; ++i) {
+            if (std::string(entries[i].mType) == kqvMediaType_MPG4) continue;
+            SCOPED_TRACE(std::string(name) + " offered to " + entries[i].mType);
+            std::unique_ptr<qvMediaParser> other(entries[i].mCreate(nullptr));
+            ASSERT_NE(other, nullptr);
+            EXPECT_EQ(ParseBytes(*other, file), nullptr);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+#!/bin/sh
+# Makes the picture fixtures of tests/image with ImageMagick and exiftool.
+set -e
+cd "$(dirname "$0")"
+export MAGICK_TIME=1341943200   # fixed date:create text
+S="-define png:exclude-chunks=date,time"
+
+# 320x240 baseline JPEG with an EXIF artist, date of capture and a JPEG thumbnail.
+convert -size 320x240 gradient:red-blue -quality 80 -strip exif.jpg
+convert -size 160x120 gradient:red-blue -quality 60 -strip thumb.jpg
+exiftool -q -overwrite_original -Artist="Jane Doe" -DateTimeOriginal="2012:07:14 18:03:55" \
+    "-ThumbnailImage<=thumb.jpg" exif.jpg
+rm thumb.jpg
+# 800x600 progressive JPEG, no EXIF.
+convert -size 800x600 plasma:fractal -seed 1 -interlace JPEG -quality 50 -strip progressive.jpg
+# Palette PNG and RGBA PNG with Latin-1 tEXt title and author.
+convert -size 64x48 gradient:red-blue -colors 16 -type Palette $S -strip PNG8:palette.png
+convert -size 64x48 gradient:red-none $S -strip PNG32:rgba.png
+exiftool -q -overwrite_original -PNG:Title="Caf$(printf '\351')" -PNG:Author="Jane Doe" \
+    -charset Latin rgba.png
+# GIF 89a, 24-bit BMP (40-byte header, top-down), TIFF in both byte orders.
+convert -size 100x50 gradient:red-blue -colors 8 -strip image.gif
+convert -size 30x20 gradient:red-blue -strip -define bmp:format=bmp3 BMP3:image.bmp
+convert -size 60x45 gradient:red-blue -depth 8 -strip -compress none -define tiff:endian=msb big.tif
+convert -size 60x45 gradient:red-blue -depth 8 -strip -compress none -define tiff:endian=lsb little.tif

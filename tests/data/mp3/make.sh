@@ -1,0 +1,35 @@
+#!/bin/sh
+# Makes the MP3 fixtures of the parser tests with Debian's lame, sox, ffmpeg
+# and imagemagick. Run from this directory; the outputs are committed.
+set -e
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+convert -size 8x8 xc:red -strip "$tmp/cover.jpg"
+convert -size 8x8 xc:blue -strip "$tmp/cover.png"
+sox -n -r 44100 -c 2 "$tmp/tone.wav" synth 2 sine 440
+sox -n -r 44100 -c 1 "$tmp/noise.wav" synth 12 pinknoise tremolo 3 80
+sox -n -r 22050 -c 1 "$tmp/tone22.wav" synth 2 sine 440
+sox -n -r 8000 -c 1 "$tmp/tone8.wav" synth 2 sine 440
+
+# ID3v2.3 tag written by LAME itself, cover last, no padding.
+lame --silent -b 64 --id3v2-only --tt "Lame Title" --ta "Lame Artist" --tl "Lame Album" \
+    --ty 2001 --tn 3/12 --tg Rock --ti "$tmp/cover.jpg" "$tmp/tone.wav" v23_apic.mp3
+
+# ID3v2.4 tag with TDRC, a PNG cover and a disc number.
+ffmpeg -v error -y -i "$tmp/tone.wav" -i "$tmp/cover.png" -map 0 -map 1 -c:a libmp3lame -b:a 64k \
+    -c:v copy -disposition:v attached_pic -id3v2_version 4 -write_xing 0 \
+    -metadata title="FF Title" -metadata artist="FF Artist" -metadata album="FF Album" \
+    -metadata date=2009 -metadata track=5/12 -metadata disc=1/2 -metadata genre="(13)" \
+    -metadata:s:v comment="Cover (front)" v24_tdrc.mp3
+
+# ID3v1 block only.
+lame --silent -b 64 --id3v1-only --tt "V1 Title" --ta "V1 Artist" --tl "V1 Album" --tg Jazz \
+    "$tmp/tone.wav" v1_only.mp3
+
+# LAME VBR with a Xing header, long enough for more than 256 frames.
+lame --silent -V 6 "$tmp/noise.wav" vbr_xing.mp3
+
+# MPEG-2 (22050 Hz) and MPEG-2.5 (8000 Hz) constant rates.
+lame --silent -b 32 "$tmp/tone22.wav" mpeg2_22050.mp3
+lame --silent -b 16 "$tmp/tone8.wav" mpeg25_8000.mp3

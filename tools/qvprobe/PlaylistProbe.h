@@ -1,0 +1,14 @@
+// Probing a playlist: every entry of an M3U, extended M3U or HLS playlist,
+// with its stream positions and its decoded HLS tag, as JSON and as text.
+#pragma once
+
+#include <string>
+
+#include "tools/qvprobe/Probe.h"
+
+constexpr const char* kPlaylistProbeType = "M3U";
+
+// True for the forced type "M3U", and without a forced type for a path
+// ending in .m3u or .m3u8.
+bool IsPlaylistProbe(const std::string& aPath, const char* aForcedType);
+ProbeOutcome ProbePlaylist(const std::string& aPath, const ProbeOptions& aOptions);

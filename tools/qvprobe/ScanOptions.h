@@ -1,0 +1,39 @@
+// The command line of `qvprobe scan`.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/qvprobe/Options.h"
+
+constexpr unsigned kScanMaxJobs = 256;
+
+struct ScanWalkOptions {
+    bool mfFollowSymlinks = false;
+    bool mfHidden = false;
+    // Shell patterns; one without a '/' is matched against the base name, one
+    // with a '/' against the path below the scanned root.
+    std::vector<std::string> mIncludes;
+    std::vector<std::string> mExcludes;
+    // The scan's own output files (device, inode), never parsed when the
+    // walk meets them.
+    std::vector<std::pair<dev_t, ino_t>> mOwnFiles;
+};
+
+struct ScanOptions {
+    CliOptions mCli;  // the options shared with probing; mFiles holds the roots
+    ScanWalkOptions mWalk;
+    unsigned mJobs = 0;  // 0 until parsed: the number of processors
+    bool mfSort = false;
+    bool mfQuiet = false;
+    bool mfProgress = false;
+    std::string mOutput;   // empty: stdout
+    std::string mSummary;  // empty: a readable summary on stderr
+};
+
+// aArgv[0] is "scan". False with a one-line reason in aError on a usage error.
+bool ParseScanCommandLine(int aArgc, char** aArgv, ScanOptions& aOptions, std::string& aError);
+const char* ScanUsageText();

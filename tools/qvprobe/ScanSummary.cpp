@@ -1,0 +1,163 @@
+#include "tools/qvprobe/ScanSummary.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "tools/qvprobe/JsonWriter.h"
+
+namespace {
+
+const char kNone[] = "(none)";
+
+std::string OrNone(const std::string& aValue) {
+    return aValue.empty() ? kNone : aValue;
+}
+
+// "DLNA.ORG_PN=MP3" counts as "MP3": readers take the text after the first "=".
+std::string ProfileName(const std::string& aValue) {
+    size_t equals = aValue.find('=');
+    return OrNone(equals == std::string::npos ? aValue : aValue.substr(equals + 1));
+}
+
+double PerSecond(qvuint64 aCount, double aSeconds) {
+    return aSeconds > 0 ? static_cast<double>(aCount) / aSeconds : 0;
+}
+
+double PerFile(qvuint64 aBytes, qvuint64 aFiles) {
+    return aFiles > 0 ? static_cast<double>(aBytes) / static_cast<double>(aFiles) : 0;
+}
+
+void SortByPath(std::vector<ScanListed>& aList) {
+    std::sort(aList.begin(), aList.end(),
+              [](const ScanListed& a, const ScanListed& b) { return a.mPath < b.mPath; });
+}
+
+std::string Printable(const std::string& aText) {
+    qvCString text(aText);
+    text.ValidateUTF8();
+    return text.Str();
+}
+
+void TextCounts(std::string& aOut, const char* aTitle,
+                const std::map<std::string, qvuint64>& aCounts) {
+    if (aCounts.empty()) return;
+    aOut += std::string(aTitle) + ":\n";
+    for (const auto& count : aCounts) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%10llu  ", static_cast<unsigned long long>(count.second));
+        aOut += line + Printable(count.first) + "\n";
+    }
+}
+
+void TextList(std::string& aOut, const char* aTitle, const std::vector<ScanListed>& aList) {
+    if (aList.empty()) return;
+    aOut += std::string(aTitle) + " (" + std::to_string(aList.size()) + "):\n";
+    for (const ScanListed& item : aList)
+        aOut += "  " + Printable(item.mPath) + ": " + item.mReason + "\n";
+}
+
+void JsonCounts(JsonWriter& aJson, const char* aKey,
+                const std::map<std::string, qvuint64>& aCounts) {
+    aJson.Key(aKey).BeginObject();
+    for (const auto& count : aCounts) aJson.Key(count.first.c_str()).UInt(count.second);
+    aJson.EndObject();
+}
+
+void JsonList(JsonWriter& aJson, const char* aKey, const std::vector<ScanListed>& aList) {
+    aJson.Key(aKey).BeginArray();
+    for (const ScanListed& item : aList) {
+        aJson.BeginObject()
+            .Key("file")
+            .String(item.mPath)
+            .Key("reason")
+            .String(item.mReason)
+            .EndObject();
+    }
+    aJson.EndArray();
+}
+
+}  // namespace
+
+void ScanSummary::Add(const std::string& aPath, const ProbeOutcome& aOutcome) {
+    ++mFiles;
+    mBytesRead += aOutcome.mBytesRead;
+    if (aOutcome.mStatus == kProbe_Unreadable) {
+        mUnreadable.push_back({aPath, aOutcome.mError});
+        return;
+    }
+    if (aOutcome.mStatus == kProbe_NotRecognised) {
+        mNotRecognised.push_back({aPath, aOutcome.mError});
+        return;
+    }
+    ++mRecognised;
+    ++mByParser[OrNone(aOutcome.mParser)];
+    ++mByMimeType[OrNone(aOutcome.mMimeType)];
+    ++mByClass[OrNone(aOutcome.mClassName)];
+    ++mByProfile[ProfileName(aOutcome.mProfile)];
+}
+
+void ScanSummary::AddSkipped(const std::string& aPath, const std::string& aReason) {
+    mSkipped.push_back({aPath, aReason});
+}
+
+void ScanSummary::Finish(double aSeconds, unsigned aJobs, const ScanWalkCounts& aWalk) {
+    mSeconds = aSeconds;
+    mJobs = aJobs;
+    mWalk = aWalk;
+    SortByPath(mNotRecognised);
+    SortByPath(mUnreadable);
+    SortByPath(mSkipped);
+}
+
+std::string ScanSummary::Text() const {
+    char line[320];
+    std::snprintf(
+        line, sizeof line,
+        "scan: %llu files in %.2f s with %u jobs (%.0f files/s): %llu recognised, %llu not "
+        "recognised, %llu not readable\n"
+        "scan: %llu bytes read (%.0f per file); %llu folders, %llu entries filtered out, "
+        "%llu links not followed\n",
+        static_cast<unsigned long long>(mFiles), mSeconds, mJobs, PerSecond(mFiles, mSeconds),
+        static_cast<unsigned long long>(mRecognised),
+        static_cast<unsigned long long>(mNotRecognised.size()),
+        static_cast<unsigned long long>(mUnreadable.size()),
+        static_cast<unsigned long long>(mBytesRead), PerFile(mBytesRead, mFiles),
+        static_cast<unsigned long long>(mWalk.mFolders),
+        static_cast<unsigned long long>(mWalk.mFiltered),
+        static_cast<unsigned long long>(mWalk.mLinksNotFollowed));
+    std::string out = line;
+    TextCounts(out, "by parser", mByParser);
+    TextCounts(out, "by MIME type", mByMimeType);
+    TextCounts(out, "by UPnP class", mByClass);
+    TextCounts(out, "by DLNA profile", mByProfile);
+    TextList(out, "not recognised", mNotRecognised);
+    TextList(out, "could not be read", mUnreadable);
+    TextList(out, "passed over", mSkipped);
+    return out;
+}
+
+std::string ScanSummary::Json() const {
+    JsonWriter json;
+    json.BeginObject();
+    json.Key("files").UInt(mFiles);
+    json.Key("recognised").UInt(mRecognised);
+    json.Key("notRecognised").UInt(mNotRecognised.size());
+    json.Key("unreadable").UInt(mUnreadable.size());
+    JsonCounts(json, "byParser", mByParser);
+    JsonCounts(json, "byMimeType", mByMimeType);
+    JsonCounts(json, "byClass", mByClass);
+    JsonCounts(json, "byProfile", mByProfile);
+    JsonList(json, "notRecognisedFiles", mNotRecognised);
+    JsonList(json, "unreadableFiles", mUnreadable);
+    JsonList(json, "skipped", mSkipped);
+    json.Key("folders").UInt(mWalk.mFolders);
+    json.Key("filteredOut").UInt(mWalk.mFiltered);
+    json.Key("linksNotFollowed").UInt(mWalk.mLinksNotFollowed);
+    json.Key("jobs").UInt(mJobs);
+    json.Key("seconds").Float(mSeconds);
+    json.Key("filesPerSecond").Float(PerSecond(mFiles, mSeconds));
+    json.Key("bytesRead").UInt(mBytesRead);
+    json.Key("bytesPerFile").Float(PerFile(mBytesRead, mFiles));
+    json.EndObject();
+    return json.Text();
+}

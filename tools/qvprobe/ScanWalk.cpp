@@ -1,0 +1,284 @@
+#include "tools/qvprobe/ScanWalk.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <utility>
+
+namespace {
+
+enum EntryKind {
+    kEntry_File,
+    kEntry_Folder,
+    kEntry_Link,
+    kEntry_Special,
+    kEntry_Unknown,
+};
+
+// A folder on the way down, linked to its parent so that a link back to an
+// ancestor is told from a folder reached twice by different paths.
+struct FolderNode {
+    dev_t mDevice;
+    ino_t mInode;
+    std::shared_ptr<const FolderNode> mParent;
+};
+
+struct PendingFolder {
+    std::string mPath;
+    std::string mRelative;  // below the root, "" for the root itself
+    std::shared_ptr<const FolderNode> mParent;
+};
+
+struct Entry {
+    std::string mName;
+    EntryKind mKind;
+    ino_t mInode;
+};
+
+const char* SpecialReason(mode_t aMode) {
+    if (S_ISFIFO(aMode)) return "not a regular file (FIFO)";
+    if (S_ISCHR(aMode)) return "not a regular file (character device)";
+    if (S_ISBLK(aMode)) return "not a regular file (block device)";
+    if (S_ISSOCK(aMode)) return "not a regular file (socket)";
+    return "not a regular file";
+}
+
+EntryKind KindOfMode(mode_t aMode) {
+    if (S_ISREG(aMode)) return kEntry_File;
+    if (S_ISDIR(aMode)) return kEntry_Folder;
+    if (S_ISLNK(aMode)) return kEntry_Link;
+    return kEntry_Special;
+}
+
+EntryKind KindOfDirent(const struct dirent& aEntry) {
+#ifdef _DIRENT_HAVE_D_TYPE
+    switch (aEntry.d_type) {
+        case DT_REG:
+            return kEntry_File;
+        case DT_DIR:
+            return kEntry_Folder;
+        case DT_LNK:
+            return kEntry_Link;
+        case DT_FIFO:
+        case DT_CHR:
+        case DT_BLK:
+        case DT_SOCK:
+            return kEntry_Special;
+        default:
+            break;
+    }
+#else
+    (void)aEntry;
+#endif
+    return kEntry_Unknown;
+}
+
+std::string JoinPath(const std::string& aFolder, const std::string& aName) {
+    if (aFolder.empty()) return aName;
+    if (aFolder.back() == '/') return aFolder + aName;
+    return aFolder + "/" + aName;
+}
+
+// "dir///" names the same folder as "dir", and output paths read better
+// without the doubled slash.
+std::string TrimSlashes(const std::string& aPath) {
+    std::string path = aPath;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+bool AnyMatches(const std::vector<std::string>& aPatterns, const std::string& aRelative) {
+    for (const std::string& pattern : aPatterns) {
+        if (ScanGlobMatches(pattern, aRelative)) return true;
+    }
+    return false;
+}
+
+class Walker {
+  public:
+    Walker(const ScanWalkOptions& aOptions, ScanWalkSink& aSink)
+        : mOptions(aOptions), mSink(aSink) {}
+
+    void WalkRoot(const std::string& aRoot) {
+        std::string root = TrimSlashes(aRoot);
+        struct stat info;
+        // Roots are followed whatever --follow-symlinks says, as find -H does.
+        if (::stat(root.c_str(), &info) != 0) {
+            mSink.OnUnreadable(root, std::strerror(errno));
+            return;
+        }
+        if (S_ISREG(info.st_mode)) {
+            mSink.OnFile(root);
+            return;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            mSink.OnUnreadable(root, SpecialReason(info.st_mode));
+            return;
+        }
+        mPending.push_back({root, "", nullptr});
+        while (!mPending.empty()) {
+            PendingFolder folder = std::move(mPending.back());
+            mPending.pop_back();
+            WalkFolder(folder);
+        }
+    }
+
+    ScanWalkCounts mCounts;
+
+  private:
+    void WalkFolder(const PendingFolder& aFolder) {
+        DIR* dir = ::opendir(aFolder.mPath.c_str());
+        if (!dir) {
+            mSink.OnUnreadable(aFolder.mPath, std::strerror(errno));
+            return;
+        }
+        std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
+        struct stat info;
+        if (::fstat(::dirfd(dir), &info) != 0) {
+            mSink.OnUnreadable(aFolder.mPath, std::strerror(errno));
+            return;
+        }
+        if (!EnterOnce(aFolder, info)) return;
+        auto node = std::make_shared<const FolderNode>(
+            FolderNode{info.st_dev, info.st_ino, aFolder.mParent});
+        ++mCounts.mFolders;
+        std::vector<Entry> entries;
+        if (!ReadEntries(dir, aFolder.mPath, entries)) return;
+        std::vector<PendingFolder> subfolders;
+        for (const Entry& entry : entries) {
+            std::string path = JoinPath(aFolder.mPath, entry.mName);
+            std::string relative = JoinPath(aFolder.mRelative, entry.mName);
+            HandleEntry(entry, path, relative, node, subfolders);
+        }
+        // Pushed in reverse so that the stack hands them out in name order.
+        for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it) {
+            mPending.push_back(std::move(*it));
+        }
+    }
+
+    // Bind mounts and followed links can lead into a folder already walked;
+    // entering it again would list its files twice or never end.
+    bool EnterOnce(const PendingFolder& aFolder, const struct stat& aInfo) {
+        if (mVisited.insert({aInfo.st_dev, aInfo.st_ino}).second) return true;
+        for (const FolderNode* up = aFolder.mParent.get(); up; up = up->mParent.get()) {
+            if (up->mDevice == aInfo.st_dev && up->mInode == aInfo.st_ino) {
+                mSink.OnSkipped(aFolder.mPath, "loop: leads back to a folder above it");
+                return false;
+            }
+        }
+        mSink.OnSkipped(aFolder.mPath, "folder already scanned by another path");
+        return false;
+    }
+
+    bool ReadEntries(DIR* aDir, const std::string& aPath, std::vector<Entry>& aEntries) {
+        errno = 0;
+        while (const struct dirent* entry = ::readdir(aDir)) {
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+            aEntries.push_back({name, KindOfDirent(*entry), entry->d_ino});
+            errno = 0;
+        }
+        if (errno != 0) {
+            mSink.OnUnreadable(aPath, std::strerror(errno));
+            return false;
+        }
+        std::sort(aEntries.begin(), aEntries.end(),
+                  [](const Entry& a, const Entry& b) { return a.mName < b.mName; });
+        return true;
+    }
+
+    void HandleEntry(const Entry& aEntry, const std::string& aPath, const std::string& aRelative,
+                     const std::shared_ptr<const FolderNode>& aNode,
+                     std::vector<PendingFolder>& aSubfolders) {
+        if (!mOptions.mfHidden && aEntry.mName[0] == '.') {
+            ++mCounts.mFiltered;
+            return;
+        }
+        if (AnyMatches(mOptions.mExcludes, aRelative)) {
+            ++mCounts.mFiltered;
+            return;
+        }
+        EntryKind kind = aEntry.mKind;
+        mode_t mode = 0;
+        if (kind == kEntry_Unknown && !StatEntry(aPath, false, kind, mode)) return;
+        if (kind == kEntry_Link) {
+            if (!mOptions.mfFollowSymlinks) {
+                ++mCounts.mLinksNotFollowed;
+                return;
+            }
+            if (!StatEntry(aPath, true, kind, mode)) return;
+        }
+        if (kind == kEntry_Folder) {
+            aSubfolders.push_back({aPath, aRelative, aNode});
+            return;
+        }
+        if (!mOptions.mIncludes.empty() && !AnyMatches(mOptions.mIncludes, aRelative)) {
+            ++mCounts.mFiltered;
+            return;
+        }
+        if (kind == kEntry_File) {
+            if (IsOwnFile(aEntry, aPath)) {
+                ++mCounts.mFiltered;
+                return;
+            }
+            mSink.OnFile(aPath);
+            return;
+        }
+        if (mode == 0) StatEntry(aPath, false, kind, mode);
+        if (mode != 0) mSink.OnUnreadable(aPath, SpecialReason(mode));
+    }
+
+    // The inode number from the listing rules out nearly every file without a
+    // system call.
+    bool IsOwnFile(const Entry& aEntry, const std::string& aPath) const {
+        for (const auto& own : mOptions.mOwnFiles) {
+            if (own.second != aEntry.mInode) continue;
+            struct stat info;
+            if (::stat(aPath.c_str(), &info) == 0 && info.st_dev == own.first &&
+                info.st_ino == own.second)
+                return true;
+        }
+        return false;
+    }
+
+    bool StatEntry(const std::string& aPath, bool afFollow, EntryKind& aKind, mode_t& aMode) {
+        struct stat info;
+        int result = afFollow ? ::stat(aPath.c_str(), &info) : ::lstat(aPath.c_str(), &info);
+        if (result != 0) {
+            mSink.OnUnreadable(aPath, std::strerror(errno));
+            return false;
+        }
+        aMode = info.st_mode;
+        aKind = KindOfMode(info.st_mode);
+        return true;
+    }
+
+    const ScanWalkOptions& mOptions;
+    ScanWalkSink& mSink;
+    std::vector<PendingFolder> mPending;
+    std::set<std::pair<dev_t, ino_t>> mVisited;
+};
+
+}  // namespace
+
+bool ScanGlobMatches(const std::string& aPattern, const std::string& aRelativePath) {
+    if (aPattern.find('/') != std::string::npos) {
+        return ::fnmatch(aPattern.c_str(), aRelativePath.c_str(), FNM_PATHNAME) == 0;
+    }
+    size_t slash = aRelativePath.rfind('/');
+    std::string name = slash == std::string::npos ? aRelativePath : aRelativePath.substr(slash + 1);
+    return ::fnmatch(aPattern.c_str(), name.c_str(), 0) == 0;
+}
+
+ScanWalkCounts WalkScanRoots(const std::vector<std::string>& aRoots,
+                             const ScanWalkOptions& aOptions, ScanWalkSink& aSink) {
+    Walker walker(aOptions, aSink);
+    for (const std::string& root : aRoots) walker.WalkRoot(root);
+    return walker.mCounts;
+}
