@@ -83,7 +83,8 @@ bool FormatDate(const qvDateTime& aDate, qvCString& aOut) {
 // separator is all keyword.
 void DecodeTEXt(const std::vector<uint8>& aData, qvPNGFacts& aFacts) {
     const char* bytes = reinterpret_cast<const char*>(aData.data());
-    const void* zero = std::memchr(bytes, 0, aData.size());
+    // An empty chunk has no buffer at all: memchr must not be handed NULL.
+    const void* zero = aData.empty() ? nullptr : std::memchr(bytes, 0, aData.size());
     size_t keywordLength = zero ? static_cast<const char*>(zero) - bytes : aData.size();
     qvCString keyword(bytes, keywordLength);
     qvCString text;
