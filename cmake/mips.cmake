@@ -17,5 +17,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # qemu-mips raises SIGBUS on every misaligned load or store, so the suite run
 # finds any access that relies on the host tolerating them.
 
+# 32-bit MIPS has no 64-bit atomic instructions: std::atomic<uint64_t> goes
+# through libatomic.
+set(CMAKE_CXX_STANDARD_LIBRARIES "-latomic")
+
 find_program(QV_QEMU_MIPS qemu-mips REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${QV_QEMU_MIPS} -L /usr/${QV_CROSS_TRIPLE})
