@@ -37,8 +37,10 @@ echo "fuzz: $(ls "$BUILD/seeds" | wc -l) seed files"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-COMMON=(-timeout=1 -max_len=65536 -malloc_limit_mb=128 -rss_limit_mb=2048
-        -dict=fuzz/media.dict -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/")
+COMMON=(-timeout=1 -malloc_limit_mb=128 -rss_limit_mb=2048 -print_final_stats=1
+        -artifact_prefix="$BUILD/artifacts/")
+# Inputs stay below 64 KiB while fuzzing; the replay takes the fixtures whole.
+FUZZ=(-max_len=65536 -dict=fuzz/media.dict)
 
 run() {  # target, seconds, corpus
     local target=$1 seconds=$2 corpus=$3
@@ -48,7 +50,8 @@ run() {  # target, seconds, corpus
     # -runs=0 runs each given input once and stops.
     "$BUILD/fuzz/$target" "${COMMON[@]}" -runs=0 "${replay[@]}" || return $?
     echo "== $target: fuzzing for ${seconds}s"
-    "$BUILD/fuzz/$target" "${COMMON[@]}" -max_total_time="$seconds" "$corpus" "${replay[@]}" || return $?
+    "$BUILD/fuzz/$target" "${COMMON[@]}" "${FUZZ[@]}" -max_total_time="$seconds" \
+        "$corpus" "${replay[@]}" || return $?
 }
 
 status=0
