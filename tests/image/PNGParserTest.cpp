@@ -226,6 +226,10 @@ TEST(PNGParser, SignatureAndProfileRule) {
     std::unique_ptr<qvMediaInfo> bare = ParsePNG(PngBuilder().Get());
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->GetCString(kqvInfo_DLNA), "DLNA.ORG_PN=PNG_LRG");
+    // The profile takes no account of the size, however large.
+    std::unique_ptr<qvMediaInfo> huge = ParsePNG(PngBuilder().Header(100000, 90000, 8, 2).Get());
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->GetCString(kqvInfo_DLNA), "DLNA.ORG_PN=PNG_LRG");
 
     PNGParser parser(nullptr);
     EXPECT_EQ(parser.GetType(), "PNG");
