@@ -152,6 +152,8 @@ TextLineParser::ScanResult TextLineParser::SkipOverlongLine() {
     if (at < end) {
         ++consumed;
         if (mBuffer[at] == '\r' && at + 1 < end && mBuffer[at + 1] == '\n') ++consumed;
+        // The LF of a CR that ends this read is in the next one.
+        if (mBuffer[at] == '\r' && at + 1 == end && !mfEOFReached) mfLineFeedPending = true;
         mfSkipping = false;
     }
     mStreamPos += consumed;

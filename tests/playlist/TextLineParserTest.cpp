@@ -136,6 +136,17 @@ TEST(TextLineParser, LineLongerThanTheBufferIsSkippedAndReadingGoesOn) {
     EXPECT_TRUE(log.Contains("line at offset 6 is longer than 8192 bytes, skipped"));
 }
 
+TEST(TextLineParser, SkippedLineEndingInCrLfSplitAcrossReadsLeavesNoEmptyLine) {
+    LogCapture log(3);
+    // In reads of 1000 bytes the CR of this line is the last byte of a read.
+    const std::string longLine(9191, 'x');
+    const std::string text = longLine + "\r\nb\n";
+    qvMemoryStream stream(text.data(), text.size(), "", 1000);
+    TextLineParser reader(&stream);
+    std::vector<Line> expected = {{"b", longLine.size() + 2, 2, kEnd}};
+    EXPECT_EQ(ReadAll(reader), expected);
+}
+
 TEST(TextLineParser, UnterminatedMegabyteLineEndsQuietlyInBoundedReads) {
     const std::string text = "ok\n" + std::string(1 << 20, 'z');
     qvMemoryStream stream(text.data(), text.size());
