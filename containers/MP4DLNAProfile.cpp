@@ -54,6 +54,12 @@ bool IsHeAac(const qvCString& aCodec) {
     return aCodec == "HE_AAC" || aCodec == "HE_AAC_V2";
 }
 
+// CFF rates count units of 1024 bit/s. The variable-rate mark holds no rate
+// to compare and passes as unknown.
+uint32 CffUnits(uint32 aBitRate) {
+    return aBitRate == kqvBitRate_Variable ? 0 : aBitRate >> 10;
+}
+
 uint32 Kbps(const qvMediaInfo* anInfo, const char* aKey) {
     return anInfo->GetUInt32(aKey, 0) / 1000;
 }
@@ -295,7 +301,7 @@ const char* MP4Parser::AdjustDLNAInfoVideoCFF(qvMediaInfo* aInfo, const qvCStrin
             table, aInfo->GetCString(qvInfoAudioID(t, kqvInfo_AudioCodec), ""),
             aInfo->GetUInt32(qvInfoAudioID(t, kqvInfo_AudioSubCodec), 0),
             aInfo->GetUInt32(qvInfoAudioID(t, kqvInfo_AudioSamplingRate), 0),
-            aInfo->GetUInt32(qvInfoAudioID(t, kqvInfo_AudioBitRate), 0) >> 10, channels);
+            CffUnits(aInfo->GetUInt32(qvInfoAudioID(t, kqvInfo_AudioBitRate), 0)), channels);
         if (!row) return nullptr;
         mandatory = mandatory || row->mMandatory;
     }

@@ -82,6 +82,8 @@ bool FormatDate(const qvDateTime& aDate, qvCString& aOut) {
 // tEXt: a Latin-1 keyword, a zero byte, then Latin-1 text. A chunk without the
 // separator is all keyword.
 void DecodeTEXt(const std::vector<uint8>& aData, qvPNGFacts& aFacts) {
+    // An empty chunk has no buffer to search.
+    if (aData.empty()) return;
     const char* bytes = reinterpret_cast<const char*>(aData.data());
     // An empty chunk has no buffer at all: memchr must not be handed NULL.
     const void* zero = aData.empty() ? nullptr : std::memchr(bytes, 0, aData.size());

@@ -36,6 +36,7 @@ bool TextLineParser::SeekBytes(qvuint64 const& aPosition) {
     mfDone = mfEOFReached = mfLineFound = mfErrorReached = false;
     mErrorStatus = qvStreamingStatus_NoError;
     mfSkipping = false;
+    mfLineFeedPending = false;
     mfAtStreamStart = aPosition == 0;
     return true;
 }
@@ -63,6 +64,14 @@ qvStreamingStatus TextLineParser::GetNextLine(char** aLine) {
                 if (mfErrorReached) return Fail();
                 continue;
             }
+        }
+        if (mfLineFeedPending) {
+            if (mBufferLength == 0 && !mfEOFReached) {
+                Refill();
+                if (mfErrorReached) return Fail();
+                continue;
+            }
+            SkipPendingLineFeed();
         }
         ScanResult result = mfSkipping ? SkipOverlongLine() : Scan(aLine);
         if (result == kScan_Line) {
@@ -94,6 +103,14 @@ void TextLineParser::SkipByteOrderMark() {
     mfAtStreamStart = false;
 }
 
+void TextLineParser::SkipPendingLineFeed() {
+    mfLineFeedPending = false;
+    if (mBufferLength == 0 || mBuffer[mBufferPos] != '\n') return;
+    ++mBufferPos;
+    --mBufferLength;
+    ++mStreamPos;
+}
+
 TextLineParser::ScanResult TextLineParser::Scan(char** aLine) {
     const size_t end = mBufferPos + mBufferLength;
     size_t at = FindTerminator(mBuffer, mBufferPos, end);
@@ -112,8 +129,12 @@ TextLineParser::ScanResult TextLineParser::Scan(char** aLine) {
         return kScan_NeedMore;
     }
     // A CR that ends the buffered bytes may be the first half of a CR LF pair.
-    if (mBuffer[at] == '\r' && at + 1 == end && !mfEOFReached && mBufferLength < kBufferSize)
-        return kScan_NeedMore;
+    // When the line fills the whole buffer its LF cannot be read yet: it is
+    // dropped with the next call instead of passing for an empty line.
+    if (mBuffer[at] == '\r' && at + 1 == end && !mfEOFReached) {
+        if (mBufferLength < kBufferSize) return kScan_NeedMore;
+        mfLineFeedPending = true;
+    }
     size_t consumed = at + 1 - mBufferPos;
     if (mBuffer[at] == '\r' && at + 1 < end && mBuffer[at + 1] == '\n') ++consumed;
     mBuffer[at] = '\0';
@@ -131,6 +152,8 @@ TextLineParser::ScanResult TextLineParser::SkipOverlongLine() {
     if (at < end) {
         ++consumed;
         if (mBuffer[at] == '\r' && at + 1 < end && mBuffer[at + 1] == '\n') ++consumed;
+        // The LF of a CR that ends this read is in the next one.
+        if (mBuffer[at] == '\r' && at + 1 == end && !mfEOFReached) mfLineFeedPending = true;
         mfSkipping = false;
     }
     mStreamPos += consumed;

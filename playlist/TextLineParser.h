@@ -37,6 +37,7 @@ class TextLineParser {
 
     void Refill();
     void SkipByteOrderMark();
+    void SkipPendingLineFeed();
     ScanResult Scan(char** aLine);
     ScanResult SkipOverlongLine();
     qvStreamingStatus EndOfData(char** aLine);
@@ -59,5 +60,7 @@ class TextLineParser {
     bool mfAtStreamStart = true;
     // True while the rest of a line too long for the buffer is being dropped.
     bool mfSkipping = false;
+    // True when the last line ended with the CR that filled the buffer.
+    bool mfLineFeedPending = false;
     uint32 mSkippedLines = 0;
 };

@@ -95,6 +95,10 @@ constexpr uint32 kMaxAttachments = 256;
 constexpr uint32 kMaxSeeks = 64;
 constexpr uint32 kMaxVisited = 64;
 constexpr uint32 kMaxDocTypeReadVersion = 4;
+// Whatever the per-element limits, the text and binary values read from one
+// file stay within this, so that thousands of large tags cannot make a small
+// device read and hold hundreds of megabytes.
+constexpr qvuint64 kMaxValueBytes = 8 * 1024 * 1024;
 constexpr qvuint64 kDefaultTimecodeScale = 1000000;
 
 struct SeekEntry {
@@ -125,6 +129,7 @@ struct MatroskaFile {
 
     qvEbmlReader mReader;
     uint32 mElementBudget = kMaxElements;
+    qvuint64 mValueBudget = kMaxValueBytes;
     qvuint64 mSegmentStart = 0;
     qvuint64 mSegmentEnd = 0;
     InfoFields mInfoFields = {};
@@ -310,12 +315,13 @@ bool TrackEntryItem(MatroskaFile& aFile, qvEbmlElement& aElement, void*, uint32 
     bool ok = Walk(aFile, aElement, sTrackEntrySchema, &track, aDepth);
     // Without a display size the display shows the cropped pixels.
     if (track.Video.DisplayUnit == 0) {
-        uint32 cropX = track.Video.CropLeft + track.Video.CropRight;
-        uint32 cropY = track.Video.CropTop + track.Video.CropBottom;
+        // In 64 bits: two crops of 2^31 would wrap to none.
+        qvuint64 cropX = qvuint64(track.Video.CropLeft) + track.Video.CropRight;
+        qvuint64 cropY = qvuint64(track.Video.CropTop) + track.Video.CropBottom;
         if (track.Video.DisplayWidth == 0 && cropX <= track.Video.PixelWidth)
-            track.Video.DisplayWidth = track.Video.PixelWidth - cropX;
+            track.Video.DisplayWidth = track.Video.PixelWidth - static_cast<uint32>(cropX);
         if (track.Video.DisplayHeight == 0 && cropY <= track.Video.PixelHeight)
-            track.Video.DisplayHeight = track.Video.PixelHeight - cropY;
+            track.Video.DisplayHeight = track.Video.PixelHeight - static_cast<uint32>(cropY);
     }
     return ok;
 }
@@ -415,10 +421,31 @@ T& At(void* aItem, size_t aOffset) {
     return *reinterpret_cast<T*>(static_cast<uint8*>(aItem) + aOffset);
 }
 
+// False, once the file's values have used up their budget; otherwise the
+// element's bytes are taken from it.
+bool TakeValueBudget(MatroskaFile& aFile, const qvEbmlElement& aElement) {
+    if (aElement.mSize > aFile.mValueBudget) {
+        QV_LOG_WARNING(
+            "EBML: element 0x%llX at %llu skipped: values of this file exceed %llu bytes\n",
+            static_cast<unsigned long long>(aElement.mId),
+            static_cast<unsigned long long>(aElement.mStart),
+            static_cast<unsigned long long>(kMaxValueBytes));
+        return false;
+    }
+    aFile.mValueBudget -= aElement.mSize;
+    return true;
+}
+
 void StoreLeaf(MatroskaFile& aFile, const Field& aField, const qvEbmlElement& aElement,
                void* aItem) {
     qvEbmlReader& reader = aFile.mReader;
     qvuint64 number = 0;
+    // Values over their own limit are refused below and cost nothing.
+    bool counted = aField.mKind == Kind::kBinary ? aElement.mSize <= kMaxCodecPrivate
+                   : aField.mKind == Kind::kText || aField.mKind == Kind::kLang
+                       ? aElement.mSize <= kMaxText
+                       : false;
+    if (counted && !TakeValueBudget(aFile, aElement)) return;
     switch (aField.mKind) {
         case Kind::kU8:
             if (reader.ReadUInt(aElement, number))

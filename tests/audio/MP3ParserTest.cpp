@@ -168,6 +168,30 @@ TEST(MP3Parser, SearchLimits) {
     EXPECT_TRUE(log.Contains("MP3: Too many invalid frames start\n"));
 }
 
+TEST(MP3Parser, StartDistanceCountsFromTheTagEnd) {
+    // A 600 KB tag ahead of the audio takes nothing from the search distance.
+    std::vector<uint8_t> bigTag = Id3Builder(4).Text("TIT2", "Song").Padding(600 * 1024).Build();
+    AppendMpegFrames(bigTag, Rate(9, 128), 20);
+    auto info = Parse(bigTag);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), 128000u);
+
+    // A false sync every 2000 bytes: the walk gives up once it is 0x80000
+    // bytes past the tag's end, before the retries run out.
+    LogCapture log;
+    std::vector<uint8_t> noisy = Id3Builder(4).Text("TIT2", "Song").Build();
+    size_t tagEnd = noisy.size();
+    noisy.resize(tagEnd + 1100 * 1000, 0);
+    for (size_t at = tagEnd; at + 1 < noisy.size(); at += 2000) {
+        noisy[at] = 0xFF;
+        noisy[at + 1] = 0xE3;  // free-format bit rate index
+    }
+    AppendMpegFrames(noisy, Rate(9, 128), 20);
+    EXPECT_FALSE(Parse(noisy));
+    EXPECT_TRUE(log.Contains("MP3: Start frame is too far\n"));
+    EXPECT_FALSE(log.Contains("MP3: Too many invalid frames start\n"));
+}
+
 TEST(MP3Parser, EndsOfData) {
     struct Case {
         const char* mName;

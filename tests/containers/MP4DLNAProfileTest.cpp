@@ -254,6 +254,9 @@ TEST(MP4DLNAProfile, CommonFileFormat) {
          CffRecord(sd, 66, 30, 1000000, {{"AAC_LC", 2, 48000, 197631}}), "AVC_CFF_SD"},
         {"rate of 193 units", 2, CffRecord(sd, 66, 30, 1000000, {{"AAC_LC", 2, 48000, 197632}}),
          nullptr},
+        // A variable rate is no rate: it passes the limit instead of reading as 4194303 units.
+        {"variable rate", 2, CffRecord(sd, 66, 30, 1000000, {{"AAC_LC", 2, 48000, 0xFFFFFFFFu}}),
+         "AVC_CFF_SD"},
         {"44.1 kHz track", 2, CffRecord(sd, 66, 30, 1000000, {{"AAC_LC", 2, 44100, 128000}}),
          nullptr},
         {"track without channels", 2,

@@ -246,6 +246,16 @@ TEST(MP4Parser, AacSignalling) {
     }
 }
 
+TEST(MP4Parser, AudioObjectTypeWithoutACodecName) {
+    // TwinVQ (object type 7), 44.1 kHz stereo.
+    LogCapture log;
+    auto info = Parse(MovieFile(box::Ftyp("mp42"), AudioTrak(1, AacEntry(2, 44100, {0x3A, 0x10}))));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "UNKNOWN");
+    EXPECT_TRUE(log.Contains("MP4Parser: Unknown mp4 audio codec (Mpeg4AudioObjectType="));
+    EXPECT_FALSE(log.Contains("MP4Parser: Unknown audio codec"));
+}
+
 TEST(MP4Parser, BitRateFromSampleSizesWhenTheDescriptorHasNone) {
     // 10 s of 431 samples: 400 bytes each in a table, avg 0 in the descriptor.
     std::vector<uint32_t> sizes(431, 400);

@@ -159,6 +159,16 @@ TEST(PNGParser, TextWithoutSeparatorIsEmpty) {
     EXPECT_EQ(info->mTitle, "");
 }
 
+// An empty tEXt as the first chunk read was searched through a null buffer
+// (found by fuzzing; shows under the sanitizers).
+TEST(PNGParser, EmptyTextChunkIsPassedOver) {
+    std::vector<uint8_t> bytes = PngBuilder().Chunk("tEXt", {}).Header(5, 6, 8, 0).End().Get();
+    std::unique_ptr<qvMediaInfo> info = ParsePNG(bytes);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), 5u);
+    EXPECT_FALSE(info->Has(kqvInfo_Title));
+}
+
 TEST(PNGParser, CompressedAndInternationalTextIsNotRead) {
     std::vector<uint8_t> itxt = Data("Title");
     itxt.insert(itxt.end(), {0, 0, 0, 0, 0});
@@ -217,6 +227,10 @@ TEST(PNGParser, SignatureAndProfileRule) {
     std::unique_ptr<qvMediaInfo> bare = ParsePNG(PngBuilder().Get());
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->GetCString(kqvInfo_DLNA), "DLNA.ORG_PN=PNG_LRG");
+    // The profile takes no account of the size, however large.
+    std::unique_ptr<qvMediaInfo> huge = ParsePNG(PngBuilder().Header(100000, 90000, 8, 2).Get());
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->GetCString(kqvInfo_DLNA), "DLNA.ORG_PN=PNG_LRG");
 
     PNGParser parser(nullptr);
     EXPECT_EQ(parser.GetType(), "PNG");

@@ -155,6 +155,21 @@ TEST(TIFFParser, DirectoryChainsEnd) {
     }
 }
 
+// A directory that links to itself is read once, not up to the cap.
+TEST(TIFFParser, SelfLinkedDirectoryIsReadOnce) {
+    TiffBuilder tiff(false);
+    size_t ifd = tiff.Directory();
+    tiff.Short(ifd, kTIFFTAG_IMAGEWIDTH, 7).LinkTo(ifd, ifd);
+    std::vector<uint8_t> bytes = tiff.Build();
+    qvMemoryMediaStream stream(bytes.data(), bytes.size());
+    TIFFParser parser(nullptr);
+    std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), 7u);
+    // Header, entry count, entries, next link.
+    EXPECT_EQ(stream.GetReadCount(), 4u);
+}
+
 TEST(TIFFParser, DamagedDirectories) {
     // A first directory beyond the file, a next link beyond it, an entry count
     // larger than the file: the record comes back with what was read.

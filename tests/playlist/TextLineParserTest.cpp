@@ -51,8 +51,14 @@ TEST(TextLineParser, LineEndsAndPositions) {
         std::string mText;
         std::vector<Line> mLines;
     };
+    const std::string fillsBuffer(TextLineParser::kBufferSize - 1, 'f');
     const std::vector<Case> cases = {
         {"LF", "ab\ncd\n", {{"ab", 0, 3, kOk}, {"cd", 3, 3, kEnd}}},
+        // The line and its CR fill the buffer: the LF still belongs to them
+        // and is no empty line of its own.
+        {"CR LF split by a full buffer",
+         fillsBuffer + "\r\nb\n",
+         {{fillsBuffer, 0, fillsBuffer.size() + 1, kOk}, {"b", fillsBuffer.size() + 2, 2, kEnd}}},
         {"CRLF counts both bytes", "a\r\nb\n", {{"a", 0, 3, kOk}, {"b", 3, 2, kEnd}}},
         {"CR", "a\rb\r", {{"a", 0, 2, kOk}, {"b", 2, 2, kEnd}}},
         {"LF LF is an empty line",
@@ -128,6 +134,17 @@ TEST(TextLineParser, LineLongerThanTheBufferIsSkippedAndReadingGoesOn) {
     EXPECT_EQ(ReadAll(reader), expected);
     EXPECT_EQ(reader.GetSkippedLineCount(), 1u);
     EXPECT_TRUE(log.Contains("line at offset 6 is longer than 8192 bytes, skipped"));
+}
+
+TEST(TextLineParser, SkippedLineEndingInCrLfSplitAcrossReadsLeavesNoEmptyLine) {
+    LogCapture log(3);
+    // In reads of 1000 bytes the CR of this line is the last byte of a read.
+    const std::string longLine(9191, 'x');
+    const std::string text = longLine + "\r\nb\n";
+    qvMemoryStream stream(text.data(), text.size(), "", 1000);
+    TextLineParser reader(&stream);
+    std::vector<Line> expected = {{"b", longLine.size() + 2, 2, kEnd}};
+    EXPECT_EQ(ReadAll(reader), expected);
 }
 
 TEST(TextLineParser, UnterminatedMegabyteLineEndsQuietlyInBoundedReads) {

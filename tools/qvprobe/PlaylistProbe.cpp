@@ -102,21 +102,6 @@ bool WriteEntry(PlaylistParserEntry* aEntry, void* aUserData) {
     return false;
 }
 
-void AddStats(JsonWriter& aJson, std::string& aText, const ProbeOutcome& aOutcome) {
-    aJson.Key("io").BeginObject();
-    aJson.Key("bytesRead").UInt(aOutcome.mBytesRead);
-    aJson.Key("reads").UInt(aOutcome.mReads);
-    aJson.Key("seeks").UInt(aOutcome.mSeeks);
-    aJson.EndObject();
-    aJson.Key("ms").Float(aOutcome.mMilliseconds);
-    char stats[160];
-    std::snprintf(stats, sizeof stats, "  io: %llu bytes in %llu reads, %llu seeks, %.3f ms\n",
-                  static_cast<unsigned long long>(aOutcome.mBytesRead),
-                  static_cast<unsigned long long>(aOutcome.mReads),
-                  static_cast<unsigned long long>(aOutcome.mSeeks), aOutcome.mMilliseconds);
-    aText += stats;
-}
-
 }  // namespace
 
 bool IsPlaylistProbe(const std::string& aPath, const char* aForcedType) {
@@ -173,7 +158,7 @@ ProbeOutcome ProbePlaylist(const std::string& aPath, const ProbeOptions& aOption
         json.Key("error").String(outcome.mError);
         text += "  error: " + outcome.mError + "\n";
     }
-    if (aOptions.mfStats) AddStats(json, text, outcome);
+    if (aOptions.mfStats) AddProbeStats(json, text, outcome);
     json.EndObject();
     outcome.mJson = json.Text();
     outcome.mText = text;

@@ -74,20 +74,11 @@ std::string ValueText(const qvMediaInfo::Entry& aEntry) {
     return std::string();
 }
 
-void AddStats(JsonWriter& aJson, const ProbeOutcome& aOutcome) {
-    aJson.Key("io").BeginObject();
-    aJson.Key("bytesRead").UInt(aOutcome.mBytesRead);
-    aJson.Key("reads").UInt(aOutcome.mReads);
-    aJson.Key("seeks").UInt(aOutcome.mSeeks);
-    aJson.EndObject();
-    aJson.Key("ms").Float(aOutcome.mMilliseconds);
-}
-
 void DescribeFailure(const std::string& aPath, const ProbeOptions& aOptions,
                      ProbeOutcome& aOutcome) {
     JsonWriter json;
     json.BeginObject().Key("file").String(aPath).Key("error").String(aOutcome.mError);
-    if (aOptions.mfStats && aOutcome.mStatus == kProbe_NotRecognised) AddStats(json, aOutcome);
+    if (aOptions.mfStats && aOutcome.mStatus == kProbe_NotRecognised) AddProbeStats(json, aOutcome);
     json.EndObject();
     aOutcome.mJson = json.Text();
     qvCString path(aPath);
@@ -134,13 +125,7 @@ void DescribeRecord(const std::string& aPath, const ProbeOptions& aOptions,
     }
     json.Key("protocolInfo").String(aDLNAInfo);
     if (aOptions.mfStats) {
-        AddStats(json, aOutcome);
-        char stats[160];
-        std::snprintf(stats, sizeof stats, "  io: %llu bytes in %llu reads, %llu seeks, %.3f ms\n",
-                      static_cast<unsigned long long>(aOutcome.mBytesRead),
-                      static_cast<unsigned long long>(aOutcome.mReads),
-                      static_cast<unsigned long long>(aOutcome.mSeeks), aOutcome.mMilliseconds);
-        text += stats;
+        AddProbeStats(json, text, aOutcome);
     }
     json.EndObject();
     aOutcome.mJson = json.Text();
@@ -186,4 +171,23 @@ ProbeOutcome ProbeFile(const std::string& aPath, const ProbeOptions& aOptions) {
     outcome.mProfile = info->GetCString(kqvInfo_DLNA).Str();
     DescribeRecord(aPath, aOptions, *info, result.mDLNAInfo.Str(), outcome);
     return outcome;
+}
+
+void AddProbeStats(JsonWriter& aJson, const ProbeOutcome& aOutcome) {
+    aJson.Key("io").BeginObject();
+    aJson.Key("bytesRead").UInt(aOutcome.mBytesRead);
+    aJson.Key("reads").UInt(aOutcome.mReads);
+    aJson.Key("seeks").UInt(aOutcome.mSeeks);
+    aJson.EndObject();
+    aJson.Key("ms").Float(aOutcome.mMilliseconds);
+}
+
+void AddProbeStats(JsonWriter& aJson, std::string& aText, const ProbeOutcome& aOutcome) {
+    AddProbeStats(aJson, aOutcome);
+    char stats[160];
+    std::snprintf(stats, sizeof stats, "  io: %llu bytes in %llu reads, %llu seeks, %.3f ms\n",
+                  static_cast<unsigned long long>(aOutcome.mBytesRead),
+                  static_cast<unsigned long long>(aOutcome.mReads),
+                  static_cast<unsigned long long>(aOutcome.mSeeks), aOutcome.mMilliseconds);
+    aText += stats;
 }

@@ -36,3 +36,8 @@ struct ProbeOutcome {
 };
 
 ProbeOutcome ProbeFile(const std::string& aPath, const ProbeOptions& aOptions);
+
+class JsonWriter;
+// The "io" object and "ms" of --stats; the second form adds the text line too.
+void AddProbeStats(JsonWriter& aJson, const ProbeOutcome& aOutcome);
+void AddProbeStats(JsonWriter& aJson, std::string& aText, const ProbeOutcome& aOutcome);

@@ -348,6 +348,40 @@ TEST(MatroskaFileTest, SizesBeyondTheParentOrTheFileStayBounded) {
     EXPECT_LT(mkv.Stream().GetBytesRead(), 64u * 1024);
 }
 
+TEST(MatroskaFileTest, CropsThatWrapIn32BitsGiveNoDisplaySize) {
+    // 0xFFFFFFFF + 2 is 1 in 32 bits, which would pass for a one-pixel crop.
+    Bytes video = TrackEntry(1, "V_MPEG2",
+                             {Master(kVideo, {UInt(kPixelWidth, 1920), UInt(kPixelHeight, 1080),
+                                              UInt(kPixelCropLeft, 0xFFFFFFFF),
+                                              UInt(kPixelCropRight, 2), UInt(kPixelCropTop, 4)})});
+    Opened mkv(File({InfoOf(1e9), Master(kTracks, {video})}));
+    ASSERT_NE(mkv.File(), nullptr) << mkv.Error();
+    const TrackInfo& v = *mkv_GetTrackInfo(mkv.File(), 0);
+    EXPECT_EQ(v.Video.DisplayWidth, 0u);
+    EXPECT_EQ(v.Video.DisplayHeight, 1076u);
+}
+
+TEST(MatroskaFileTest, ValuesOfOneFileStayWithinABudget) {
+    // 200 values of 60000 bytes, each within the per-element limit: 12 MB
+    // in all, more than a file is allowed to make us read and hold.
+    std::vector<Bytes> simpleTags;
+    for (int i = 0; i < 200; ++i)
+        simpleTags.push_back(SimpleTagOf("COMMENT", std::string(60000, 'c')));
+    Bytes tags = Element(kTags, Element(kTag, Cat(simpleTags)));
+    Opened mkv(File({InfoOf(1e9, "Kept"), MinimalTracks(), tags}));
+    ASSERT_NE(mkv.File(), nullptr) << mkv.Error();
+    EXPECT_STREQ(mkv.Title(), "Kept");
+    ASSERT_EQ(mkv.TagCount(), 1u);
+    const Tag& tag = mkv.TagAt(0);
+    size_t kept = 0;
+    for (uint32 i = 0; i < tag.nSimpleTags; ++i) {
+        if (tag.SimpleTags[i].Value) kept += std::strlen(tag.SimpleTags[i].Value);
+    }
+    EXPECT_GT(kept, 4u * 1024 * 1024);
+    EXPECT_LE(kept, 8u * 1024 * 1024);
+    EXPECT_LT(mkv.Stream().GetBytesRead(), 10u * 1024 * 1024);
+}
+
 TEST(MatroskaFileTest, ManyTinyElementsEndWithinTheElementBudget) {
     Bytes voids;
     for (int i = 0; i < 150000; ++i) {
