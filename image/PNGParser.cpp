@@ -85,8 +85,7 @@ void DecodeTEXt(const std::vector<uint8>& aData, qvPNGFacts& aFacts) {
     // An empty chunk has no buffer to search.
     if (aData.empty()) return;
     const char* bytes = reinterpret_cast<const char*>(aData.data());
-    // An empty chunk has no buffer at all: memchr must not be handed NULL.
-    const void* zero = aData.empty() ? nullptr : std::memchr(bytes, 0, aData.size());
+    const void* zero = std::memchr(bytes, 0, aData.size());
     size_t keywordLength = zero ? static_cast<const char*>(zero) - bytes : aData.size();
     qvCString keyword(bytes, keywordLength);
     qvCString text;

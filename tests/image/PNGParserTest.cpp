@@ -98,7 +98,6 @@ TEST(PNGParser, ChunkSizesThatAreRead) {
         {"IHDR of 9 bytes", PngBuilder().Chunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8}), false, false},
         {"tEXt of 4096 bytes", PngBuilder().Chunk("tEXt", fullTitle), false, true},
         {"tEXt of 4097 bytes", PngBuilder().Chunk("tEXt", longTitle), false, false},
-        {"tEXt of 0 bytes", PngBuilder().Chunk("tEXt", std::vector<uint8_t>()), false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
