@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the benchmark with both peers and runs it once on a single fixture,
-# so that it keeps building and running. Its timings decide nothing.
+# so that it keeps building and running. Its timings decide nothing. The large
+# files are neither made nor timed here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QV_BENCH_BUILD=build-bench
+export QV_BENCH_LARGE=0
 rm -rf "$QV_BENCH_BUILD"
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT

@@ -37,6 +37,14 @@ std::string Kib(double aValue) {
 
 }  // namespace
 
+bool TableReporter::IsTableTool(const std::string& aTool) const {
+    if (aTool == "qv") return true;
+    for (const std::string& peer : mPeers) {
+        if (aTool == peer) return true;
+    }
+    return false;
+}
+
 bool TableReporter::ReportContext(const Context& aContext) {
     (void)aContext;
     return true;
@@ -47,6 +55,23 @@ void TableReporter::ReportRuns(const std::vector<Run>& aRuns) {
         if (run.run_type != Run::RT_Iteration) continue;
         std::string tool, source, file;
         if (!SplitName(run.benchmark_name(), tool, source, file)) continue;
+        if (!IsTableTool(tool)) {
+            OtherRow other;
+            other.mFile = file;
+            other.mReader = run.report_label.empty() ? tool : run.report_label;
+            other.mSource = source;
+            other.mCell.mfOk = !run.error_occurred;
+            if (other.mCell.mfOk) {
+                other.mCell.mMicroseconds = run.GetAdjustedRealTime() /
+                                            benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
+                other.mCell.mBytesRead = CounterOr(run.counters, "bytes_read", -1);
+                other.mCell.mReads = CounterOr(run.counters, "read_calls", -1);
+                other.mCell.mPeakHeap = CounterOr(run.counters, "peak_heap", -1);
+                other.mEntries = CounterOr(run.counters, "entries", -1);
+            }
+            mOthers.push_back(other);
+            continue;
+        }
         Row& row = mRows[{file, source}];
         if (!run.report_label.empty()) row.mParser = run.report_label;
         Cell& cell = row.mTools[tool];
@@ -108,5 +133,32 @@ void TableReporter::Finalize() {
         "ours from our stream's counters; the peers' from counting I/O callbacks in 32 KiB "
         "blocks (mem rows) or from the process's read system calls (file rows). Heap: peak "
         "bytes in use during one parse.\n");
+    PrintOthers();
     std::fflush(stdout);
+}
+
+void TableReporter::PrintOthers() const {
+    if (mOthers.empty()) return;
+    std::printf(
+        "\n| playlist | reader | from | ms | entries | bytes (reads) | heap KiB |\n"
+        "|---|---|---|---|---|---|---|\n");
+    for (const OtherRow& other : mOthers) {
+        const Cell& cell = other.mCell;
+        std::string line =
+            "| " + other.mFile + " | " + other.mReader + " | " + other.mSource + " |";
+        if (!cell.mfOk) {
+            std::printf("%s - | - | - | - |\n", line.c_str());
+            continue;
+        }
+        line += " " + Format("%.2f", cell.mMicroseconds / 1000.0) + " | " + Count(other.mEntries) +
+                " | ";
+        line += cell.mBytesRead < 0 ? std::string("-")
+                                    : Count(cell.mBytesRead) + " (" + Count(cell.mReads) + ")";
+        line += " | " + Kib(cell.mPeakHeap) + " |";
+        std::printf("%s\n", line.c_str());
+    }
+    std::printf(
+        "\nPlaylist rows: the whole playlist read entry by entry (ParseAll) or line by line "
+        "(std::getline, entries counted). Bytes (read calls): ParseAll's from our stream's "
+        "counters, std::getline's from the process's read system calls.\n");
 }

@@ -1,6 +1,7 @@
 // Collects the benchmark runs and prints one table: per file and source
 // (memory or file), our time and each peer's, the ratios, the bytes read and
-// read calls, and the peak heap of one parse.
+// read calls, and the peak heap of one parse. Runs of any other tool (the
+// playlist readers) go to a second table, one row per run.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -31,6 +32,18 @@ class TableReporter : public benchmark::BenchmarkReporter {
         std::map<std::string, Cell> mTools;  // "qv" and each peer
     };
 
+    struct OtherRow {
+        std::string mFile;
+        std::string mReader;  // the run's label
+        std::string mSource;
+        Cell mCell;
+        double mEntries = -1;
+    };
+
+    bool IsTableTool(const std::string& aTool) const;
+    void PrintOthers() const;
+
     std::vector<std::string> mPeers;
     std::map<std::pair<std::string, std::string>, Row> mRows;  // (file, source)
+    std::vector<OtherRow> mOthers;                             // in run order
 };

@@ -1,8 +1,10 @@
-// Parse time per file over the committed fixtures, from memory and from the
+// Parse time per file over the committed fixtures, and over the large files
+// made at bench time when a folder of them is given, from memory and from the
 // file, with bytes read, read calls and peak heap per parse as counters; the
-// peers go through the same files when the build has them.
+// peers go through the same files when the build has them. The large folder's
+// playlists are timed through the playlist reader (bench/PlaylistBench.cpp).
 //
-//   qvbench [--qv_table] [--qv_data=DIR] [Google Benchmark options]
+//   qvbench [--qv_table] [--qv_data=DIR] [--qv_large=DIR] [Google Benchmark options]
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 
 #include "bench/HeapCounter.h"
 #include "bench/Peers.h"
+#include "bench/PlaylistBench.h"
 #include "bench/ProcIO.h"
 #include "bench/TableReporter.h"
 #include "frame/qvInfoKeys.h"
@@ -111,23 +114,23 @@ bool IsFixture(const std::filesystem::path& aPath) {
     return true;
 }
 
-// Every file under aDir that one of our parsers reads, in name order.
-std::vector<std::unique_ptr<Fixture>> LoadFixtures(const std::string& aDir) {
+// Every file under aDir up to aMaxSize bytes that one of our parsers reads, in
+// name order, added to aFixtures with its name prefixed by aPrefix.
+void LoadFixtures(const std::string& aDir, const std::string& aPrefix, uintmax_t aMaxSize,
+                  std::vector<std::unique_ptr<Fixture>>& aFixtures) {
     namespace fs = std::filesystem;
-    std::vector<std::unique_ptr<Fixture>> fixtures;
     std::error_code error;
-    if (!fs::is_directory(aDir, error)) return fixtures;
+    if (!fs::is_directory(aDir, error)) return;
     std::vector<fs::path> paths;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(aDir, error)) {
-        if (entry.is_regular_file() && IsFixture(entry.path()) &&
-            entry.file_size() <= 64u * 1024 * 1024)
+        if (entry.is_regular_file() && IsFixture(entry.path()) && entry.file_size() <= aMaxSize)
             paths.push_back(entry.path());
     }
     std::sort(paths.begin(), paths.end());
     for (const fs::path& path : paths) {
         auto fixture = std::make_unique<Fixture>();
         fixture->mPath = path.string();
-        fixture->mName = fs::relative(path, aDir).generic_string();
+        fixture->mName = aPrefix + fs::relative(path, aDir).generic_string();
         std::ifstream in(path, std::ios::binary);
         fixture->mBytes.assign(std::istreambuf_iterator<char>(in),
                                std::istreambuf_iterator<char>());
@@ -139,9 +142,8 @@ std::vector<std::unique_ptr<Fixture>> LoadFixtures(const std::string& aDir) {
         if (!result.mInfo) continue;
         delete result.mInfo;
         fixture->mType = result.mType.CStr();
-        fixtures.push_back(std::move(fixture));
+        aFixtures.push_back(std::move(fixture));
     }
-    return fixtures;
 }
 
 void Add(const std::string& aName, const Fixture& aFixture, std::function<PeerRun()> aParse,
@@ -198,13 +200,24 @@ int main(int argc, char** argv) {
     std::string dataDir = QV_BENCH_DATA_DIR;
     bool table = TakeOption(argc, argv, "--qv_table", nullptr);
     TakeOption(argc, argv, "--qv_data", &dataDir);
+    std::string largeDir;
+    TakeOption(argc, argv, "--qv_large", &largeDir);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
 
-    std::vector<std::unique_ptr<Fixture>> fixtures = LoadFixtures(dataDir);
+    std::vector<std::unique_ptr<Fixture>> fixtures;
+    LoadFixtures(dataDir, "", 64u * 1024 * 1024, fixtures);
     if (fixtures.empty()) {
         std::fprintf(stderr, "qvbench: no file under %s is read by our parsers\n", dataDir.c_str());
         return 1;
+    }
+    if (!largeDir.empty()) {
+        // The large files are read into memory too, for the memory rows.
+        size_t before = fixtures.size();
+        LoadFixtures(largeDir, "large/", 512u * 1024 * 1024, fixtures);
+        int playlists = RegisterPlaylistBenchmarks(largeDir, "large/");
+        if (fixtures.size() == before && playlists == 0)
+            std::fprintf(stderr, "qvbench: no large file under %s\n", largeDir.c_str());
     }
     for (const auto& fixture : fixtures) Register(*fixture);
 

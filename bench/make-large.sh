@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# Makes the large benchmark inputs into one folder (never committed): each file
+# is made once and kept, so a second run costs nothing. A file whose tool
+# cannot be had is skipped with a message; the others are still made.
+#
+#   bench/make-large.sh DIR
+#
+# DIR/mp3_cbr128_5m.mp3        5 MB CBR 128 kbit/s MP3, no tag
+# DIR/mp3_cbr128_5m_id3.mp3    the same audio with an ID3v2.3 tag and a JPEG cover
+# DIR/jpeg_exif_5m.jpg         5 MB JPEG with EXIF and an EXIF thumbnail
+# DIR/png_5m.png               5 MB PNG
+# DIR/mp4_moov_start_10m.mp4   10 MB H.264+AAC, moov before mdat
+# DIR/mp4_moov_end_10m.mp4     the same streams, moov after mdat
+# DIR/mkv_tail_10m.mkv         10 MB Matroska, tags and cover after the clusters
+# DIR/mkv_tail_100m.mkv        100 MB, made the same way
+# DIR/playlist_100k.m3u        extended M3U of 100,000 entries
+set -uo pipefail
+export DEBIAN_FRONTEND=noninteractive
+
+dir=${1:?usage: make-large.sh DIR}
+mkdir -p "$dir/work"
+cd "$dir" || exit 1
+
+# Installs the Debian packages whose command is missing; false when one
+# command stays missing.
+have() {
+    local missing=()
+    local cmd
+    for cmd in "$@"; do
+        command -v "$cmd" >/dev/null 2>&1 || missing+=("$cmd")
+    done
+    ((${#missing[@]} == 0)) && return 0
+    local pkgs=()
+    for cmd in "${missing[@]}"; do
+        case $cmd in
+        ffmpeg) pkgs+=(ffmpeg) ;;
+        lame) pkgs+=(lame) ;;
+        convert) pkgs+=(imagemagick) ;;
+        exiftool) pkgs+=(libimage-exiftool-perl) ;;
+        mkvpropedit) pkgs+=(mkvtoolnix) ;;
+        esac
+    done
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    if ((${#pkgs[@]})); then
+        { $sudo apt-get update -qq && $sudo apt-get install -y --no-install-recommends "${pkgs[@]}"; } \
+            >/dev/null 2>&1
+    fi
+    for cmd in "${missing[@]}"; do
+        command -v "$cmd" >/dev/null 2>&1 || return 1
+    done
+}
+
+# produce FILE TOOLS... -- STEPS: runs the function STEPS unless FILE exists; it
+# writes work/FILE, renamed into place only when complete.
+produce() {
+    local file=$1 steps=$2
+    shift 2
+    [ -s "$file" ] && return 0
+    if ! have "$@"; then
+        echo "make-large: skipped $file: needs $* (not installable here)" >&2
+        return 0
+    fi
+    echo "make-large: making $file" >&2
+    rm -f "work/$file"
+    if "$steps" "work/$file" >work/log 2>&1 && [ -s "work/$file" ]; then
+        mv "work/$file" "$file"
+    else
+        echo "make-large: failed to make $file:" >&2
+        tail -5 work/log >&2
+        rm -f "work/$file"
+    fi
+}
+
+FF=(ffmpeg -nostdin -hide_banner -loglevel error -y)
+
+cover() {
+    [ -s work/cover.jpg ] ||
+        "${FF[@]}" -f lavfi -i "testsrc2=s=600x600" -frames:v 1 -q:v 3 work/cover.jpg
+}
+
+# 5 MiB at 16,000 bytes a second.
+MP3_SECONDS=328
+pcm() {
+    [ -s work/tone.wav ] ||
+        "${FF[@]}" -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=$MP3_SECONDS" \
+            -f lavfi -i "anoisesrc=color=pink:amplitude=0.1:sample_rate=44100:duration=$MP3_SECONDS" \
+            -filter_complex "[0][1]amerge=inputs=2" -ac 2 work/tone.wav
+}
+
+mp3_plain() {
+    pcm && lame --quiet -b 128 --cbr work/tone.wav "$1"
+}
+
+mp3_tagged() {
+    pcm && cover &&
+        lame --quiet -b 128 --cbr --id3v2-only --tt "Large Bench Title" --ta "Bench Artist" \
+            --tl "Bench Album" --ty 2024 --tn 3/12 --tg Rock --ti work/cover.jpg work/tone.wav "$1"
+}
+
+jpeg() {
+    convert -size 160x120 xc:gray +noise Gaussian work/thumb.jpg &&
+        convert -size 3600x2700 xc:gray +noise Gaussian -quality 94 -sampling-factor 2x2 "$1" &&
+        exiftool -q -overwrite_original -Make="Bench Optics" -Model="Model 5" \
+            -DateTimeOriginal="2024:05:06 07:08:09" -Orientation#=1 -ExposureTime=1/125 \
+            -FNumber=5.6 -ISO=200 "-ThumbnailImage<=work/thumb.jpg" "$1"
+}
+
+png() {
+    convert -size 1300x1300 xc: +noise Random -depth 8 "$1"
+}
+
+# About 10 MB: 60 s of 640x360 H.264 at 1.2 Mbit/s and AAC at 128 kbit/s.
+mp4_end() {
+    "${FF[@]}" -f lavfi -i "testsrc2=s=640x360:r=25:d=60" -f lavfi -i "sine=frequency=330:d=60" \
+        -c:v libx264 -preset veryfast -b:v 1200k -maxrate 1200k -bufsize 2400k -pix_fmt yuv420p \
+        -c:a aac -b:a 128k -metadata title="Large Bench Movie" -f mp4 "$1"
+}
+
+mp4_start() {
+    [ -s mp4_moov_end_10m.mp4 ] &&
+        "${FF[@]}" -i mp4_moov_end_10m.mp4 -map 0 -c copy -movflags +faststart -f mp4 "$1"
+}
+
+# The MP4's streams, looped to the size wanted, then tags and a cover that
+# mkvpropedit places after the clusters: the layout of a file tagged after it
+# was written.
+mkv_tail() {
+    local out=$1 loops=$2
+    cover && [ -s mp4_moov_end_10m.mp4 ] || return 1
+    cat >work/tags.xml <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<Tags>
+  <Tag>
+    <Targets><TargetTypeValue>50</TargetTypeValue></Targets>
+    <Simple><Name>TITLE</Name><String>Large Bench Movie</String></Simple>
+    <Simple><Name>ARTIST</Name><String>Bench Artist</String></Simple>
+    <Simple><Name>DATE_RELEASED</Name><String>2024</String></Simple>
+    <Simple><Name>GENRE</Name><String>Documentary</String></Simple>
+  </Tag>
+</Tags>
+EOF
+    "${FF[@]}" -stream_loop "$loops" -i mp4_moov_end_10m.mp4 -map 0 -c copy -f matroska "$out" &&
+        mkvpropedit -q "$out" --tags global:work/tags.xml \
+            --attachment-name cover.jpg --attachment-mime-type image/jpeg \
+            --add-attachment work/cover.jpg
+}
+mkv_10m() { mkv_tail "$1" 0; }
+mkv_100m() { mkv_tail "$1" 9; }
+
+playlist() {
+    awk 'BEGIN {
+        print "#EXTM3U"
+        for (i = 1; i <= 100000; i++) {
+            artist = i % 997
+            printf "#EXTINF:%d,Artist %d - Track %d\n", 120 + i % 300, artist, i
+            printf "Music/Artist %d/Album %d/%05d Track %d.mp3\n", artist, i % 89, i, i
+        }
+    }' >"$1"
+}
+
+produce mp3_cbr128_5m.mp3 mp3_plain ffmpeg lame
+produce mp3_cbr128_5m_id3.mp3 mp3_tagged ffmpeg lame
+produce jpeg_exif_5m.jpg jpeg convert exiftool
+produce png_5m.png png convert
+produce mp4_moov_end_10m.mp4 mp4_end ffmpeg
+produce mp4_moov_start_10m.mp4 mp4_start ffmpeg
+produce mkv_tail_10m.mkv mkv_10m ffmpeg mkvpropedit
+produce mkv_tail_100m.mkv mkv_100m ffmpeg mkvpropedit
+produce playlist_100k.m3u playlist awk
+# Only the finished files stay: the benchmark reads every file here.
+rm -rf work
+exit 0
