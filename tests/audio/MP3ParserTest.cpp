@@ -411,7 +411,8 @@ TEST(MP3Parser, WalkReadCalls) {
     ASSERT_TRUE(io.mInfo);
     EXPECT_LE(io.mReads, 2u + 1u + 11u + vbr.size() / (8192 - 522) + 1);
 
-    // The fixture: 85 KB, with its first frame (the Xing one) near the start.
+    // The fixture: 85 KB of frames no longer than 1044 bytes (320 kbit/s at
+    // 44.1 kHz), the first 16 of them read on their own at most.
     std::vector<uint8_t> fixture = ReadDataFile("mp3/vbr_xing.mp3");
     ASSERT_FALSE(fixture.empty());
     for (bool fullFile : {false, true}) {
