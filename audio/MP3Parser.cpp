@@ -84,10 +84,9 @@ bool ReadAt(qvMediaParserStream& aStream, qvuint64 aPos, void* aBuffer, uint32 a
     return true;
 }
 
-// Bytes read ahead by the frame walk in one call once it is past the frames
-// that decide a constant rate: from there on it may take every frame of the
-// file, and on a network stream each read is a round trip that costs far more
-// than the bytes.
+// Bytes read ahead by the frame walk in one call once the rate is known to
+// vary: from there on it takes 256 frames or every frame of the file, and on a
+// network stream each read is a round trip that costs far more than the bytes.
 constexpr uint32 kReadAheadSize = 8192;
 
 // The last block read by the walk and its search, cut at the media size. A
@@ -132,8 +131,8 @@ class qvReadAhead {
 };
 
 // A frame header from the block, or read on its own where the block cannot
-// give it. Until a constant rate is ruled out, the walk needs a few headers
-// only, so the block is not refilled for them.
+// give it. Until a constant rate is ruled out, the walk may need no more than
+// 16 headers, so the block is not refilled for them.
 bool ReadHeader(qvMediaParserStream& aStream, qvReadAhead& aBlock, qvuint64 aPos, bool afReadAhead,
                 uint8 (&aHeader)[4]) {
     const uint8* bytes = aBlock.Take(aPos, sizeof aHeader, afReadAhead ? kReadAheadSize : 0);
@@ -321,8 +320,7 @@ bool MP3Parser::MP3Parse(qvMediaParserStream& aStream, qvuint64 aTagHeaderSize,
         bool endReached = false;
         qvuint64 found = SearchHeader(aStream, walk.mOffset, &endReached, &block);
         uint8 header[4];
-        if (found == kNoHeader ||
-            !ReadHeader(aStream, block, found, walk.mFrames >= kCBRFrames, header)) {
+        if (found == kNoHeader || !ReadHeader(aStream, block, found, walk.mfVBR, header)) {
             // Frames already counted stand when the data ends before another one.
             if (walk.mFrames > 0 && (found != kNoHeader || endReached)) break;
             QV_LOG_WARNING("MP3: Start frame not found (too far or read failed)\n");
@@ -339,7 +337,7 @@ bool MP3Parser::MP3Parse(qvMediaParserStream& aStream, qvuint64 aTagHeaderSize,
                 done = true;
                 break;
             }
-            if (!ReadHeader(aStream, block, walk.mOffset, walk.mFrames >= kCBRFrames, header)) {
+            if (!ReadHeader(aStream, block, walk.mOffset, walk.mfVBR, header)) {
                 QV_LOG_WARNING("MP3: Unable to read offset: %llu\n",
                                static_cast<unsigned long long>(walk.mOffset));
                 return false;

@@ -399,27 +399,28 @@ TEST(MP3Parser, WalkReadCalls) {
     EXPECT_EQ(io.mInfo->GetUInt32(kqvInfo_AudioBitRate, 0), 128000u);
     EXPECT_EQ(io.mReads, 2u + 1u + 11u);
 
-    // A variable rate takes 256 frames, or every frame with the full-file
-    // setting; past the 16th, the headers come from 8 KiB blocks, one per at
-    // most 8192 - 522 bytes of frames. A read per frame would be 258 or more.
+    // A variable rate, seen at the second frame, takes 256 frames or every
+    // frame with the full-file setting; past the search window the headers
+    // come from 8 KiB blocks, one per at most 8192 - 522 bytes of frames. A
+    // read per frame would be 250 or more.
     std::vector<uint8_t> vbr = AlternatingFrames(500);
     io = ParseCounted(vbr, false);
     ASSERT_TRUE(io.mInfo);
     EXPECT_EQ(io.mInfo->GetUInt32(kqvInfo_AudioBitRate, 0), kVariable);
-    EXPECT_LE(io.mReads, 2u + 1u + 11u + (128 * kPair - 8 * kPair) / (8192 - 522) + 1);
+    EXPECT_LE(io.mReads, 2u + 1u + 128 * kPair / (8192 - 522) + 1);
     io = ParseCounted(vbr, true);
     ASSERT_TRUE(io.mInfo);
-    EXPECT_LE(io.mReads, 2u + 1u + 11u + vbr.size() / (8192 - 522) + 1);
+    EXPECT_LE(io.mReads, 2u + 1u + vbr.size() / (8192 - 522) + 1);
 
     // The fixture: 85 KB of frames no longer than 1044 bytes (320 kbit/s at
-    // 44.1 kHz), the first 16 of them read on their own at most.
+    // 44.1 kHz).
     std::vector<uint8_t> fixture = ReadDataFile("mp3/vbr_xing.mp3");
     ASSERT_FALSE(fixture.empty());
     for (bool fullFile : {false, true}) {
         SCOPED_TRACE(fullFile);
         io = ParseCounted(fixture, fullFile);
         ASSERT_TRUE(io.mInfo);
-        EXPECT_LE(io.mReads, 2u + 1u + 16u + fixture.size() / (8192 - 1044) + 1);
+        EXPECT_LE(io.mReads, 2u + 1u + fixture.size() / (8192 - 1044) + 1);
     }
 }
 
@@ -431,7 +432,7 @@ TEST(MP3Parser, ReadFailureInsideTheWalk) {
         qvuint64 mFailedHeader;  // 0: the walk never reads there
     };
     const Case cases[] = {
-        // The header of frame 10, among those read on their own.
+        // The header of frame 10, inside the first block the walk asks for.
         {5 * kPair + 2, 5 * kPair},
         // Frame 100's header, far past where a block read first meets the
         // failing bytes: the headers before it still read.
