@@ -84,6 +84,65 @@ bool ReadAt(qvMediaParserStream& aStream, qvuint64 aPos, void* aBuffer, uint32 a
     return true;
 }
 
+// Bytes read ahead by the frame walk in one call once the rate is known to
+// vary: from there on it takes 256 frames or every frame of the file, and on a
+// network stream each read is a round trip that costs far more than the bytes.
+constexpr uint32 kReadAheadSize = 8192;
+
+// The last block read by the walk and its search, cut at the media size. A
+// refill that fails or comes back short is dropped and the caller reads the
+// bytes itself, as it did without the block, so that a read failure shows at
+// the same offset with the same outcome.
+class qvReadAhead {
+  public:
+    qvReadAhead(qvMediaParserStream& aStream, qvuint64 aMediaSize)
+        : mStream(aStream), mMediaSize(aMediaSize) {}
+
+    // aCount bytes at aPos; when they are not in the block, it is refilled
+    // with aFillSize bytes at aPos (none for 0). nullptr when they cannot be
+    // given from the block.
+    const uint8* Take(qvuint64 aPos, uint32 aCount, uint32 aFillSize) {
+        if (!Holds(aPos, aCount)) {
+            if (aFillSize < aCount) return nullptr;
+            Fill(aPos, aFillSize);
+        }
+        return Holds(aPos, aCount) ? mBlock + (aPos - mStart) : nullptr;
+    }
+
+  private:
+    bool Holds(qvuint64 aPos, uint32 aCount) const {
+        return aPos >= mStart && aPos - mStart <= mLength && mLength - (aPos - mStart) >= aCount;
+    }
+
+    void Fill(qvuint64 aPos, uint32 aSize) {
+        mStart = aPos;
+        mLength = 0;
+        if (aPos >= mMediaSize) return;
+        uint32 count = aSize < kReadAheadSize ? aSize : kReadAheadSize;
+        if (mMediaSize - aPos < count) count = static_cast<uint32>(mMediaSize - aPos);
+        if (mStream.ReadFrom(aPos, &count, mBlock)) mLength = count;
+    }
+
+    qvMediaParserStream& mStream;
+    const qvuint64 mMediaSize;
+    qvuint64 mStart = 0;
+    uint32 mLength = 0;
+    uint8 mBlock[kReadAheadSize];
+};
+
+// A frame header from the block, or read on its own where the block cannot
+// give it. Until a constant rate is ruled out, the walk may need no more than
+// 16 headers, so the block is not refilled for them.
+bool ReadHeader(qvMediaParserStream& aStream, qvReadAhead& aBlock, qvuint64 aPos, bool afReadAhead,
+                uint8 (&aHeader)[4]) {
+    const uint8* bytes = aBlock.Take(aPos, sizeof aHeader, afReadAhead ? kReadAheadSize : 0);
+    if (bytes) {
+        std::memcpy(aHeader, bytes, sizeof aHeader);
+        return true;
+    }
+    return ReadAt(aStream, aPos, aHeader, sizeof aHeader);
+}
+
 // State of the frame walk; the frame count, the sum and the VBR flag carry
 // over resynchronisations.
 struct qvWalk {
@@ -143,6 +202,46 @@ qvFrameStep CountFrame(const uint8* aHeader, qvWalk& aWalk) {
     return kStep_Next;
 }
 
+// FindHeader's search; with aBlock, the windows are taken from it where it
+// can serve them.
+qvuint64 SearchHeader(qvMediaParserStream& aStream, qvuint64 aStart, bool* afEndReached,
+                      qvReadAhead* aBlock) {
+    bool endReached = false;
+    const qvuint64 mediaSize = aStream.GetMediaSize();
+    uint8 window[kSearchWindow];
+    for (qvuint64 start = aStart; start - aStart < kMaxSearchLength; start += kSearchStep) {
+        // The last window is cut at the end of the data, so that a frame in
+        // the last bytes of the file is still found.
+        uint32 count = kSearchWindow;
+        if (mediaSize != 0 && start >= mediaSize) {
+            count = 0;
+        } else if (mediaSize != 0 && mediaSize - start < count) {
+            count = static_cast<uint32>(mediaSize - start);
+        }
+        const uint8* bytes = (aBlock && count != 0) ? aBlock->Take(start, count, count) : nullptr;
+        if (!bytes) {
+            if (count != 0 && !aStream.ReadFrom(start, &count, window)) {
+                QV_LOG_ERROR("MP3Parser::FindHeader: ReadAt failed at offset: %llu\n",
+                             static_cast<unsigned long long>(start));
+                return MP3Parser::kNoHeader;
+            }
+            bytes = window;
+        }
+        for (uint32 i = 0; i + 2 < count; ++i) {
+            if (!IsCandidate(bytes + i)) continue;
+            if (!aStream.Seek(start + i, qvMediaParserStream::SeekFromStart))
+                return MP3Parser::kNoHeader;
+            return start + i;
+        }
+        if (count < kSearchWindow) {
+            endReached = true;
+            break;
+        }
+    }
+    if (afEndReached) *afEndReached = endReached;
+    return MP3Parser::kNoHeader;
+}
+
 }  // namespace
 
 MP3Parser::MP3Parser(qvPropertyList* aProperties)
@@ -198,41 +297,14 @@ bool MP3Parser::MP3Extract(qvMediaParserStream& aStream, qvMediaInfo* anInfo) {
 }
 
 qvuint64 MP3Parser::FindHeader(qvMediaParserStream& aStream, qvuint64 aStart, bool* afEndReached) {
-    bool endReached = false;
-    const qvuint64 mediaSize = aStream.GetMediaSize();
-    uint8 window[kSearchWindow];
-    for (qvuint64 start = aStart; start - aStart < kMaxSearchLength; start += kSearchStep) {
-        // The last window is cut at the end of the data, so that a frame in
-        // the last bytes of the file is still found.
-        uint32 count = kSearchWindow;
-        if (mediaSize != 0 && start >= mediaSize) {
-            count = 0;
-        } else if (mediaSize != 0 && mediaSize - start < count) {
-            count = static_cast<uint32>(mediaSize - start);
-        }
-        if (count != 0 && !aStream.ReadFrom(start, &count, window)) {
-            QV_LOG_ERROR("MP3Parser::FindHeader: ReadAt failed at offset: %llu\n",
-                         static_cast<unsigned long long>(start));
-            return kNoHeader;
-        }
-        for (uint32 i = 0; i + 2 < count; ++i) {
-            if (!IsCandidate(window + i)) continue;
-            if (!aStream.Seek(start + i, qvMediaParserStream::SeekFromStart)) return kNoHeader;
-            return start + i;
-        }
-        if (count < kSearchWindow) {
-            endReached = true;
-            break;
-        }
-    }
-    if (afEndReached) *afEndReached = endReached;
-    return kNoHeader;
+    return SearchHeader(aStream, aStart, afEndReached, nullptr);
 }
 
 bool MP3Parser::MP3Parse(qvMediaParserStream& aStream, qvuint64 aTagHeaderSize,
                          qvMP3Frames& aFrames) {
     const bool fullFile = IsParseFullFileIfVBR();
     const qvuint64 mediaSize = aStream.GetMediaSize();
+    qvReadAhead block(aStream, mediaSize);
     qvWalk walk;
     walk.mOffset = aTagHeaderSize;
     bool done = false;
@@ -246,9 +318,9 @@ bool MP3Parser::MP3Parse(qvMediaParserStream& aStream, qvuint64 aTagHeaderSize,
             return false;
         }
         bool endReached = false;
-        qvuint64 found = FindHeader(aStream, walk.mOffset, &endReached);
+        qvuint64 found = SearchHeader(aStream, walk.mOffset, &endReached, &block);
         uint8 header[4];
-        if (found == kNoHeader || !ReadAt(aStream, found, header, sizeof header)) {
+        if (found == kNoHeader || !ReadHeader(aStream, block, found, walk.mfVBR, header)) {
             // Frames already counted stand when the data ends before another one.
             if (walk.mFrames > 0 && (found != kNoHeader || endReached)) break;
             QV_LOG_WARNING("MP3: Start frame not found (too far or read failed)\n");
@@ -265,7 +337,7 @@ bool MP3Parser::MP3Parse(qvMediaParserStream& aStream, qvuint64 aTagHeaderSize,
                 done = true;
                 break;
             }
-            if (!ReadAt(aStream, walk.mOffset, header, sizeof header)) {
+            if (!ReadHeader(aStream, block, walk.mOffset, walk.mfVBR, header)) {
                 QV_LOG_WARNING("MP3: Unable to read offset: %llu\n",
                                static_cast<unsigned long long>(walk.mOffset));
                 return false;

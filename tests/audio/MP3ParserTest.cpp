@@ -338,6 +338,129 @@ TEST(MP3Parser, FullFileWalkBeyondFourGigabytes) {
     EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), LargeMpegStream::kSize / average / 125);
 }
 
+// A memory stream whose reads fail, with what they could give, once they
+// touch the bytes at mFailAt and after.
+class FailingTailStream : public qvMemoryMediaStream {
+  public:
+    FailingTailStream(const std::vector<uint8_t>& aBytes, qvuint64 aFailAt)
+        : qvMemoryMediaStream(aBytes.data(), aBytes.size()), mFailAt(aFailAt) {}
+
+  protected:
+    bool ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer, uint32* aRead) override {
+        bool ok = qvMemoryMediaStream::ReadAt(aOffset, aCount, aBuffer, aRead);
+        if (aOffset + aCount <= mFailAt) return ok;
+        *aRead = aOffset >= mFailAt ? 0 : std::min<uint32>(*aRead, mFailAt - aOffset);
+        return false;
+    }
+
+  private:
+    qvuint64 mFailAt;
+};
+
+struct WalkIo {
+    std::unique_ptr<qvMediaInfo> mInfo;
+    qvuint64 mReads = 0;
+};
+
+WalkIo ParseCounted(const std::vector<uint8_t>& aBytes, bool afFullFile) {
+    qvMediaParserManager manager;
+    qvMimeTypesDotIniParser settings;
+    settings.SetParseFullFileIfVBR(afFullFile);
+    manager.SetMimeTypes(settings);
+    MP3Parser parser(nullptr);
+    parser.SetParserManager(&manager);
+    qvMemoryMediaStream stream(aBytes.data(), aBytes.size());
+    WalkIo io;
+    io.mInfo.reset(parser.Parse(stream));
+    io.mReads = stream.GetReadCount();
+    return io;
+}
+
+// Untagged frames alternating 128 and 160 kbit/s: 417 and 522 bytes.
+std::vector<uint8_t> AlternatingFrames(int aPairs) {
+    std::vector<uint8_t> file;
+    for (int i = 0; i < aPairs; ++i) {
+        AppendMpegFrames(file, Rate(9, 128), 1);
+        AppendMpegFrames(file, Rate(10, 160), 1);
+    }
+    return file;
+}
+
+constexpr qvuint64 kPair = 417 + 522;
+
+TEST(MP3Parser, WalkReadCalls) {
+    // Before the walk: the first bytes and the ID3v1 block. The 2048-byte
+    // search window holds the headers of frames 0-4 (417 × 4 + 4 bytes);
+    // frames 5-15 are read on their own, and 16 frames decide a constant rate.
+    std::vector<uint8_t> cbr;
+    AppendMpegFrames(cbr, Rate(9, 128), 2000);
+    WalkIo io = ParseCounted(cbr, false);
+    ASSERT_TRUE(io.mInfo);
+    EXPECT_EQ(io.mInfo->GetUInt32(kqvInfo_AudioBitRate, 0), 128000u);
+    EXPECT_EQ(io.mReads, 2u + 1u + 11u);
+
+    // A variable rate, seen at the second frame, takes 256 frames or every
+    // frame with the full-file setting; past the search window the headers
+    // come from 8 KiB blocks, one per at most 8192 - 522 bytes of frames. A
+    // read per frame would be 250 or more.
+    std::vector<uint8_t> vbr = AlternatingFrames(500);
+    io = ParseCounted(vbr, false);
+    ASSERT_TRUE(io.mInfo);
+    EXPECT_EQ(io.mInfo->GetUInt32(kqvInfo_AudioBitRate, 0), kVariable);
+    EXPECT_LE(io.mReads, 2u + 1u + 128 * kPair / (8192 - 522) + 1);
+    io = ParseCounted(vbr, true);
+    ASSERT_TRUE(io.mInfo);
+    EXPECT_LE(io.mReads, 2u + 1u + vbr.size() / (8192 - 522) + 1);
+
+    // The fixture: 85 KB of frames no longer than 1044 bytes (320 kbit/s at
+    // 44.1 kHz).
+    std::vector<uint8_t> fixture = ReadDataFile("mp3/vbr_xing.mp3");
+    ASSERT_FALSE(fixture.empty());
+    for (bool fullFile : {false, true}) {
+        SCOPED_TRACE(fullFile);
+        io = ParseCounted(fixture, fullFile);
+        ASSERT_TRUE(io.mInfo);
+        EXPECT_LE(io.mReads, 2u + 1u + fixture.size() / (8192 - 1044) + 1);
+    }
+}
+
+TEST(MP3Parser, ReadFailureInsideTheWalk) {
+    // 1000 frames, 256 of them taken; the 16th begins at 8 pairs.
+    std::vector<uint8_t> file = AlternatingFrames(500);
+    struct Case {
+        qvuint64 mFailAt;
+        qvuint64 mFailedHeader;  // 0: the walk never reads there
+    };
+    const Case cases[] = {
+        // The header of frame 10, inside the first block the walk asks for.
+        {5 * kPair + 2, 5 * kPair},
+        // Frame 100's header, far past where a block read first meets the
+        // failing bytes: the headers before it still read.
+        {50 * kPair + 3, 50 * kPair},
+        // Past the header of frame 256, the last one the walk looks at.
+        {128 * kPair + 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mFailAt);
+        LogCapture log;
+        MP3Parser parser(nullptr);
+        FailingTailStream stream(file, c.mFailAt);
+        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+        if (c.mFailedHeader == 0) {
+            ASSERT_TRUE(info);
+            EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), kVariable);
+            // 128 frames each of 128 and 160 kbit/s average 144.
+            EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), file.size() / 144 / 125);
+            EXPECT_FALSE(log.Contains("Unable to read"));
+        } else {
+            EXPECT_FALSE(info);
+            std::string offset = std::to_string(c.mFailedHeader);
+            EXPECT_TRUE(log.Contains("MP3: cannot read 4 bytes at position " + offset + "\n"));
+            EXPECT_TRUE(log.Contains("MP3: Unable to read offset: " + offset + "\n"));
+        }
+    }
+}
+
 TEST(MP3Parser, Registry) {
     EXPECT_STREQ(qvParserRegistry_TypeForExtension("mp3"), "MP3");
     EXPECT_STREQ(qvParserRegistry_TypeForExtension(".MP3"), "MP3");
