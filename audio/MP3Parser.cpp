@@ -131,11 +131,11 @@ class qvReadAhead {
 };
 
 // A frame header from the block, or read on its own where the block cannot
-// give it. Until a constant rate is ruled out, the walk may need no more than
-// 16 headers, so the block is not refilled for them.
-bool ReadHeader(qvMediaParserStream& aStream, qvReadAhead& aBlock, qvuint64 aPos, bool afReadAhead,
+// give it. On a network stream a read call costs a round trip, so one block
+// read that covers the next frames beats a read per header.
+bool ReadHeader(qvMediaParserStream& aStream, qvReadAhead& aBlock, qvuint64 aPos,
                 uint8 (&aHeader)[4]) {
-    const uint8* bytes = aBlock.Take(aPos, sizeof aHeader, afReadAhead ? kReadAheadSize : 0);
+    const uint8* bytes = aBlock.Take(aPos, sizeof aHeader, kReadAheadSize);
     if (bytes) {
         std::memcpy(aHeader, bytes, sizeof aHeader);
         return true;
@@ -320,7 +320,7 @@ bool MP3Parser::MP3Parse(qvMediaParserStream& aStream, qvuint64 aTagHeaderSize,
         bool endReached = false;
         qvuint64 found = SearchHeader(aStream, walk.mOffset, &endReached, &block);
         uint8 header[4];
-        if (found == kNoHeader || !ReadHeader(aStream, block, found, walk.mfVBR, header)) {
+        if (found == kNoHeader || !ReadHeader(aStream, block, found, header)) {
             // Frames already counted stand when the data ends before another one.
             if (walk.mFrames > 0 && (found != kNoHeader || endReached)) break;
             QV_LOG_WARNING("MP3: Start frame not found (too far or read failed)\n");
@@ -337,7 +337,7 @@ bool MP3Parser::MP3Parse(qvMediaParserStream& aStream, qvuint64 aTagHeaderSize,
                 done = true;
                 break;
             }
-            if (!ReadHeader(aStream, block, walk.mOffset, walk.mfVBR, header)) {
+            if (!ReadHeader(aStream, block, walk.mOffset, header)) {
                 QV_LOG_WARNING("MP3: Unable to read offset: %llu\n",
                                static_cast<unsigned long long>(walk.mOffset));
                 return false;

@@ -68,7 +68,8 @@ TEST(MP3Parser, ConstantRateIsDecidedAfterSixteenFrames) {
     EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), 44100u);
     EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), 2u);
     EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), (4000000u - 4096u) / 128u / 125u);
-    EXPECT_LT(bytesRead, 8192u);
+    // Kilobytes, not megabytes: the tag, one search window and one read-ahead block.
+    EXPECT_LT(bytesRead, 16384u);
 }
 
 TEST(MP3Parser, LengthFrameReplacesTheWalk) {
@@ -302,22 +303,27 @@ class LargeMpegStream : public qvMediaParserStream {
     qvuint64 GetMediaSize() override { return kSize; }
 
   protected:
+    // Zeros with each frame's 4 header bytes laid over them: the walk reads
+    // the whole 4.5 GiB in blocks, so this must not go byte by byte.
     bool ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer, uint32* aRead) override {
+        static const uint8 first[4] = {0xFF, 0xFD, 0xC8, 0xC0};
+        static const uint8 other[4] = {0xFF, 0xFD, 0xE8, 0xC0};
         uint8* out = static_cast<uint8*>(aBuffer);
         uint32 count =
             aOffset >= kSize ? 0 : static_cast<uint32>(std::min<qvuint64>(aCount, kSize - aOffset));
-        for (uint32 i = 0; i < count; ++i) out[i] = ByteAt(aOffset + i);
+        std::memset(out, 0, count);
+        const qvuint64 end = aOffset + count;
+        auto put = [&](qvuint64 aStart, const uint8* aHeader) {
+            for (qvuint64 at = aStart; at < aStart + 4; ++at) {
+                if (at >= aOffset && at < end) out[at - aOffset] = aHeader[at - aStart];
+            }
+        };
+        put(0, first);
+        qvuint64 from = aOffset > kFirst + 3 ? aOffset - 3 : kFirst;
+        qvuint64 start = kFirst + (from - kFirst + kOther - 1) / kOther * kOther;
+        for (; start < end; start += kOther) put(start, other);
         *aRead = count;
         return true;
-    }
-
-  private:
-    static uint8 ByteAt(qvuint64 aOffset) {
-        static const uint8 first[4] = {0xFF, 0xFD, 0xC8, 0xC0};
-        static const uint8 other[4] = {0xFF, 0xFD, 0xE8, 0xC0};
-        if (aOffset < kFirst) return aOffset < 4 ? first[aOffset] : 0;
-        qvuint64 in = (aOffset - kFirst) % kOther;
-        return in < 4 ? other[in] : 0;
     }
 };
 
@@ -390,14 +396,15 @@ constexpr qvuint64 kPair = 417 + 522;
 
 TEST(MP3Parser, WalkReadCalls) {
     // Before the walk: the first bytes and the ID3v1 block. The 2048-byte
-    // search window holds the headers of frames 0-4 (417 × 4 + 4 bytes);
-    // frames 5-15 are read on their own, and 16 frames decide a constant rate.
+    // search window holds the headers of frames 0-4 (417 × 4 + 4 bytes); one
+    // 8 KiB block read at frame 5 holds frames 5-15, and 16 frames decide a
+    // constant rate.
     std::vector<uint8_t> cbr;
     AppendMpegFrames(cbr, Rate(9, 128), 2000);
     WalkIo io = ParseCounted(cbr, false);
     ASSERT_TRUE(io.mInfo);
     EXPECT_EQ(io.mInfo->GetUInt32(kqvInfo_AudioBitRate, 0), 128000u);
-    EXPECT_EQ(io.mReads, 2u + 1u + 11u);
+    EXPECT_EQ(io.mReads, 2u + 1u + 1u);
 
     // A variable rate, seen at the second frame, takes 256 frames or every
     // frame with the full-file setting; past the search window the headers
