@@ -1,6 +1,6 @@
 // The record's vocabulary: keys, the exported key lists, per-track keys,
 // media-type names, UPnP class names, DLNA string forms and the
-// specification-level property.
+// "ParserSpecsLevel" property that widens the DLNA profile sets.
 #pragma once
 
 #include "platform/util/qvTypes.h"
@@ -182,7 +182,7 @@ const char* qvInfoKeyName(const char* aKey);
 // DLNA string forms.
 #define kqvDLNA_ProfilePrefix "DLNA.ORG_PN="
 
-// The specification-level property.
+// The level property that widens the DLNA profile sets.
 #define kProperty_Parser_SpecsLevel "ParserSpecsLevel"
 enum {
     kProperty_Parser_SpecsLevel_Normal = 0,

@@ -39,10 +39,10 @@ std::unique_ptr<qvMediaInfo> Parse(const std::vector<uint8_t>& aBytes, bool afFu
 }
 
 MpegFrameSpec Rate(uint32_t aIndex, uint32_t aKbps) {
-    MpegFrameSpec spec;
-    spec.mBitRateIndex = aIndex;
-    spec.mBitRateKbps = aKbps;
-    return spec;
+    MpegFrameSpec frame;
+    frame.mBitRateIndex = aIndex;
+    frame.mBitRateKbps = aKbps;
+    return frame;
 }
 
 void ExpectTagFreeRecord(const qvMediaInfo& anInfo) {
