@@ -23,7 +23,7 @@
 #include "bench/ProcIO.h"
 #include "bench/TableReporter.h"
 #include "frame/qvInfoKeys.h"
-#include "frame/qvParserRegistry.h"
+#include "registry/qvParserRegistry.h"
 #include "platform/streams/qvFileMediaStream.h"
 #include "platform/streams/qvMemoryMediaStream.h"
 

@@ -1,6 +1,12 @@
 // A cursor over bytes in memory for headers and tables. Every read is checked
 // against what is left; the first failed read sets a sticky failure flag, so a
 // block of fixed fields can be read and then checked once with Ok().
+//
+// A cursor knows the file offset of its first byte (0 for bytes that do not
+// come from a file), so FileOffset() names the absolute position of the next
+// read without pointer arithmetic; Sub keeps it. The 16- and 32-bit reads
+// without an explicit order (Get16, Get32, Get64) follow the order set with
+// SetBigEndian, for formats that declare it in their header (TIFF, EXIF).
 #pragma once
 
 #include <cstring>
@@ -12,6 +18,8 @@ class qvByteCursor {
     qvByteCursor() = default;
     qvByteCursor(const void* aData, size_t aSize)
         : mData(static_cast<const uint8*>(aData)), mSize(aData ? aSize : 0) {}
+    qvByteCursor(const void* aData, size_t aSize, qvuint64 aFileOffset)
+        : mData(static_cast<const uint8*>(aData)), mSize(aData ? aSize : 0), mBase(aFileOffset) {}
 
     size_t Size() const { return mSize; }
     size_t Position() const { return mPos; }
@@ -19,6 +27,11 @@ class qvByteCursor {
     bool Ok() const { return !mfFailed; }
     bool Failed() const { return mfFailed; }
     bool AtEnd() const { return mPos == mSize; }
+    // The file offset of the first byte, and of the next byte to be read.
+    qvuint64 BaseOffset() const { return mBase; }
+    qvuint64 FileOffset() const { return mBase + mPos; }
+    bool IsBigEndian() const { return mfBigEndian; }
+    void SetBigEndian(bool afBigEndian) { mfBigEndian = afBigEndian; }
     // The bytes from the current position; Remaining() of them may be read.
     const uint8* Here() const { return mData + mPos; }
     const uint8* Data() const { return mData; }
@@ -43,7 +56,8 @@ class qvByteCursor {
     // A cursor over the next aCount bytes; this cursor moves past them.
     [[nodiscard]] bool Sub(size_t aCount, qvByteCursor& aOut) {
         if (!Has(aCount)) return Fail();
-        aOut = qvByteCursor(mData + mPos, aCount);
+        aOut = qvByteCursor(mData + mPos, aCount, mBase + mPos);
+        aOut.mfBigEndian = mfBigEndian;
         mPos += aCount;
         return true;
     }
@@ -56,6 +70,10 @@ class qvByteCursor {
     [[nodiscard]] bool LE24(uint32& aValue) { return ReadUnsigned(3, false, aValue); }
     [[nodiscard]] bool LE32(uint32& aValue) { return ReadUnsigned(4, false, aValue); }
     [[nodiscard]] bool LE64(qvuint64& aValue) { return ReadUnsigned(8, false, aValue); }
+    // In the order set with SetBigEndian (big-endian by default).
+    [[nodiscard]] bool Get16(uint16& aValue) { return ReadUnsigned(2, mfBigEndian, aValue); }
+    [[nodiscard]] bool Get32(uint32& aValue) { return ReadUnsigned(4, mfBigEndian, aValue); }
+    [[nodiscard]] bool Get64(qvuint64& aValue) { return ReadUnsigned(8, mfBigEndian, aValue); }
     // Big-endian unsigned value of 1 to 8 bytes.
     [[nodiscard]] bool BEN(size_t aCount, qvuint64& aValue) {
         if (aCount == 0 || aCount > 8) return Fail();
@@ -87,5 +105,7 @@ class qvByteCursor {
     const uint8* mData = nullptr;
     size_t mSize = 0;
     size_t mPos = 0;
+    qvuint64 mBase = 0;
     bool mfFailed = false;
+    bool mfBigEndian = true;
 };

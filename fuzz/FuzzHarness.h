@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "frame/qvInfoKeys.h"
-#include "frame/qvParserRegistry.h"
+#include "registry/qvParserRegistry.h"
 #include "platform/framework/qvElementaryStreamParser.h"
 #include "platform/framework/qvMediaParserManager.h"
 #include "platform/log/qvLog.h"

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "frame/qvParserRegistry.h"
+#include "registry/qvParserRegistry.h"
 #include "tests/support/ParseHelpers.h"
 #include "tools/qvprobe/Probe.h"
 

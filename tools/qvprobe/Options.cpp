@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "frame/qvInfoKeys.h"
-#include "frame/qvParserRegistry.h"
+#include "registry/qvParserRegistry.h"
 #include "platform/log/qvLog.h"
 #include "tools/qvprobe/PlaylistProbe.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "frame/qvInfoKeys.h"
-#include "frame/qvParserRegistry.h"
+#include "registry/qvParserRegistry.h"
 #include "platform/streams/qvFileMediaStream.h"
 #include "tools/qvprobe/JsonWriter.h"
 #include "tools/qvprobe/PlaylistProbe.h"

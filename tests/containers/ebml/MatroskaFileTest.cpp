@@ -7,7 +7,7 @@
 #include <string>
 
 #include "containers/ebml/qvMatroskaFile.h"
-#include "containers/qvMatroskaStream.h"
+#include "containers/matroska/qvMatroskaStream.h"
 #include "platform/streams/qvMemoryMediaStream.h"
 #include "tests/support/EbmlBuilder.h"
 

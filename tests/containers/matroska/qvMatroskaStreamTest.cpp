@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "containers/qvMatroskaStream.h"
+#include "containers/matroska/qvMatroskaStream.h"
 #include "platform/streams/qvMemoryMediaStream.h"
 #include "tests/support/LogCapture.h"
 

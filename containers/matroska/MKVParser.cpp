@@ -1,13 +1,13 @@
-#include "containers/MKVParser.h"
+#include "containers/matroska/MKVParser.h"
 
 #include <cstring>
 #include <new>
 
 #include "containers/ebml/qvMatroskaFile.h"
-#include "containers/qvMatroskaStream.h"
+#include "containers/matroska/qvMatroskaStream.h"
 #include "frame/qvInfoKeys.h"
 #include "platform/log/qvLog.h"
-#include "video/qvAVC_SPS.h"
+#include "video/avc/qvAVC_SPS.h"
 
 #define kqvMimeType_Video_MKV "video/x-matroska"
 #define kqvMimeType_Audio_MKA "audio/x-matroska"

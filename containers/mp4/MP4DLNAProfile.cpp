@@ -3,7 +3,7 @@
 // CFF audio constraints.
 #include <cstring>
 
-#include "containers/MP4Parser.h"
+#include "containers/mp4/MP4Parser.h"
 #include "frame/qvInfoKeys.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "containers/MP4Parser.h"
+#include "containers/mp4/MP4Parser.h"
 #include "frame/qvInfoKeys.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // single DLNA profile MP3.
 #pragma once
 
-#include "audio/ID3TagReader.h"
+#include "audio/id3/ID3TagReader.h"
 #include "platform/framework/qvMediaParser.h"
 
 class MP3Parser : public qvMediaParser {

@@ -1,13 +1,13 @@
-#include "frame/qvParserRegistry.h"
+#include "registry/qvParserRegistry.h"
 
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "audio/MP3Parser.h"
-#include "audio/WAVParser.h"
-#include "containers/MKVParser.h"
-#include "containers/MP4Parser.h"
+#include "audio/mpega/MP3Parser.h"
+#include "audio/riff/WAVParser.h"
+#include "containers/matroska/MKVParser.h"
+#include "containers/mp4/MP4Parser.h"
 #include "frame/qvInfoKeys.h"
 #include "image/BMPParser.h"
 #include "image/GIFParser.h"
@@ -43,9 +43,9 @@ const qvParserEntry sParsers[] = {
     // After the strong signatures, before the raw frame-sync formats: an
     // ID3v2 header is a strong signature, but untagged files are recognised
     // by their frame sync alone.
-    {kqvMediaType_MP3, "mp3", Make<MP3Parser>},
+    {kqvMediaType_MP3, "mp3", Make<MP3Parser>, nullptr, true},
     // Two letters of signature: after every stronger one.
-    {kqvMediaType_BMP, "bmp", Make<BMPParser>},
+    {kqvMediaType_BMP, "bmp", Make<BMPParser>, nullptr, true},
 };
 
 const qvEltStreamParserEntry sEltStreamParsers[] = {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "frame/qvParserRegistry.h"
+#include "registry/qvParserRegistry.h"
 #include "platform/streams/qvMemoryMediaStream.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <random>
 #include <string>
 
-#include "containers/MKVParser.h"
+#include "containers/matroska/MKVParser.h"
 #include "frame/qvInfoKeys.h"
-#include "frame/qvParserRegistry.h"
+#include "registry/qvParserRegistry.h"
 #include "platform/streams/qvMemoryMediaStream.h"
 #include "tests/support/EbmlBuilder.h"
 #include "tests/support/LogCapture.h"

@@ -1,4 +1,4 @@
-#include "audio/MP3Parser.h"
+#include "audio/mpega/MP3Parser.h"
 
 #include <cstring>
 #include <new>

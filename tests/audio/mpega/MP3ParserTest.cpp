@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/MP3Parser.h"
+#include "audio/mpega/MP3Parser.h"
 #include "frame/qvInfoKeys.h"
-#include "frame/qvParserRegistry.h"
+#include "registry/qvParserRegistry.h"
 #include "platform/framework/qvMediaParserManager.h"
 #include "platform/streams/qvMemoryMediaStream.h"
 #include "tests/support/Id3Builder.h"

@@ -3,6 +3,7 @@
 // extension says nothing.
 #pragma once
 
+#include "frame/qvProbe.h"
 #include "platform/framework/qvElementaryStreamParser.h"
 #include "platform/framework/qvMediaParser.h"
 
@@ -13,6 +14,11 @@ struct qvParserEntry {
     // Lower-case extensions without the dot, separated by blanks.
     const char* mExtensions;
     qvMediaParser* (*mCreate)(qvPropertyList* aProperties);
+    // The parser's look at the head block; NULL answers "maybe".
+    qvParserProbe mProbe = nullptr;
+    // Recognised by a frame sync or a two-letter mark rather than a signature
+    // of its own: tried after every parser whose probe says "yes".
+    bool mfWeakSignature = false;
 };
 
 struct qvEltStreamParserEntry {

@@ -1,4 +1,4 @@
-#include "video/qvAVC_SPS.h"
+#include "video/avc/qvAVC_SPS.h"
 
 #include "frame/qvInfoKeys.h"
 #include "platform/util/qvBitString.h"

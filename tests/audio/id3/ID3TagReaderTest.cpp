@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/ID3TagReader.h"
+#include "audio/id3/ID3TagReader.h"
 #include "platform/streams/qvMemoryMediaStream.h"
 #include "tests/support/Id3Builder.h"
 #include "tests/support/LogCapture.h"

@@ -1,4 +1,4 @@
-#include "audio/ID3TagReader.h"
+#include "audio/id3/ID3TagReader.h"
 
 #include <cstring>
 

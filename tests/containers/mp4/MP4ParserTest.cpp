@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "containers/MP4Parser.h"
+#include "containers/mp4/MP4Parser.h"
 #include "containers/isobmff/qvAP4MediaStream.h"
 #include "containers/isobmff/qvIsoFile.h"
 #include "frame/qvInfoKeys.h"
-#include "frame/qvParserRegistry.h"
+#include "registry/qvParserRegistry.h"
 #include "platform/streams/qvMemoryMediaStream.h"
 #include "tests/support/BoxBuilder.h"
 #include "tests/support/LogCapture.h"

@@ -1,4 +1,4 @@
-#include "containers/qvMatroskaStream.h"
+#include "containers/matroska/qvMatroskaStream.h"
 
 #include "platform/log/qvLog.h"
 #include "platform/util/qvMemory.h"

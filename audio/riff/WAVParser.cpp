@@ -1,4 +1,4 @@
-#include "audio/WAVParser.h"
+#include "audio/riff/WAVParser.h"
 
 #include <cstring>
 #include <new>

@@ -6,7 +6,7 @@
 
 #include "frame/qvInfoKeys.h"
 #include "tests/support/AvcSpsBuilder.h"
-#include "video/qvAVC_SPS.h"
+#include "video/avc/qvAVC_SPS.h"
 
 namespace {
 

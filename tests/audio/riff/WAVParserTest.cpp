@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/WAVParser.h"
+#include "audio/riff/WAVParser.h"
 #include "frame/qvInfoKeys.h"
 #include "tests/support/ParseHelpers.h"
 #include "tests/support/RiffBuilder.h"

@@ -1,4 +1,4 @@
-#include "containers/MP4Parser.h"
+#include "containers/mp4/MP4Parser.h"
 
 #include <cstring>
 #include <memory>

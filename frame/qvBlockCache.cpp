@@ -1,0 +1,100 @@
+#include "frame/qvBlockCache.h"
+
+#include <algorithm>
+#include <cstring>
+
+qvBlockCache::qvBlockCache(const qvStreamWindow& aWindow, uint32 aBlockSize)
+    : mWindow(aWindow), mBlockSize(aBlockSize ? aBlockSize : kDefaultBlockSize) {}
+
+bool qvBlockCache::Holds(qvuint64 aOffset, qvuint64 aCount) const {
+    return aOffset >= mStart && aOffset - mStart <= mLength && aCount <= mLength - (aOffset - mStart);
+}
+
+qvByteCursor qvBlockCache::Cursor(qvuint64 aOffset, uint32 aCount) const {
+    return qvByteCursor(mBlock.data() + (aOffset - mStart), aCount, mWindow.Start() + aOffset);
+}
+
+void qvBlockCache::Adopt(qvuint64 aOffset, const uint8* aData, uint32 aCount) {
+    if (!aData || aOffset > mWindow.Size()) return;
+    aCount = static_cast<uint32>(std::min<qvuint64>(aCount, mWindow.Size() - aOffset));
+    aCount = std::min(aCount, mBlockSize);
+    mBlock.resize(mBlockSize);
+    std::memcpy(mBlock.data(), aData, aCount);
+    mStart = aOffset;
+    mLength = aCount;
+}
+
+bool qvBlockCache::ReadInto(qvuint64 aOffset, uint32 aCount, uint8* aBuffer, uint32* aRead) {
+    *aRead = aCount;
+    if (aCount == 0) return true;
+    return mWindow.ReadSomeAt(aOffset, aRead, aBuffer);
+}
+
+bool qvBlockCache::Fill(qvuint64 aStart, uint32 aLength) {
+    mBlock.resize(mBlockSize);
+    qvuint64 end = aStart + aLength;
+    qvuint64 heldEnd = mStart + mLength;
+    uint32 got = 0;
+    if (mLength && mStart <= aStart && aStart < heldEnd) {
+        // The new block begins inside the old one: keep the overlap, read after it.
+        uint32 keep = static_cast<uint32>(std::min(heldEnd, end) - aStart);
+        std::memmove(mBlock.data(), mBlock.data() + (aStart - mStart), keep);
+        uint32 read = 0;
+        bool ok = ReadInto(aStart + keep, aLength - keep, mBlock.data() + keep, &read);
+        mStart = aStart;
+        mLength = keep + (ok ? read : 0);
+        return ok;
+    }
+    if (mLength && aStart < mStart && mStart < end) {
+        // The new block ends inside the old one: keep the overlap, read before it.
+        uint32 keep = static_cast<uint32>(std::min(heldEnd, end) - mStart);
+        uint32 before = static_cast<uint32>(mStart - aStart);
+        std::memmove(mBlock.data() + before, mBlock.data(), keep);
+        uint32 read = 0;
+        if (!ReadInto(aStart, before, mBlock.data(), &read) || read != before) {
+            mLength = 0;
+            return false;
+        }
+        mStart = aStart;
+        mLength = before + keep;
+        return true;
+    }
+    bool ok = ReadInto(aStart, aLength, mBlock.data(), &got);
+    mStart = aStart;
+    mLength = ok ? got : 0;
+    return ok;
+}
+
+bool qvBlockCache::Fetch(qvuint64 aOffset, uint32 aCount, qvByteCursor& aOut) {
+    if (aCount > mBlockSize || !mWindow.Contains(aOffset, aCount)) return false;
+    if (!Holds(aOffset, aCount)) {
+        uint32 length = static_cast<uint32>(std::min<qvuint64>(mBlockSize, mWindow.Size() - aOffset));
+        if (!Fill(aOffset, length) || !Holds(aOffset, aCount)) return false;
+    }
+    aOut = Cursor(aOffset, aCount);
+    return true;
+}
+
+bool qvBlockCache::FetchSome(qvuint64 aOffset, uint32 aCount, qvByteCursor& aOut) {
+    if (aOffset >= mWindow.Size()) return false;
+    aCount = static_cast<uint32>(std::min<qvuint64>({aCount, mBlockSize, mWindow.Size() - aOffset}));
+    if (!Holds(aOffset, aCount)) {
+        uint32 length = static_cast<uint32>(std::min<qvuint64>(mBlockSize, mWindow.Size() - aOffset));
+        (void)Fill(aOffset, length);  // a failed read may still leave bytes held
+        if (!Holds(aOffset, 1)) return false;
+        aCount = static_cast<uint32>(std::min<qvuint64>(aCount, mStart + mLength - aOffset));
+    }
+    aOut = Cursor(aOffset, aCount);
+    return true;
+}
+
+bool qvBlockCache::FetchBefore(qvuint64 aEnd, uint32 aCount, qvByteCursor& aOut) {
+    if (aCount > mBlockSize || aEnd < aCount || !mWindow.Contains(aEnd - aCount, aCount)) return false;
+    qvuint64 offset = aEnd - aCount;
+    if (!Holds(offset, aCount)) {
+        qvuint64 start = aEnd > mBlockSize ? aEnd - mBlockSize : 0;
+        if (!Fill(start, static_cast<uint32>(aEnd - start)) || !Holds(offset, aCount)) return false;
+    }
+    aOut = Cursor(offset, aCount);
+    return true;
+}
