@@ -15,6 +15,7 @@
 #include "image/PNGParser.h"
 #include "image/TIFFParser.h"
 #include "platform/util/qvPathName.h"
+#include "registry/qvHeadStream.h"
 
 namespace {
 
@@ -116,24 +117,62 @@ const qvEltStreamParserEntry* qvEltStreamRegistry_Entries(size_t* aCount) {
     return sEltStreamParsers;
 }
 
-qvParseResult qvParserRegistry_Parse(qvMediaParserStream& aStream, const qvParseRequest& aRequest) {
-    qvParseResult result;
-    if (aRequest.mForcedType) {
-        const qvParserEntry* entry = qvParserRegistry_Find(aRequest.mForcedType);
-        if (entry) result.mInfo = RunParser(*entry, aStream, aRequest, result);
-        return result;
+namespace {
+
+constexpr size_t kParserCount = sizeof sParsers / sizeof sParsers[0];
+
+// The parsers to run, in order: the table's order with the extension's parser
+// first, except that a frame-sync parser chosen by extension waits behind any
+// parser whose probe recognised its own signature in the head. With
+// afUseProbes false every parser is tried (the probes' verdicts are checked
+// against that order in the tests).
+size_t PlanParsers(const char* aPath, qvByteCursor aHead, qvuint64 aMediaSize, bool afUseProbes,
+                   const qvParserEntry* aPlan[kParserCount]) {
+    qvProbeScore scores[kParserCount];
+    bool strongYes = false;
+    for (size_t i = 0; i < kParserCount; ++i) {
+        scores[i] = sParsers[i].mProbe ? sParsers[i].mProbe(aHead, aMediaSize) : kqvProbe_Maybe;
+        if (scores[i] == kqvProbe_Yes && !sParsers[i].mfWeakSignature) strongYes = true;
+        if (!afUseProbes && scores[i] == kqvProbe_No) scores[i] = kqvProbe_Maybe;
     }
-    qvPathName path(aRequest.mPath ? aRequest.mPath : "");
+    qvPathName path(aPath ? aPath : "");
     const qvParserEntry* first =
         qvParserRegistry_Find(qvParserRegistry_TypeForExtension(path.GetExtension().CStr()));
-    if (first) {
-        result.mInfo = RunParser(*first, aStream, aRequest, result);
-        if (result.mInfo) return result;
+    if (first && first->mfWeakSignature && strongYes) first = nullptr;
+    size_t count = 0;
+    if (first && scores[first - sParsers] != kqvProbe_No) aPlan[count++] = first;
+    for (size_t i = 0; i < kParserCount; ++i) {
+        if (&sParsers[i] != first && scores[i] != kqvProbe_No) aPlan[count++] = &sParsers[i];
     }
-    for (const qvParserEntry& entry : sParsers) {
-        if (&entry == first) continue;
-        result.mInfo = RunParser(entry, aStream, aRequest, result);
-        if (result.mInfo) return result;
+    return count;
+}
+
+qvParseResult ParseWithPlan(qvMediaParserStream& aStream, const qvParseRequest& aRequest,
+                            bool afUseProbes) {
+    qvParseResult result;
+    qvHeadStream head(aStream, kqvProbe_HeadSize);
+    const qvParserEntry* plan[kParserCount];
+    size_t count = 0;
+    if (aRequest.mForcedType) {
+        const qvParserEntry* entry = qvParserRegistry_Find(aRequest.mForcedType);
+        if (entry) plan[count++] = entry;
+    } else {
+        count = PlanParsers(aRequest.mPath, head.Head(), aStream.GetMediaSize(), afUseProbes, plan);
     }
+    for (size_t i = 0; i < count && !result.mInfo; ++i) {
+        result.mInfo = RunParser(*plan[i], head, aRequest, result);
+    }
+    aStream.CountSeeks(head.GetSeekCount());
     return result;
+}
+
+}  // namespace
+
+qvParseResult qvParserRegistry_Parse(qvMediaParserStream& aStream, const qvParseRequest& aRequest) {
+    return ParseWithPlan(aStream, aRequest, true);
+}
+
+qvParseResult qvParserRegistry_ParseWithoutProbes(qvMediaParserStream& aStream,
+                                                  const qvParseRequest& aRequest) {
+    return ParseWithPlan(aStream, aRequest, false);
 }

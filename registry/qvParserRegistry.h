@@ -51,6 +51,14 @@ struct qvParseResult {
     qvCString mDLNAInfo;           // that parser's protocol-info list
 };
 
-// Offers the stream to the extension's parser, then to every other parser in
-// order, until one gives a record. With a forced type only that parser runs.
+// Reads the file's head block once and asks every parser's probe about it;
+// then offers the stream to the extension's parser and to every other parser
+// in order, skipping those whose probe excluded the file, until one gives a
+// record. A frame-sync parser chosen by extension comes after any parser that
+// recognised its own signature in the head. With a forced type only that
+// parser runs. Reads inside the head block are served from memory.
 qvParseResult qvParserRegistry_Parse(qvMediaParserStream& aStream, const qvParseRequest& aRequest);
+// The same order with every parser run whatever its probe said: the reference
+// that shows a probe excludes only files its parser refuses.
+qvParseResult qvParserRegistry_ParseWithoutProbes(qvMediaParserStream& aStream,
+                                                  const qvParseRequest& aRequest);

@@ -35,6 +35,8 @@ class qvMediaParserStream {
     qvuint64 GetReadCount() const { return mReadCount; }
     qvuint64 GetSeekCount() const { return mSeekCount; }
     void ResetCounters() { mBytesRead = mReadCount = mSeekCount = 0; }
+    // Seeks made on a stream layered over this one.
+    void CountSeeks(qvuint64 aCount) { mSeekCount += aCount; }
 
   protected:
     // Reads up to aCount bytes at aOffset into aBuffer; *aRead gets the count.
