@@ -3,6 +3,7 @@
 // "ParserSpecsLevel" property that widens the DLNA profile sets.
 #pragma once
 
+#include "platform/framework/qvFrameworkNames.h"  // "fs" and the level property
 #include "platform/util/qvTypes.h"
 
 // Keys written and read by the parsers.
@@ -60,7 +61,6 @@
 #define kqvInfo_Album "an"
 #define kqvInfo_MediaReleasedDateTime "da"
 #define kqvInfo_FileExtension "fe"
-#define kqvInfo_FileSize "fs"
 // Keys of the framework that no media parser writes.
 #define kqvInfo_FilePath "fp"
 #define kqvInfo_MediaMetaData "md"
@@ -182,12 +182,3 @@ const char* qvInfoKeyName(const char* aKey);
 // DLNA string forms.
 #define kqvDLNA_ProfilePrefix "DLNA.ORG_PN="
 
-// The level property that widens the DLNA profile sets.
-#define kProperty_Parser_SpecsLevel "ParserSpecsLevel"
-enum {
-    kProperty_Parser_SpecsLevel_Normal = 0,
-    kProperty_Parser_SpecsLevel_CVP2 = 1,
-    kProperty_Parser_SpecsLevel_Advanced = 2,
-    kProperty_Parser_SpecsLevel_Development = 3,
-    kProperty_Parser_SpecsLevel_Count = 4,
-};
