@@ -18,6 +18,8 @@ constexpr const char* kProfile_3GPP = "3gpp";
 constexpr const char* kProfile_DECE = "vnd.dece.mp4";
 
 constexpr uint8 kObjectType_Mpeg4Audio = 0x40;
+// The highest core rate of a mono AudioSpecificConfig taken for HE-AAC v2.
+constexpr uint32 kMaxImplicitPsCoreRate = 24000;
 
 struct qvBrandProfile {
     uint32 mBrand;
@@ -117,6 +119,17 @@ qvCString DeceSuffix(const qvIsoMovie& aMovie) {
     return suffix;
 }
 
+// The channels of an MPEG-4 audio configuration, 0 when it names none. ISO
+// files carry a fixed 2 in the sample entry whatever the stream holds
+// (ISO/IEC 14496-14): the configuration is what the decoder follows.
+uint32 Mpeg4AudioChannelCount(const qvIsoSampleDescription& aDesc) {
+    qvIsoAudioDecoderConfig config;
+    if (aDesc.mObjectTypeId != kObjectType_Mpeg4Audio || !aDesc.mDecoderInfoSize ||
+        !config.Parse(aDesc.mDecoderInfo, aDesc.mDecoderInfoSize))
+        return 0;
+    return AAC_ChannelCount[config.mChannelConfiguration & 15];
+}
+
 // Bit rates of an MPEG-4 elementary stream descriptor; for MPEG-4 audio the
 // codec from the audio object type and the SBR / PS signalling.
 void ExtractMpegInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack,
@@ -142,7 +155,10 @@ void ExtractMpegInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack,
         }
         if (config.mExtension.mfPsPresent) anInfo->Set(codecKey, "HE_AAC_V2");
     }
+    // Implicitly signalled HE-AAC v2 shows its mono core at half the output
+    // rate, so at 24 kHz or below; mono at a higher rate is plain mono.
     if (config.mChannelConfiguration == qvIsoAudioDecoderConfig::CHANNEL_CONFIG_MONO &&
+        config.mSamplingFrequency <= kMaxImplicitPsCoreRate &&
         std::strcmp(aMediaType, kProfile_3GPP) != 0)
         anInfo->Set(codecKey, "HE_AAC_V2");
 }
@@ -316,8 +332,9 @@ void MP4Parser::ExtractSampleInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack,
 
     if (aAudioTrack) {
         if (desc.mfAudio) {
+            uint32 channels = Mpeg4AudioChannelCount(desc);
             anInfo->Set(qvInfoAudioID(aAudioTrack, kqvInfo_AudioChannelCount),
-                        static_cast<uint32>(desc.mChannelCount));
+                        channels ? channels : static_cast<uint32>(desc.mChannelCount));
             anInfo->Set(qvInfoAudioID(aAudioTrack, kqvInfo_AudioSamplingRate), desc.mSampleRate);
             anInfo->Set(qvInfoAudioID(aAudioTrack, kqvInfo_AudioBitsPerSample),
                         static_cast<uint32>(desc.mSampleSize));

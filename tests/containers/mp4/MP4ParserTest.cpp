@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "containers/mp4/MP4Parser.h"
 #include "containers/isobmff/qvAP4MediaStream.h"
 #include "containers/isobmff/qvIsoFile.h"
+#include "containers/mp4/MP4Parser.h"
 #include "frame/qvInfoKeys.h"
-#include "registry/qvParserRegistry.h"
 #include "platform/streams/qvMemoryMediaStream.h"
+#include "registry/qvParserRegistry.h"
 #include "tests/support/BoxBuilder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ParseHelpers.h"
@@ -22,6 +22,9 @@ using box::Bytes;
 // AudioSpecificConfig bytes (ISO/IEC 14496-3 1.6.2.1).
 const Bytes kAscLcStereo44 = {0x12, 0x10};
 const Bytes kAscLcMono44 = {0x12, 0x08};
+const Bytes kAscLcMono32 = {0x12, 0x88};
+const Bytes kAscLcMono24 = {0x13, 0x08};
+const Bytes kAscLcMono22 = {0x13, 0x88};
 // LC core with backward-compatible SBR signalling, SBR absent (what ffmpeg writes).
 const Bytes kAscLcStereoSyncNoSbr = {0x12, 0x10, 0x56, 0xE5, 0x00};
 // Explicit SBR: object type 5, 24 kHz core doubled to 48 kHz, LC core.
@@ -230,8 +233,17 @@ TEST(MP4Parser, AacSignalling) {
          "AAC_LC", -1, 2},
         {"sync extension without SBR, rates equal", "mp42", 2, kAscLcStereoSyncNoSbr, 96000, 96000,
          "AAC_LC", 96000, 2},
-        {"mono outside 3GPP", "mp42", 1, kAscLcMono44, 64000, 64000, "HE_AAC_V2", 64000, 2},
+        // Mono at 24 kHz or below may be the core of implicit HE-AAC v2; above
+        // that it is plain mono.
+        {"mono 44.1 kHz outside 3GPP", "mp42", 1, kAscLcMono44, 64000, 64000, "AAC_LC", 64000, 1},
+        {"mono 32 kHz outside 3GPP", "mp42", 1, kAscLcMono32, 64000, 64000, "AAC_LC", 64000, 1},
+        {"mono 24 kHz outside 3GPP", "mp42", 1, kAscLcMono24, 64000, 64000, "HE_AAC_V2", 64000, 2},
+        {"mono 22.05 kHz outside 3GPP", "mp42", 1, kAscLcMono22, 64000, 64000, "HE_AAC_V2", 64000,
+         2},
         {"mono in 3GPP", "3gp4", 1, kAscLcMono44, 64000, 64000, "AAC_LC", 64000, 1},
+        // ISO muxers write 2 channels in the entry for any stream.
+        {"mono configuration, 2-channel entry", "mp42", 2, kAscLcMono44, 64000, 64000, "AAC_LC",
+         64000, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -646,15 +658,16 @@ TEST(MP4Parser, RealFiles) {
          "DLNA.ORG_PN=AAC_ISO"},
         {"avc_bl_cif_aac.mp4", "video/mp4", 2, "AVC1", 352, 288, 66, 30, "AAC_LC", 48000, 2,
          "DLNA.ORG_PN=AVC_MP4_BL_CIF15_AAC_520"},
-        // Mono AAC outside 3GPP is named HE_AAC_V2 with 2 channels.
-        {"avc_main_sd.mp4", "video/mp4", 1, "AVC1", 720, 576, 77, 30, "HE_AAC_V2", 48000, 2,
+        // Mono AAC-LC at 48 kHz (ffprobe: aac LC, mono) is not taken for HE-AAC v2.
+        {"avc_main_sd.mp4", "video/mp4", 1, "AVC1", 720, 576, 77, 30, "AAC_LC", 48000, 1,
          "DLNA.ORG_PN=AVC_MP4_EU"},
         {"avc_high_1080p.mp4", "video/mp4", 0, "AVC1", 1920, 1080, 100, 40, "", 0, 0,
          "DLNA.ORG_PN=AVC_MP4_EU"},
-        {"h263_aac.3gp", "video/3gpp", 1, "S263", 176, 144, 0, 0, "AAC_LC", 8000, 2,
+        // The sample entry's fixed 2 channels give way to the mono configuration.
+        {"h263_aac.3gp", "video/3gpp", 1, "S263", 176, 144, 0, 0, "AAC_LC", 8000, 1,
          "DLNA.ORG_PN=MPEG4_H263_MP4_P0_L10_AAC"},
         {"fragmented.mp4", "video/mp4", 3, "AVC1", 160, 120, 100, 11, "", 0, 0, ""},
-        {"quicktime.mov", "video/mp4", 1, "AVC1", 160, 120, 100, 11, "HE_AAC_V2", 48000, 2, ""},
+        {"quicktime.mov", "video/mp4", 1, "AVC1", 160, 120, 100, 11, "AAC_LC", 48000, 1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mFile);
