@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/framework/qvFrameworkNames.h"  // "fs" and the level property
+#include "platform/util/qvExport.h"
 #include "platform/util/qvTypes.h"
 
 // Keys written and read by the parsers.
@@ -120,9 +121,9 @@ constexpr uint32 kqvBitRate_Variable = 0xFFFFFFFFu;
 
 // Exported key lists, NULL-terminated, typed by value.
 extern "C" {
-extern const char* const aMediaInfoList_Uint32[];
-extern const char* const aMediaInfoList_Uint64[];
-extern const char* const aMediaInfoList_Str[];
+extern QV_EXPORT const char* const aMediaInfoList_Uint32[];
+extern QV_EXPORT const char* const aMediaInfoList_Uint64[];
+extern QV_EXPORT const char* const aMediaInfoList_Str[];
 }
 
 // The highest audio track number of the framework.
@@ -132,10 +133,10 @@ constexpr uint32 kqvAudioMaxTrack = 9;
 // give aKey itself, track 2 the kqvInfo_Audio_2_ key, tracks 3 to 9 keys of
 // their own (the first-track key's letter of the "_2" key and the digit). A
 // key with no per-track form, or a track above 9, gives NULL.
-const char* qvInfoAudioID(uint32 aTrack, const char* aKey);
+QV_EXPORT const char* qvInfoAudioID(uint32 aTrack, const char* aKey);
 
 // The symbolic name of a key ("kqvInfo_Duration" for "du"), or NULL.
-const char* qvInfoKeyName(const char* aKey);
+QV_EXPORT const char* qvInfoKeyName(const char* aKey);
 
 // Media-type names.
 #define kqvMediaType_MP3 "MP3"
@@ -181,4 +182,3 @@ const char* qvInfoKeyName(const char* aKey);
 
 // DLNA string forms.
 #define kqvDLNA_ProfilePrefix "DLNA.ORG_PN="
-

@@ -6,10 +6,11 @@
 #include "frame/qvProbe.h"
 #include "platform/framework/qvElementaryStreamParser.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
 class qvMediaParserManager;
 
-struct qvParserEntry {
+struct QV_EXPORT qvParserEntry {
     const char* mType;
     // Lower-case extensions without the dot, separated by blanks.
     const char* mExtensions;
@@ -21,31 +22,31 @@ struct qvParserEntry {
     bool mfWeakSignature = false;
 };
 
-struct qvEltStreamParserEntry {
+struct QV_EXPORT qvEltStreamParserEntry {
     const char* mName;
     qvElementaryStreamParser* (*mCreate)(qvElementaryStreamInfo* aInfo, qvMediaInfo* aMediaInfo);
 };
 
 // Every file parser, in sniffing order.
-const qvParserEntry* qvParserRegistry_Entries(size_t* aCount);
-const qvParserEntry* qvParserRegistry_Find(const char* aType);
+QV_EXPORT const qvParserEntry* qvParserRegistry_Entries(size_t* aCount);
+QV_EXPORT const qvParserEntry* qvParserRegistry_Find(const char* aType);
 // A new parser (the caller deletes it), or NULL for an unknown type.
-qvMediaParser* qvParserRegistry_Create(const char* aType, qvPropertyList* aProperties);
+QV_EXPORT qvMediaParser* qvParserRegistry_Create(const char* aType, qvPropertyList* aProperties);
 // The type whose parser reads files with this extension (case-insensitive,
 // with or without the dot), or NULL.
-const char* qvParserRegistry_TypeForExtension(const char* aExtension);
+QV_EXPORT const char* qvParserRegistry_TypeForExtension(const char* aExtension);
 
 // Every elementary-stream parser.
-const qvEltStreamParserEntry* qvEltStreamRegistry_Entries(size_t* aCount);
+QV_EXPORT const qvEltStreamParserEntry* qvEltStreamRegistry_Entries(size_t* aCount);
 
-struct qvParseRequest {
+struct QV_EXPORT qvParseRequest {
     const char* mPath = "";             // its extension picks the first parser tried
     const char* mForcedType = nullptr;  // only this parser, no sniffing
     qvPropertyList* mProperties = nullptr;
     qvMediaParserManager* mManager = nullptr;
 };
 
-struct qvParseResult {
+struct QV_EXPORT qvParseResult {
     qvMediaInfo* mInfo = nullptr;  // owned by the caller
     qvCString mType;               // the parser that gave the record
     qvCString mDLNAInfo;           // that parser's protocol-info list
@@ -57,8 +58,9 @@ struct qvParseResult {
 // record. A frame-sync parser chosen by extension comes after any parser that
 // recognised its own signature in the head. With a forced type only that
 // parser runs. Reads inside the head block are served from memory.
-qvParseResult qvParserRegistry_Parse(qvMediaParserStream& aStream, const qvParseRequest& aRequest);
+QV_EXPORT qvParseResult qvParserRegistry_Parse(qvMediaParserStream& aStream,
+                                               const qvParseRequest& aRequest);
 // The same order with every parser run whatever its probe said: the reference
 // that shows a probe excludes only files its parser refuses.
-qvParseResult qvParserRegistry_ParseWithoutProbes(qvMediaParserStream& aStream,
-                                                  const qvParseRequest& aRequest);
+QV_EXPORT qvParseResult qvParserRegistry_ParseWithoutProbes(qvMediaParserStream& aStream,
+                                                            const qvParseRequest& aRequest);

@@ -4,9 +4,10 @@
 #pragma once
 
 #include "platform/framework/qvMediaInfo.h"
+#include "platform/util/qvExport.h"
 
 // Identifies one elementary stream for its parser.
-class qvElementaryStreamInfo {
+class QV_EXPORT qvElementaryStreamInfo {
   public:
     qvElementaryStreamInfo(const char* aName, uint32 aID) : mName(aName), mID(aID) {}
     virtual ~qvElementaryStreamInfo() = default;
@@ -17,7 +18,7 @@ class qvElementaryStreamInfo {
     uint32 mID;
 };
 
-class qvElementaryStreamParser {
+class QV_EXPORT qvElementaryStreamParser {
   public:
     enum { kStatus_Finished = 0, kStatus_Parsing = 1, kStatus_Failed = 2 };
 
@@ -72,7 +73,7 @@ class qvElementaryStreamParser {
 
 // The parser of a stream whose kind is not known yet: it takes nothing and
 // finishes at once.
-class qvUndeterminedEltStreamParser : public qvElementaryStreamParser {
+class QV_EXPORT qvUndeterminedEltStreamParser : public qvElementaryStreamParser {
   public:
     qvUndeterminedEltStreamParser(qvElementaryStreamInfo* aInfo, qvMediaInfo* aMediaInfo);
     int StartParsing(bool afFromError) override;

@@ -4,10 +4,11 @@
 #pragma once
 
 #include "platform/util/qvCString.h"
+#include "platform/util/qvExport.h"
 
 class qvMediaInfo;
 
-class qvMediaParserStream {
+class QV_EXPORT qvMediaParserStream {
   public:
     enum { SeekFromStart = 0, SeekFromCurrent = 1 };
 
