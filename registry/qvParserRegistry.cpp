@@ -39,7 +39,7 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_JPS, "jps", Make<JPSParser>},
     {kqvMediaType_MPO, "mpo", Make<MPOParser>},
     {kqvMediaType_TIFF, "tif tiff", Make<TIFFParser>},
-    {kqvMediaType_WAV, "wav", Make<WAVParser>},
+    {kqvMediaType_WAV, "wav", Make<WAVParser>, WAVParser::Probe},
     {kqvMediaType_MKV, "mkv mka mks mk3d webm", Make<MKVParser>},
     // After the strong signatures, before the raw frame-sync formats: an
     // ID3v2 header is a strong signature, but untagged files are recognised

@@ -3,29 +3,16 @@
 #include <cstring>
 #include <new>
 
-#include "frame/qvByteCursor.h"
+#include "audio/riff/qvRiffChunk.h"
+#include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
 
 namespace {
 
-const qvWaveFormat sWaveFormat[] = {
-    {0x0001, "PCM"},
-    {0x0002, "ADPCM"},
-    {0x0006, "ALAW"},
-    {0x0030, "AC2_DOLBY"},
-    {0x0032, "MSN"},
-    {0x0055, "MP3"},
-    {0x0092, "AC3_DOLBY_SPDIF"},
-    {0x00FF, "AAC"},
-    {0x0241, "AC3_ESST"},
-    {0x0AAC, "AAC"},
-    {0x0000, "UNKNOWN"},
-};
-
 // The fmt chunk must start within this many bytes of the file's start.
 constexpr qvuint64 kMaxFmtOffset = 0x20000;
 constexpr uint32 kFmtSize = 16;
-constexpr uint16 kFormatTag_Extensible = 0xFFFE;
+constexpr uint32 kFileHeaderSize = 12;
 
 constexpr uint32 kLpcmRates[] = {44100, 48000};
 constexpr uint32 kLpcmLowRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000};
@@ -39,52 +26,64 @@ struct qvWaveFmt {
     uint16 mBitsPerSample = 0;
 };
 
-// Reads at absolute offsets, from the head read at the start when it holds
-// the bytes, else from the stream.
-class HeadReader {
-  public:
-    explicit HeadReader(qvMediaParserStream& aStream) : mStream(aStream) {
-        mHeadSize = sizeof mHead;
-        if (!mStream.ReadFrom(0, &mHeadSize, mHead)) mHeadSize = 0;
-    }
-    bool Read(qvuint64 aOffset, uint32 aCount, uint8* aOut) {
-        if (aOffset <= mHeadSize && aCount <= mHeadSize - aOffset) {
-            std::memcpy(aOut, mHead + aOffset, aCount);
-            return true;
-        }
-        return mStream.ReadFrom(aOffset, aCount, aOut);
-    }
-
-  private:
-    qvMediaParserStream& mStream;
-    uint8 mHead[64];
-    uint32 mHeadSize;
+// What the walk found: the file's byte order flag and the format.
+struct qvWavFacts {
+    uint32 mLittleEndian = 1;
+    qvWaveFmt mFmt;
+    qvuint64 mMediaSize = 0;
 };
 
-bool FindFmt(HeadReader& aReader, qvWaveFmt& aFmt) {
-    qvuint64 walk = 12;
-    for (;;) {
-        uint8 header[8];
-        if (!aReader.Read(walk, sizeof header, header)) return false;
-        qvByteCursor cursor(header, sizeof header);
-        uint32 size = 0;
-        if (!cursor.Skip(4) || !cursor.LE32(size)) return false;
-        if (std::memcmp(header, "fmt ", 4) == 0 && size >= kFmtSize) {
-            uint8 payload[kFmtSize];
-            if (!aReader.Read(walk + 8, sizeof payload, payload)) return false;
-            qvByteCursor fmt(payload, sizeof payload);
-            bool ok = fmt.LE16(aFmt.mFormatTag) && fmt.LE16(aFmt.mChannels) &&
-                      fmt.LE32(aFmt.mSamplingRate) && fmt.LE32(aFmt.mBytesPerSecond) &&
-                      fmt.LE16(aFmt.mBlockAlign) && fmt.LE16(aFmt.mBitsPerSample);
-            return ok;
-        }
-        walk += static_cast<qvuint64>(size) + 8;
-        if (walk > kMaxFmtOffset) return false;
-        // RIFF pads odd-sized chunks to an even length; files that omit the pad
-        // byte exist too, so the pad is skipped only when it is really there.
-        uint8 pad = 0xFF;
-        if ((size & 1u) && aReader.Read(walk, 1, &pad) && pad == 0) ++walk;
+// "WAVE" (little-endian flag 1) or "EVAW" (flag 0) after "RIFF"; false for
+// any other file.
+bool ReadFileHeader(qvByteCursor aHeader, uint32& aLittleEndian) {
+    if (!aHeader.Peek("RIFF", 4) || !aHeader.Skip(8)) return false;
+    if (aHeader.Peek("WAVE", 4)) {
+        aLittleEndian = 1;
+        return true;
     }
+    if (aHeader.Peek("EVAW", 4)) {
+        aLittleEndian = 0;
+        return true;
+    }
+    return false;
+}
+
+bool ReadFmt(qvByteCursor aPayload, qvWaveFmt& aFmt) {
+    return aPayload.LE16(aFmt.mFormatTag) && aPayload.LE16(aFmt.mChannels) &&
+           aPayload.LE32(aFmt.mSamplingRate) && aPayload.LE32(aFmt.mBytesPerSecond) &&
+           aPayload.LE16(aFmt.mBlockAlign) && aPayload.LE16(aFmt.mBitsPerSample);
+}
+
+bool FindFmt(qvBlockCache& aCache, qvWaveFmt& aFmt) {
+    qvRiffChunkWalk walk(aCache, kFileHeaderSize);
+    for (;;) {
+        qvRiffChunk chunk;
+        if (!walk.Next(chunk)) return false;
+        if (chunk.Is("fmt ") && chunk.mSize >= kFmtSize) {
+            qvByteCursor payload;
+            return aCache.Fetch(chunk.PayloadOffset(), kFmtSize, payload) && ReadFmt(payload, aFmt);
+        }
+        if (chunk.PayloadOffset() + chunk.mSize > kMaxFmtOffset) return false;
+        walk.Skip(chunk);
+    }
+}
+
+void WriteRecord(const qvWavFacts& aFacts, qvMediaInfo& aInfo) {
+    const qvWaveFmt& fmt = aFacts.mFmt;
+    uint32 channels = fmt.mChannels;
+    if (channels == 5 && fmt.mFormatTag != kqvWaveFormat_Extensible) channels = 6;
+    uint32 bitRate = fmt.mBytesPerSecond * 8u;
+    aInfo.Set(kqvInfo_AudioCodec, WAVParser::GetWaveFormat(fmt.mFormatTag));
+    aInfo.Set(kqvInfo_AudioChannelCount, channels);
+    aInfo.Set(kqvInfo_AudioSamplingRate, fmt.mSamplingRate);
+    aInfo.Set(kqvInfo_AudioBitsPerSample, static_cast<uint32>(fmt.mBitsPerSample));
+    aInfo.Set(kqvInfo_AudioBitRate, bitRate);
+    aInfo.Set(kqvInfo_AudioTrackCount, 1u);
+    aInfo.Set(kqvInfo_AudioFormatTag, aFacts.mLittleEndian);
+    qvuint64 mediaSize = aFacts.mMediaSize;
+    if (mediaSize != 0 && bitRate != 0 && channels != 0 && mediaSize <= kqvuint64_Max / 8)
+        aInfo.Set(kqvInfo_Duration, static_cast<qvuint64>(mediaSize * 8 / bitRate));
+    aInfo.Set(kqvInfo_MimeType, "audio/wav");
 }
 
 }  // namespace
@@ -93,48 +92,45 @@ WAVParser::WAVParser(qvPropertyList* aProperties)
     : qvMediaParser(kqvMediaType_WAV, aProperties, false) {}
 
 qvCString WAVParser::GetWaveFormat(uint16 aFormatID) {
-    for (const qvWaveFormat& row : sWaveFormat) {
-        if (row.mCode == 0 || row.mCode == aFormatID) return qvCString(row.mName);
-    }
-    return qvCString("UNKNOWN");
+    return qvCString(qvWaveFormat_Name(aFormatID));
 }
 
 bool WAVParser::HandleWavAsPCM() const {
     return GetPropertyList() && qvPropertyList_Get_uint32(GetPropertyList(), "HandleWavAsPCM") != 0;
 }
 
-qvMediaInfo* WAVParser::Parse(qvMediaParserStream& aStream) {
-    HeadReader reader(aStream);
-    uint8 header[12];
-    if (!reader.Read(0, sizeof header, header)) return nullptr;
-    if (std::memcmp(header, "RIFF", 4) != 0) return nullptr;
-    uint32 littleEndian;
-    if (std::memcmp(header + 8, "WAVE", 4) == 0) {
-        littleEndian = 1;
-    } else if (std::memcmp(header + 8, "EVAW", 4) == 0) {
-        littleEndian = 0;
-    } else {
-        return nullptr;
+qvProbeScore WAVParser::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
+    // A head shorter than the file header is the whole file only when the
+    // size is known; otherwise the bytes that are there must still match.
+    static const char kForms[][5] = {"WAVE", "EVAW"};
+    if (aHead.Size() >= kFileHeaderSize) {
+        uint32 littleEndian = 0;
+        return ReadFileHeader(aHead, littleEndian) ? kqvProbe_Yes : kqvProbe_No;
     }
-    qvWaveFmt fmt;
-    if (!FindFmt(reader, fmt)) return nullptr;
+    if (aMediaSize != 0) return kqvProbe_No;
+    size_t present = aHead.Size();
+    if (present == 0) return kqvProbe_Maybe;
+    if (std::memcmp(aHead.Data(), "RIFF", present < 4 ? present : 4) != 0) return kqvProbe_No;
+    if (present <= 8) return kqvProbe_Maybe;
+    for (const char* form : kForms) {
+        if (std::memcmp(aHead.Data() + 8, form, present - 8) == 0) return kqvProbe_Maybe;
+    }
+    return kqvProbe_No;
+}
+
+qvMediaInfo* WAVParser::Parse(qvMediaParserStream& aStream) {
+    qvStreamWindow window(aStream);
+    qvBlockCache cache(window);
+    qvWavFacts facts;
+    qvByteCursor header;
+    if (!cache.Fetch(0, kFileHeaderSize, header)) return nullptr;
+    if (!ReadFileHeader(header, facts.mLittleEndian)) return nullptr;
+    if (!FindFmt(cache, facts.mFmt)) return nullptr;
+    facts.mMediaSize = aStream.GetMediaSize();
 
     qvMediaInfo* info = new (std::nothrow) qvMediaInfo();
     if (!info) return nullptr;
-    uint32 channels = fmt.mChannels;
-    if (channels == 5 && fmt.mFormatTag != kFormatTag_Extensible) channels = 6;
-    uint32 bitRate = fmt.mBytesPerSecond * 8u;
-    info->Set(kqvInfo_AudioCodec, GetWaveFormat(fmt.mFormatTag));
-    info->Set(kqvInfo_AudioChannelCount, channels);
-    info->Set(kqvInfo_AudioSamplingRate, fmt.mSamplingRate);
-    info->Set(kqvInfo_AudioBitsPerSample, static_cast<uint32>(fmt.mBitsPerSample));
-    info->Set(kqvInfo_AudioBitRate, bitRate);
-    info->Set(kqvInfo_AudioTrackCount, 1u);
-    info->Set(kqvInfo_AudioFormatTag, littleEndian);
-    qvuint64 mediaSize = aStream.GetMediaSize();
-    if (mediaSize != 0 && bitRate != 0 && channels != 0 && mediaSize <= kqvuint64_Max / 8)
-        info->Set(kqvInfo_Duration, static_cast<qvuint64>(mediaSize * 8 / bitRate));
-    info->Set(kqvInfo_MimeType, "audio/wav");
+    WriteRecord(facts, *info);
     AdjustDLNAInfo(info);
     return info;
 }

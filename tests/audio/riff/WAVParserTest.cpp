@@ -6,6 +6,7 @@
 
 #include "audio/riff/WAVParser.h"
 #include "frame/qvInfoKeys.h"
+#include "platform/streams/qvMemoryMediaStream.h"
 #include "tests/support/ParseHelpers.h"
 #include "tests/support/RiffBuilder.h"
 
@@ -215,6 +216,74 @@ TEST(WAVParser, RealFiles) {
                 EXPECT_LE(partial->GetUInt32(kqvInfo_Duration, 0), c.mDuration);
             }
         }
+    }
+}
+
+// The probe answers "no" only where Parse refuses, and "yes" on the signature.
+TEST(WAVParser, ProbeAgreesWithParse) {
+    std::vector<uint8_t> wave = PcmFile("WAVE", 2, 8000);
+    struct ProbeCase {
+        const char* mName;
+        std::vector<uint8_t> mHead;
+        bool mfSizeKnown;
+        qvProbeScore mScore;
+    } cases[] = {
+        {"wave", wave, true, kqvProbe_Yes},
+        {"evaw", PcmFile("EVAW", 2, 8000), true, kqvProbe_Yes},
+        {"avi form", RiffBuilder("AVI ").Build(), true, kqvProbe_No},
+        {"not riff", {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, true, kqvProbe_No},
+        {"whole file of 10 bytes", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A'}, true, kqvProbe_No},
+        {"10 bytes of a stream of unknown size",
+         {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A'},
+         false,
+         kqvProbe_Maybe},
+        {"short and wrong, size unknown",
+         {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V'},
+         false,
+         kqvProbe_No},
+        {"empty, size unknown", {}, false, kqvProbe_Maybe},
+    };
+    for (const ProbeCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        qvByteCursor head(c.mHead.data(), c.mHead.size());
+        EXPECT_EQ(WAVParser::Probe(head, c.mfSizeKnown ? c.mHead.size() : 0), c.mScore);
+        if (c.mScore == kqvProbe_No && c.mfSizeKnown) {
+            EXPECT_FALSE(Parse(c.mHead));
+        }
+    }
+}
+
+// Chunk headers come from one block: a file whose fmt chunk follows a few
+// kilobytes of other chunks is read in as few calls as the block allows.
+TEST(WAVParser, HeadReadCalls) {
+    struct ReadCase {
+        const char* mName;
+        std::vector<uint8_t> mBytes;
+        uint64_t mMaxReads;
+    } cases[] = {
+        {"fmt first", PcmFile("WAVE", 2, 8000), 1},
+        {"fmt after 3 KiB of chunks",
+         RiffBuilder()
+             .Chunk("bext", std::vector<uint8_t>(1001, 1))
+             .Chunk("LIST", std::vector<uint8_t>(2000, 2))
+             .Fmt(1, 2, 8000, 32000, 16)
+             .Build(),
+         1},
+        {"fmt after 10 KiB",
+         RiffBuilder()
+             .Chunk("junk", std::vector<uint8_t>(10000, 0))
+             .Fmt(1, 2, 8000, 32000, 16)
+             .Build(),
+         2},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        qvMemoryMediaStream stream(c.mBytes.data(), c.mBytes.size());
+        WAVParser parser(nullptr);
+        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), 8000u);
+        EXPECT_LE(stream.GetReadCount(), c.mMaxReads);
     }
 }
 
