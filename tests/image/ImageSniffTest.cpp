@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "frame/qvBlockCache.h"
 #include "registry/qvParserRegistry.h"
 #include "tests/support/ParseHelpers.h"
 #include "tools/qvprobe/Probe.h"
@@ -89,8 +90,10 @@ TEST(ImageSniff, ProberShowsTheThumbnailLikeACover) {
         << outcome.mJson;
     EXPECT_NE(outcome.mText.find("image/jpeg at offset 322, 702 bytes"), std::string::npos)
         << outcome.mText;
-    // The segment headers and the EXIF directories, not the thumbnail or the scan.
-    EXPECT_LT(outcome.mBytesRead, 400u);
+    // The segment headers and the EXIF directories come from one block; the
+    // thumbnail and the scan are not read beyond it.
+    EXPECT_LE(outcome.mReads, 1u);
+    EXPECT_LE(outcome.mBytesRead, qvBlockCache::kDefaultBlockSize);
 }
 
 }  // namespace
