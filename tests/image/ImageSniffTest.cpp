@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "frame/qvBlockCache.h"
 #include "registry/qvParserRegistry.h"
 #include "tests/support/ParseHelpers.h"
 #include "tools/qvprobe/Probe.h"
