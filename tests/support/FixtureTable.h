@@ -44,6 +44,11 @@ inline std::set<std::string> ExpectedParsers(const std::string& aExtension) {
         {".ts .m2ts", {"MPEGTS"}},
         {".mpg .vob", {"MPEGPS"}},
         {".dtshd", {"DTS"}},
+        {".elf", {"ELF"}},
+        {".exe", {"EXE"}},
+        {".zip", {"ZIP"}},
+        // The INI reader opens its file by path, which a memory stream has not.
+        {".ini", {}},
         {".m3u .m3u8", {}},  // playlists have a reader of their own
     };
     for (const auto& row : kTable) {
@@ -59,7 +64,8 @@ inline std::vector<Fixture> AllFixtures() {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file()) continue;
         std::string ext = entry.path().extension().string();
-        if (ext == ".sh" || ext == ".txt" || ext == ".md" || ext == ".json" || ext == ".bin") continue;
+        if (ext == ".sh" || ext == ".txt" || ext == ".md" || ext == ".json" || ext == ".bin")
+            continue;
         if (entry.file_size() > (1u << 20)) continue;
         std::ifstream in(entry.path(), std::ios::binary);
         Fixture fixture;
