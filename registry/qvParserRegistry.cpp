@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "audio/dts/DTSParser.h"
 #include "audio/mpega/MP3Parser.h"
 #include "audio/riff/WAVParser.h"
 #include "containers/matroska/MKVParser.h"
@@ -45,6 +46,8 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_TIFF, "tif tiff", Make<TIFFParser>},
     {kqvMediaType_WAV, "wav", Make<WAVParser>, WAVParser::Probe},
     {kqvMediaType_MKV, "mkv mka mks mk3d webm", Make<MKVParser>},
+    // Raw DTS in a .dts file is refused by its probe: only the container is read.
+    {kqvMediaType_DTS, "dtshd dts", Make<DTSParser>, DTSParser::Probe},
     // Files that are not media, by their signatures: before every frame-sync
     // parser, which would otherwise find chance frame headers in them.
     {kqvMediaType_ELF, "", Make<ELFParser>, ELFParser::Probe},
