@@ -192,8 +192,6 @@ const qv_DLNA_profile_constraints_t* const kDLNAProfileConstraints_TS_AVC[8 + 1]
     nullptr,
 };
 
-// clang-format on
-
 // Groups by video codec; the first group with a NULL list ends the table.
 // mLevelStartOffset: Normal, CVP2, Advanced, Development.
 const qv_DLNA_profile_constraints_group_t kDLNAProfileConstraints_TS_All[4] = {
@@ -216,3 +214,5 @@ const aspect_ratio_round_t kAspectRatioRoundInfo[9 + 1] = {
     {2.375f, 2.45f, 2.40f},
     {0, 0, 0},
 };
+
+// clang-format on
