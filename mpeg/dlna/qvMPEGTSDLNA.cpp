@@ -64,7 +64,7 @@ bool IsKoreanSample(const qvCString& aPath) {
 
 // How the stream is carried, and the name suffix that form takes.
 struct qvTransportVariant {
-    uint32 mFormat;  // QV_TS_FORMAT_ bit; QV_TS_FORMAT_NONE for a plain TS
+    uint32 mFormat;  // the QV_TS_FORMAT_ bit a profile allows this form by
     const char* mSuffix;
     const char* mExplanation;
 };
@@ -86,8 +86,8 @@ bool AcceptVariant(const qv_DLNA_profile_constraints_t& aProfile,
         return true;
     }
     if (aProfile.mSupportedFormats & variant.mFormat) return true;
-    // The stream fits the profile but not in this form: another profile
-    // further down may allow it (the HD profiles do after MPEG_TS_NA).
+    // The stream fits the profile but not in this form: a profile further
+    // down the list may allow it, so the walk goes on.
     QV_LOG_DEBUG("MPEGTSParser2: '%s' Unsupported format variant '%s' (%s)\n",
                  aProfile.mProfileBaseName, variant.mSuffix, variant.mExplanation);
     return false;
