@@ -204,10 +204,7 @@ const char* MP4Parser::MP4AToAudioCodec(uint8 anObjectType) {
 
 qvMediaInfo* MP4Parser::Parse(qvMediaParserStream& aStream) {
     QV_LOG_DEBUG("MP4Parser: starting...\n");
-    qvAP4MediaStream* adapter = new (std::nothrow) qvAP4MediaStream(aStream);
-    if (!adapter) return nullptr;
-    qvIsoFile file(*adapter);
-    adapter->Release();
+    qvIsoFile file{qvStreamWindow(aStream)};
     file.Open(true);
     const qvIsoMovie* movie = file.GetMovie();
     const qvIsoFileType* fileType = file.GetFileType();
@@ -435,7 +432,7 @@ uint32 MP4Parser::ExtractFragmentedDuration(qvIsoFile& aFile) {
         offset = box.mOffset + box.mSize;
         if (box.mType != qvIsoFourCC("moof")) continue;
         qvIsoBoxBytes moof;
-        if (!moof.Read(aFile.GetStream(), box)) break;
+        if (!aFile.ReadPayload(box, moof)) break;
         bool found = false;
         qvuint64 added = qvIsoFragmentDuration(moof.Cursor(), track->GetId(), trexDefault, found);
         total = added > kqvuint64_Max - total ? kqvuint64_Max : total + added;
