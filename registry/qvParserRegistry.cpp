@@ -31,21 +31,21 @@ qvElementaryStreamParser* MakeElt(qvElementaryStreamInfo* aInfo, qvMediaInfo* aM
 // Sniffing order: formats with strong signatures first, weak ones (raw audio
 // frames) last.
 const qvParserEntry sParsers[] = {
-    {kqvMediaType_MPG4, "mp4 m4a m4v 3gp 3g2 mov uvu", Make<MP4Parser>},
-    {kqvMediaType_PNG, "png", Make<PNGParser>},
-    {kqvMediaType_GIF, "gif", Make<GIFParser>},
-    {kqvMediaType_JPEG, "jpg jpeg jpe", Make<JPEGParser>},
-    {kqvMediaType_JPS, "jps", Make<JPSParser>},
-    {kqvMediaType_MPO, "mpo", Make<MPOParser>},
-    {kqvMediaType_TIFF, "tif tiff", Make<TIFFParser>},
+    {kqvMediaType_MPG4, "mp4 m4a m4v 3gp 3g2 mov uvu", Make<MP4Parser>, MP4Parser::Probe},
+    {kqvMediaType_PNG, "png", Make<PNGParser>, PNGParser::Probe},
+    {kqvMediaType_GIF, "gif", Make<GIFParser>, GIFParser::Probe},
+    {kqvMediaType_JPEG, "jpg jpeg jpe", Make<JPEGParser>, JPEGParser::Probe},
+    {kqvMediaType_JPS, "jps", Make<JPSParser>, JPSParser::Probe},
+    {kqvMediaType_MPO, "mpo", Make<MPOParser>, MPOParser::Probe},
+    {kqvMediaType_TIFF, "tif tiff", Make<TIFFParser>, TIFFParser::Probe},
     {kqvMediaType_WAV, "wav", Make<WAVParser>},
-    {kqvMediaType_MKV, "mkv mka mks mk3d webm", Make<MKVParser>},
+    {kqvMediaType_MKV, "mkv mka mks mk3d webm", Make<MKVParser>, MKVParser::Probe},
     // After the strong signatures, before the raw frame-sync formats: an
     // ID3v2 header is a strong signature, but untagged files are recognised
     // by their frame sync alone.
     {kqvMediaType_MP3, "mp3", Make<MP3Parser>, nullptr, true},
     // Two letters of signature: after every stronger one.
-    {kqvMediaType_BMP, "bmp", Make<BMPParser>, nullptr, true},
+    {kqvMediaType_BMP, "bmp", Make<BMPParser>, BMPParser::Probe, true},
 };
 
 const qvEltStreamParserEntry sEltStreamParsers[] = {

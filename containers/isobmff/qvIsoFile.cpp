@@ -16,16 +16,6 @@ constexpr qvuint64 kMaxFileTypePayload = 4096;
 // Top-level boxes kept in the file's list.
 constexpr size_t kMaxChildren = 1024;
 
-// Box types are four printable characters (the © of QuickTime user data
-// included); anything else means we are not looking at a box.
-bool IsPlausibleType(uint32 aType) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        uint8 c = static_cast<uint8>(aType >> shift);
-        if ((c < 0x20 || c > 0x7E) && c != 0xA9) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 qvIsoFile::qvIsoFile(const qvStreamWindow& aWindow)
@@ -59,7 +49,7 @@ bool qvIsoFile::ReadTopLevelHeader(qvuint64 aOffset, qvIsoTopLevelBox& aBox) {
     qvByteCursor cursor;
     qvIsoBoxHeader header;
     if (!mCache.FetchSome(aOffset, kLongestHeader, cursor) || cursor.Size() < 8) return false;
-    if (!qvIsoDecodeBoxHeader(cursor, header) || !IsPlausibleType(header.mType)) return false;
+    if (!qvIsoDecodeBoxHeader(cursor, header) || !qvIsoIsPlausibleType(header.mType)) return false;
     aBox.mType = header.mType;
     aBox.mOffset = aOffset;
     aBox.mHeaderSize = header.mHeaderSize;

@@ -7,6 +7,7 @@
 #include "containers/isobmff/qvIsoFile.h"
 #include "containers/isobmff/qvIsoFragments.h"
 #include "frame/qvInfoKeys.h"
+#include "frame/qvNumeric.h"
 #include "platform/log/qvLog.h"
 
 std::atomic<int> MP4Parser::mInitializeBento4(0);
@@ -202,6 +203,17 @@ const char* MP4Parser::MP4AToAudioCodec(uint8 anObjectType) {
     return "UNKNOWN";
 }
 
+// The walk refuses a file whose first box header is no box header; "ftyp"
+// first is the signature (ISO/IEC 14496-12 4.3 asks for it as early as
+// possible), anything else needs the walk.
+qvProbeScore MP4Parser::Probe(qvByteCursor aHead, qvuint64) {
+    // The head holds the bytes the walk decodes its first header from.
+    qvIsoBoxHeader header;
+    if (!qvIsoDecodeBoxHeader(aHead, header) || !qvIsoIsPlausibleType(header.mType))
+        return kqvProbe_No;
+    return header.mType == qvIsoFourCC("ftyp") ? kqvProbe_Yes : kqvProbe_Maybe;
+}
+
 qvMediaInfo* MP4Parser::Parse(qvMediaParserStream& aStream) {
     QV_LOG_DEBUG("MP4Parser: starting...\n");
     qvIsoFile file{qvStreamWindow(aStream)};
@@ -223,8 +235,7 @@ qvMediaInfo* MP4Parser::Parse(qvMediaParserStream& aStream) {
         if (movie->HasMehd() && movie->GetTimeScale() != 0)
             seconds = movie->GetMehdDuration() / movie->GetTimeScale();
         if (seconds == 0) seconds = ExtractFragmentedDuration(file);
-        info->Set(kqvInfo_Duration,
-                  static_cast<uint32>(seconds > 0xFFFFFFFFu ? 0xFFFFFFFFu : seconds));
+        info->Set(kqvInfo_Duration, qvClampU32(seconds));
     }
 
     uint32 audioTracks = 0;
@@ -435,10 +446,9 @@ uint32 MP4Parser::ExtractFragmentedDuration(qvIsoFile& aFile) {
         if (!aFile.ReadPayload(box, moof)) break;
         bool found = false;
         qvuint64 added = qvIsoFragmentDuration(moof.Cursor(), track->GetId(), trexDefault, found);
-        total = added > kqvuint64_Max - total ? kqvuint64_Max : total + added;
+        total = qvSatAdd64(total, added);
     }
     uint32 scale = track->GetMediaTimeScale();
     if (scale == 0) return 0;
-    qvuint64 seconds = total / scale;
-    return seconds > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32>(seconds);
+    return qvClampU32(total / scale);
 }
