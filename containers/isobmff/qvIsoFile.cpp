@@ -15,6 +15,12 @@ constexpr qvuint64 kProbeBeforeAllocating = 64u * 1024u;
 constexpr qvuint64 kMaxFileTypePayload = 4096;
 // Top-level boxes kept in the file's list.
 constexpr size_t kMaxChildren = 1024;
+// The walk's budget before "moov", so that a file of a million tiny boxes, or
+// of boxes each a block apart, cannot hold the reader for long: boxes walked,
+// and blocks read for their headers (at most this many times the cache's
+// block of bytes). Real files hold a handful of boxes before "moov".
+constexpr uint32 kMaxStepsBeforeMovie = 1024;
+constexpr uint32 kMaxHeaderBlocksBeforeMovie = 48;
 
 }  // namespace
 
@@ -48,6 +54,7 @@ bool qvIsoFile::ReadTopLevelHeader(qvuint64 aOffset, qvIsoTopLevelBox& aBox) {
     constexpr uint32 kLongestHeader = 32;
     qvByteCursor cursor;
     qvIsoBoxHeader header;
+    if (!mCache.Holds(aOffset, 8)) ++mHeaderBlocks;
     if (!mCache.FetchSome(aOffset, kLongestHeader, cursor) || cursor.Size() < 8) return false;
     if (!qvIsoDecodeBoxHeader(cursor, header) || !qvIsoIsPlausibleType(header.mType)) return false;
     aBox.mType = header.mType;
@@ -93,7 +100,13 @@ bool qvIsoFile::ReadMovie(const qvIsoTopLevelBox& aBox) {
 bool qvIsoFile::Open(bool afMoovOnly) {
     qvuint64 offset = 0;
     qvIsoTopLevelBox box;
-    while (ReadTopLevelHeader(offset, box)) {
+    for (uint32 step = 0; ReadTopLevelHeader(offset, box); ++step) {
+        if (!mfHasMovie &&
+            (step >= kMaxStepsBeforeMovie || mHeaderBlocks > kMaxHeaderBlocksBeforeMovie)) {
+            QV_LOG_WARNING("MP4Parser: no moov within %u top-level boxes (%llu bytes)\n",
+                           static_cast<unsigned>(step), static_cast<unsigned long long>(offset));
+            break;
+        }
         if (mChildren.size() < kMaxChildren) mChildren.push_back(box);
         if (box.mType == qvIsoFourCC("ftyp")) {
             ReadFileType(box);

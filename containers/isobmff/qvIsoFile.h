@@ -51,6 +51,8 @@ class qvIsoFile {
     const qvIsoFileType* GetFileType() const { return mfHasFileType ? &mFileType : nullptr; }
     const qvIsoMovie* GetMovie() const { return mfHasMovie ? &mMovie : nullptr; }
     const std::vector<qvIsoTopLevelBox>& GetChildren() const { return mChildren; }
+    // Header reads that had to read a block (the rest came from the cache).
+    uint32 HeaderBlocksRead() const { return mHeaderBlocks; }
 
     // The next top-level box at aOffset (a file offset where a box starts);
     // false at the end of the file or on a header that cannot be a box.
@@ -64,6 +66,7 @@ class qvIsoFile {
 
     qvBlockCache mCache;
     qvuint64 mFileSize = 0;  // 0 when the stream does not know it
+    uint32 mHeaderBlocks = 0;
     std::vector<qvIsoTopLevelBox> mChildren;
     bool mfHasFileType = false;
     qvIsoFileType mFileType;

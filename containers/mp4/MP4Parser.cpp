@@ -20,6 +20,12 @@ constexpr const char* kProfile_DECE = "vnd.dece.mp4";
 
 constexpr uint8 kObjectType_Mpeg4Audio = 0x40;
 
+// The fragment walk's budget: top-level boxes in all (a day of one-second
+// fragments is 172,800 boxes), and boxes in a row without a fragment of the
+// track, each at most one block read.
+constexpr uint32 kMaxFragmentWalkSteps = 1u << 20;
+constexpr uint32 kMaxBoxesBetweenFragments = 16;
+
 struct qvBrandProfile {
     uint32 mBrand;
     const char* mProfile;
@@ -439,7 +445,13 @@ uint32 MP4Parser::ExtractFragmentedDuration(qvIsoFile& aFile) {
     const std::vector<qvIsoTopLevelBox>& seen = aFile.GetChildren();
     qvuint64 offset = seen.empty() ? 0 : seen.back().mOffset + seen.back().mSize;
     qvIsoTopLevelBox box;
-    while (aFile.ReadTopLevelHeader(offset, box)) {
+    // Every fragment is read, but a run of boxes that holds none of the
+    // track's ends the walk: between fragments stand an mdat and a few small
+    // boxes (styp, sidx, emsg, prft, free).
+    uint32 sinceFragment = 0;
+    for (uint32 step = 0; step < kMaxFragmentWalkSteps && aFile.ReadTopLevelHeader(offset, box);
+         ++step) {
+        if (++sinceFragment > kMaxBoxesBetweenFragments) break;
         offset = box.mOffset + box.mSize;
         if (box.mType != qvIsoFourCC("moof")) continue;
         qvIsoBoxBytes moof;
@@ -447,6 +459,7 @@ uint32 MP4Parser::ExtractFragmentedDuration(qvIsoFile& aFile) {
         bool found = false;
         qvuint64 added = qvIsoFragmentDuration(moof.Cursor(), track->GetId(), trexDefault, found);
         total = qvSatAdd64(total, added);
+        if (found) sinceFragment = 0;
     }
     uint32 scale = track->GetMediaTimeScale();
     if (scale == 0) return 0;
