@@ -2,8 +2,10 @@
 // instead of wrapping, and one way to narrow them to the record's 32-bit keys.
 #pragma once
 
-#include "frame/qvInfoKeys.h"  // kqvBitRate_Variable, the record's mark for a variable rate
 #include "platform/util/qvTypes.h"
+
+// The record's mark for a variable or unknown bit rate in an unsigned key.
+constexpr uint32 kqvBitRate_Variable = 0xFFFFFFFFu;
 
 // aValue, or 0xFFFFFFFF when it does not fit in 32 bits.
 constexpr uint32 qvClampU32(qvuint64 aValue) {

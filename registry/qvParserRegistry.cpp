@@ -37,15 +37,15 @@ qvElementaryStreamParser* MakeElt(qvElementaryStreamInfo* aInfo, qvMediaInfo* aM
 // Sniffing order: formats with strong signatures first, weak ones (raw audio
 // frames) last.
 const qvParserEntry sParsers[] = {
-    {kqvMediaType_MPG4, "mp4 m4a m4v 3gp 3g2 mov uvu", Make<MP4Parser>},
-    {kqvMediaType_PNG, "png", Make<PNGParser>},
-    {kqvMediaType_GIF, "gif", Make<GIFParser>},
-    {kqvMediaType_JPEG, "jpg jpeg jpe", Make<JPEGParser>},
-    {kqvMediaType_JPS, "jps", Make<JPSParser>},
-    {kqvMediaType_MPO, "mpo", Make<MPOParser>},
-    {kqvMediaType_TIFF, "tif tiff", Make<TIFFParser>},
+    {kqvMediaType_MPG4, "mp4 m4a m4v 3gp 3g2 mov uvu", Make<MP4Parser>, MP4Parser::Probe},
+    {kqvMediaType_PNG, "png", Make<PNGParser>, PNGParser::Probe},
+    {kqvMediaType_GIF, "gif", Make<GIFParser>, GIFParser::Probe},
+    {kqvMediaType_JPEG, "jpg jpeg jpe", Make<JPEGParser>, JPEGParser::Probe},
+    {kqvMediaType_JPS, "jps", Make<JPSParser>, JPSParser::Probe},
+    {kqvMediaType_MPO, "mpo", Make<MPOParser>, MPOParser::Probe},
+    {kqvMediaType_TIFF, "tif tiff", Make<TIFFParser>, TIFFParser::Probe},
     {kqvMediaType_WAV, "wav", Make<WAVParser>, WAVParser::Probe},
-    {kqvMediaType_MKV, "mkv mka mks mk3d webm", Make<MKVParser>},
+    {kqvMediaType_MKV, "mkv mka mks mk3d webm", Make<MKVParser>, MKVParser::Probe},
     // Raw DTS in a .dts file is refused by its probe: only the container is read.
     {kqvMediaType_DTS, "dtshd dts", Make<DTSParser>, DTSParser::Probe},
     // Files that are not media, by their signatures: before every frame-sync
@@ -58,7 +58,7 @@ const qvParserEntry sParsers[] = {
     // by their frame sync alone.
     {kqvMediaType_MP3, "mp3", Make<MP3Parser>, nullptr, true},
     // Two letters of signature: after every stronger one.
-    {kqvMediaType_BMP, "bmp", Make<BMPParser>, nullptr, true},
+    {kqvMediaType_BMP, "bmp", Make<BMPParser>, BMPParser::Probe, true},
     // Text: last of all.
     {kqvMediaType_INI, "ini", Make<IniParser>, IniParser::Probe, true},
 };
