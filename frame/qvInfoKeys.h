@@ -116,8 +116,8 @@ enum {
 #define kVideoCodec_THEORA "THEORA"
 #define kVideoCodec_UNKNOWN "UNKNOWN"
 
-// The variable or unknown bit rate.
-constexpr uint32 kqvBitRate_Variable = 0xFFFFFFFFu;
+// The variable or unknown bit rate, kqvBitRate_Variable, comes from here.
+#include "frame/qvNumeric.h"
 
 // Exported key lists, NULL-terminated, typed by value.
 extern "C" {
