@@ -14,6 +14,10 @@
 #include "image/JPEGParser.h"
 #include "image/PNGParser.h"
 #include "image/TIFFParser.h"
+#include "misc/ELFParser.h"
+#include "misc/EXEParser.h"
+#include "misc/IniParser.h"
+#include "misc/ZIPParser.h"
 #include "platform/util/qvPathName.h"
 #include "registry/qvHeadStream.h"
 
@@ -41,12 +45,19 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_TIFF, "tif tiff", Make<TIFFParser>},
     {kqvMediaType_WAV, "wav", Make<WAVParser>, WAVParser::Probe},
     {kqvMediaType_MKV, "mkv mka mks mk3d webm", Make<MKVParser>},
+    // Files that are not media, by their signatures: before every frame-sync
+    // parser, which would otherwise find chance frame headers in them.
+    {kqvMediaType_ELF, "", Make<ELFParser>, ELFParser::Probe},
+    {kqvMediaType_EXE, "exe dll", Make<EXEParser>, EXEParser::Probe},
+    {kqvMediaType_ZIP, "zip", Make<ZIPParser>, ZIPParser::Probe},
     // After the strong signatures, before the raw frame-sync formats: an
     // ID3v2 header is a strong signature, but untagged files are recognised
     // by their frame sync alone.
     {kqvMediaType_MP3, "mp3", Make<MP3Parser>, nullptr, true},
     // Two letters of signature: after every stronger one.
     {kqvMediaType_BMP, "bmp", Make<BMPParser>, nullptr, true},
+    // Text: last of all.
+    {kqvMediaType_INI, "ini", Make<IniParser>, IniParser::Probe, true},
 };
 
 const qvEltStreamParserEntry sEltStreamParsers[] = {
