@@ -27,8 +27,12 @@ bool qvRiffChunkWalk::Next(qvRiffChunk& aChunk) {
 }
 
 void qvRiffChunkWalk::Skip(const qvRiffChunk& aChunk) {
-    mNext = aChunk.PayloadOffset() + aChunk.mSize;
-    if (!(aChunk.mSize & 1u)) return;
+    Skip(aChunk, aChunk.PayloadOffset() + aChunk.mSize);
+}
+
+void qvRiffChunkWalk::Skip(const qvRiffChunk& aChunk, qvuint64 aEnd) {
+    mNext = aEnd;
+    if (!((aEnd - aChunk.PayloadOffset()) & 1u)) return;
     qvByteCursor pad;
     uint8 byte = 0xFF;
     if (mCache.Fetch(mNext, 1, pad) && pad.U8(byte) && byte == 0) ++mNext;

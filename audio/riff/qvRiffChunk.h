@@ -43,6 +43,9 @@ class qvRiffChunkWalk {
     [[nodiscard]] bool Next(qvRiffChunk& aChunk);
     // Moves past aChunk: its payload and, when present, its pad byte.
     void Skip(const qvRiffChunk& aChunk);
+    // Moves to aEnd, the end of aChunk's payload when its size is known
+    // otherwise (an RF64 size), then past its pad byte when present.
+    void Skip(const qvRiffChunk& aChunk, qvuint64 aEnd);
     qvuint64 Position() const { return mNext; }
 
   private:

@@ -3,7 +3,7 @@
 // table serves the WAV parser and the RIFF/AVI parser's audio stream formats.
 #pragma once
 
-#include "platform/util/qvTypes.h"
+#include "frame/qvByteCursor.h"
 
 struct qvWaveFormat {
     uint16 mCode;
@@ -18,3 +18,12 @@ constexpr uint16 kqvWaveFormat_Extensible = 0xFFFE;
 // The codec name of a format tag; "UNKNOWN" for a tag the table does not hold
 // (tag 0 included).
 const char* qvWaveFormat_Name(uint16 aTag);
+
+// The tag that names the codec: for WAVE_FORMAT_EXTENSIBLE, the tag carried in
+// the SubFormat GUID of the extension (aFmt is the whole fmt payload); the tag
+// itself otherwise, or when the extension is missing or its GUID is not one of
+// the tag-based ones.
+uint16 qvWaveFormat_EffectiveTag(uint16 aTag, qvByteCursor aFmt);
+
+// The size of a fmt payload that holds the WAVE_FORMAT_EXTENSIBLE SubFormat.
+constexpr uint32 kqvWaveFormat_ExtensibleSize = 40;
