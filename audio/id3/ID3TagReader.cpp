@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint32 kTagHeaderSize = 10;
+constexpr uint32 kTagHeaderSize = kqvID3_TagHeaderSize;
 constexpr uint32 kFooterSize = 10;
 constexpr uint32 kID3v1Size = 128;
 constexpr uint32 kID3v1FieldSize = 30;
@@ -250,6 +250,33 @@ qvCString ToDecimal(qvuint64 aValue) {
 
 }  // namespace
 
+bool qvID3_DecodeTagHeader(qvByteCursor aHead, qvID3TagHeader& aHeader) {
+    uint32 size = 0;
+    if (!aHead.Peek("ID3", 3) || !aHead.Skip(3) || !aHead.U8(aHeader.mMajor) ||
+        !aHead.U8(aHeader.mRevision) || !aHead.U8(aHeader.mFlags) || !aHead.BE32(size))
+        return false;
+    aHeader.mSize = Synchsafe(size);
+    return true;
+}
+
+bool qvID3_AcceptedVersion(qvByteCursor aHead, id3_version_t& aVersion) {
+    struct Accepted {
+        uint8 mMajor;
+        id3_version_t mVersion;
+    };
+    static constexpr Accepted sAccepted[] = {{4, id3_v2_4}, {3, id3_v2_3}, {2, id3_v2_0}};
+    uint8 major = 0, revision = 0;
+    if (!aHead.Peek("ID3", 3) || !aHead.Skip(3) || !aHead.U8(major) || !aHead.U8(revision) ||
+        revision != 0)
+        return false;
+    for (const Accepted& accepted : sAccepted) {
+        if (accepted.mMajor != major) continue;
+        aVersion = accepted.mVersion;
+        return true;
+    }
+    return false;
+}
+
 const char* qvID3_GenreName(uint32 anIndex) {
     return anIndex < kGenreCount ? sMP3Parser_GenreTable[anIndex] : nullptr;
 }
@@ -274,41 +301,33 @@ qvCString qvID3_ResolveGenre(const qvCString& aText) {
 }
 
 ID3TagReader::ID3TagReader(qvMediaParserStream& aStream, qvID3Tags& aTags)
-    : mStream(aStream), mTags(aTags) {}
+    : mStream(aStream),
+      mTags(aTags),
+      mOwnCache(qvStreamWindow(aStream), kWorkBufferSize),
+      mCache(mOwnCache) {}
+
+ID3TagReader::ID3TagReader(qvBlockCache& aCache, qvID3Tags& aTags)
+    : mStream(aCache.Window().Stream()),
+      mTags(aTags),
+      mOwnCache(aCache.Window(), 1),
+      mCache(aCache) {}
 
 bool ID3TagReader::Fetch(qvuint64 aPos, uint32 aCount, qvByteCursor& aOut) {
     if (aCount > kWorkBufferSize) return false;
-    if (mCacheSize && aPos >= mCacheStart && aPos - mCacheStart <= mCacheSize &&
-        aCount <= mCacheSize - (aPos - mCacheStart)) {
-        aOut = qvByteCursor(mCache + (aPos - mCacheStart), aCount);
-        return true;
-    }
-    // One block read serves the frame headers and short text frames that
-    // follow, which keeps the read calls of a tag low on network streams.
-    uint32 want = kWorkBufferSize;
-    if (mLimit > aPos && mLimit - aPos < want) want = static_cast<uint32>(mLimit - aPos);
-    if (want < aCount) want = aCount;
-    uint32 got = want;
-    mCacheSize = 0;
-    if (!mStream.ReadFrom(aPos, &got, mCache) || got < aCount) {
-        QV_LOG_DEBUG("MP3: cannot read %lu bytes at position %s\n",
-                     static_cast<unsigned long>(aCount), ToDecimal(aPos).CStr());
-        return false;
-    }
-    mCacheStart = aPos;
-    mCacheSize = got;
-    aOut = qvByteCursor(mCache, aCount);
-    return true;
+    if (mCache.Fetch(aPos, aCount, aOut)) return true;
+    QV_LOG_DEBUG("MP3: cannot read %lu bytes at position %s\n", static_cast<unsigned long>(aCount),
+                 ToDecimal(aPos).CStr());
+    return false;
 }
 
 bool ID3TagReader::ReadTagHeader(uint8& aFlags, qvuint64& aTagSize) {
-    mLimit = kWorkBufferSize;
-    qvByteCursor header;
-    uint32 size = 0;
-    if (!Fetch(0, kTagHeaderSize, header) || !header.Skip(5) || !header.U8(aFlags) ||
-        !header.BE32(size))
-        return false;
-    aTagSize = Synchsafe(size);
+    qvByteCursor bytes;
+    qvID3TagHeader header;
+    if (!Fetch(0, kTagHeaderSize, bytes)) return false;
+    // The caller has accepted the version; only flags and size are read here.
+    (void)qvID3_DecodeTagHeader(bytes, header);
+    aFlags = header.mFlags;
+    aTagSize = header.mSize;
     mfUnsynchronised = (aFlags & kTagFlag_Unsynchronisation) != 0;
     return true;
 }
@@ -512,7 +531,6 @@ void ID3TagReader::GetID3v24(qvuint64& aTagHeaderSize) {
         return;
     }
     aTagHeaderSize = tagEnd;
-    mLimit = kTagHeaderSize + tagSize;
     qvuint64 pos = kTagHeaderSize;
     if (flags & kTagFlag_ExtendedHeader) {
         qvByteCursor cursor;
@@ -538,7 +556,6 @@ void ID3TagReader::GetID3v23(qvuint64& aTagHeaderSize) {
         return;
     }
     aTagHeaderSize = kTagHeaderSize + tagSize;
-    mLimit = kTagHeaderSize + tagSize;
     qvuint64 pos = kTagHeaderSize;
     qvuint64 framesEnd = kTagHeaderSize + tagSize;
     if (flags & kTagFlag_ExtendedHeader) {
@@ -573,7 +590,6 @@ void ID3TagReader::GetID3v2(qvuint64& aTagHeaderSize) {
         return;
     }
     aTagHeaderSize = kTagHeaderSize + tagSize;
-    mLimit = kTagHeaderSize + tagSize;
     WalkFrames(id3_v2_0, kTagHeaderSize, kTagHeaderSize + tagSize, tagSize);
 }
 
@@ -597,7 +613,6 @@ bool ID3TagReader::GetID3v1() {
         QV_LOG_WARNING("MP3: size = %s (unknown or too small)\n", ToDecimal(mediaSize).CStr());
         return false;
     }
-    mLimit = mediaSize;
     qvByteCursor block;
     if (!Fetch(mediaSize - kID3v1Size, kID3v1Size, block)) return false;
     if (!block.Peek("TAG", 3)) {
@@ -613,4 +628,21 @@ bool ID3TagReader::GetID3v1() {
     if (!block.SeekTo(kID3v1Size - 1) || !block.U8(genre)) return false;
     if (const char* name = qvID3_GenreName(genre)) mTags.mGenre = name;
     return true;
+}
+
+void ID3TagReader::GetTag(id3_version_t aVersion, qvuint64& aTagHeaderSize) {
+    switch (aVersion) {
+        case id3_v2_4:
+            GetID3v24(aTagHeaderSize);
+            break;
+        case id3_v2_3:
+            GetID3v23(aTagHeaderSize);
+            break;
+        case id3_v2_0:
+            GetID3v2(aTagHeaderSize);
+            break;
+        default:
+            (void)GetID3v1();
+            break;
+    }
 }

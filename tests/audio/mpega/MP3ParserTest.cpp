@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -7,9 +8,9 @@
 
 #include "audio/mpega/MP3Parser.h"
 #include "frame/qvInfoKeys.h"
-#include "registry/qvParserRegistry.h"
 #include "platform/framework/qvMediaParserManager.h"
 #include "platform/streams/qvMemoryMediaStream.h"
+#include "registry/qvParserRegistry.h"
 #include "tests/support/Id3Builder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MpegAudioFrames.h"
@@ -395,16 +396,15 @@ std::vector<uint8_t> AlternatingFrames(int aPairs) {
 constexpr qvuint64 kPair = 417 + 522;
 
 TEST(MP3Parser, WalkReadCalls) {
-    // Before the walk: the first bytes and the ID3v1 block. The 2048-byte
-    // search window holds the headers of frames 0-4 (417 × 4 + 4 bytes); one
-    // 8 KiB block read at frame 5 holds frames 5-15, and 16 frames decide a
-    // constant rate.
+    // Before the walk: the first bytes and the ID3v1 block. The search reads
+    // one 8 KiB block at the start, which holds the headers of frames 0-15
+    // (417 × 15 + 4 bytes), and 16 frames decide a constant rate.
     std::vector<uint8_t> cbr;
     AppendMpegFrames(cbr, Rate(9, 128), 2000);
     WalkIo io = ParseCounted(cbr, false);
     ASSERT_TRUE(io.mInfo);
     EXPECT_EQ(io.mInfo->GetUInt32(kqvInfo_AudioBitRate, 0), 128000u);
-    EXPECT_EQ(io.mReads, 2u + 1u + 1u);
+    EXPECT_EQ(io.mReads, 2u + 1u);
 
     // A variable rate, seen at the second frame, takes 256 frames or every
     // frame with the full-file setting; past the search window the headers
@@ -568,6 +568,71 @@ TEST(MP3Parser, EveryTruncationOfTheRealFiles) {
                 EXPECT_LE(info->mPictureOffset + info->mPictureSize, length) << length;
             }
         }
+    }
+}
+
+qvProbeScore ProbeOf(const std::vector<uint8_t>& aBytes, bool afReportSize = true) {
+    size_t head = std::min<size_t>(aBytes.size(), kqvProbe_HeadSize);
+    return MP3Parser::Probe(qvByteCursor(aBytes.data(), head), afReportSize ? aBytes.size() : 0);
+}
+
+TEST(MP3Parser, ProbeAnswers) {
+    std::vector<uint8_t> frames;
+    AppendMpegFrames(frames, Rate(9, 128), 3);
+    std::vector<uint8_t> tagged = Id3Builder(3).Text("TLEN", "5000").Build();
+    std::vector<uint8_t> lonelySync(3000, 0);
+    lonelySync[2000] = 0xFF;
+    lonelySync[2001] = 0xFB;
+    struct Case {
+        const char* mName;
+        std::vector<uint8_t> mBytes;
+        bool mfReportSize;
+        qvProbeScore mScore;
+    };
+    const Case cases[] = {
+        {"four bytes", {0xFF, 0xFB, 0x90, 0x64}, true, kqvProbe_No},
+        {"small file of zeros", std::vector<uint8_t>(3000, 0), true, kqvProbe_No},
+        // The search looks 160 KiB on, past the head.
+        {"large file of zeros", std::vector<uint8_t>(100000, 0), true, kqvProbe_Maybe},
+        {"unknown size", std::vector<uint8_t>(3000, 0), false, kqvProbe_Maybe},
+        // A length frame alone gives a record.
+        {"ID3v2.3 tag alone", tagged, true, kqvProbe_Maybe},
+        {"one sync pattern", lonelySync, true, kqvProbe_Maybe},
+        {"frames", frames, true, kqvProbe_Maybe},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        EXPECT_EQ(ProbeOf(c.mBytes, c.mfReportSize), c.mScore);
+        if (c.mScore == kqvProbe_No) {
+            EXPECT_FALSE(Parse(c.mBytes, false, c.mfReportSize));
+        }
+    }
+    // The tag alone is taken on its length frame, so "maybe" is what the
+    // probe must say.
+    EXPECT_TRUE(Parse(tagged));
+}
+
+// A probe's "no" must never turn away a file the parser takes: every prefix
+// of the real files and random buffers.
+TEST(MP3Parser, ProbeNeverRefusesWhatTheParserTakes) {
+    std::vector<std::vector<uint8_t>> inputs;
+    for (const RealFile& f : sRealFiles) {
+        std::vector<uint8_t> file = ReadDataFile(std::string("mp3/") + f.mName);
+        for (size_t length = 0; length < file.size(); length += (length < 600 ? 1 : 397))
+            inputs.emplace_back(file.begin(), file.begin() + length);
+    }
+    uint32_t seed = 12345;
+    for (int i = 0; i < 200; ++i) {
+        std::vector<uint8_t> bytes(1 + i * 37 % 5000);
+        for (uint8_t& byte : bytes) {
+            seed = seed * 1103515245u + 12345u;
+            byte = static_cast<uint8_t>(seed >> 16);
+        }
+        inputs.push_back(bytes);
+    }
+    for (const std::vector<uint8_t>& input : inputs) {
+        if (ProbeOf(input) != kqvProbe_No) continue;
+        EXPECT_FALSE(Parse(input)) << input.size() << " bytes";
     }
 }
 
