@@ -58,9 +58,16 @@ bool ReadHeader(qvBlockCache& aBlock, qvuint64 aPos, uint8 (&aHeader)[4]) {
     return false;
 }
 
-// State of the frame walk; the frame count, the sum and the VBR flag carry
-// over resynchronisations.
+// Frames that must follow one another, each header exactly where the frame
+// before it ends, before a file is taken for MPEG audio: a sync pattern and
+// a plausible header turn up by chance every few kilobytes of any data.
+constexpr uint32 kChainedFrames = 3;
+
+// State of the frame walk; the frame count, the sum, the VBR flag and the
+// chained-frame count carry over resynchronisations.
 struct qvWalk {
+    qvuint64 mStart = 0;  // the tag's end
+    qvuint64 mMediaSize = 0;
     qvuint64 mOffset = 0;
     uint32 mRetries = 0;
     uint32 mFrames = 0;
@@ -69,6 +76,26 @@ struct qvWalk {
     uint32 mBitRate = 0;
     uint32 mSamplingRate = 0;
     uint32 mChannels = 0;
+    // Frames whose next header sits where they end, or which end the file
+    // or meet its closing tag.
+    uint32 mChained = 0;
+    // The last frame counted awaits what follows it.
+    bool mfPending = false;
+    // Every frame so far chained from the tag's end on, and the last one
+    // ends the file or meets its closing tag: a file shorter than
+    // kChainedFrames frames is whole.
+    bool mfWholeChain = false;
+    bool mfEndsClean = false;
+
+    void BreakChain() { mfPending = false; }
+    // The pending frame is followed by what the file should hold next.
+    void Chain() {
+        if (mfPending) ++mChained;
+        mfPending = false;
+    }
+    bool Recognised() const {
+        return mChained >= kChainedFrames || (mfWholeChain && mfEndsClean && mChained == mFrames);
+    }
 };
 
 enum qvFrameStep { kStep_Next, kStep_Resync, kStep_End, kStep_Fail };
@@ -78,14 +105,20 @@ qvFrameStep CountFrame(const uint8* aHeader, qvWalk& aWalk) {
     if (!HasSync(aHeader)) {
         if (std::memcmp(aHeader, "TAG", 3) == 0 || std::memcmp(aHeader, "APE", 3) == 0) {
             QV_LOG_DEBUG("MP3: EOF reached ('TAG' found)\n");
+            if (aWalk.mfPending) aWalk.mfEndsClean = true;
+            aWalk.Chain();
             return kStep_End;
         }
+        aWalk.BreakChain();
+        aWalk.mfWholeChain = false;
         if (aWalk.mFrames > kVBRFrames) return kStep_End;
         ++aWalk.mOffset;
         return kStep_Resync;
     }
     const qvMPEGAudioHeader header = qvMPEGAudio_Decode(qvMPEGAudio_Word(aHeader));
     if (header.mBitRateIndex == 15 && header.mSamplingIndex == 3) {
+        aWalk.BreakChain();
+        aWalk.mfWholeChain = false;
         ++aWalk.mOffset;
         return kStep_Resync;
     }
@@ -97,6 +130,9 @@ qvFrameStep CountFrame(const uint8* aHeader, qvWalk& aWalk) {
         ++aWalk.mOffset;
         return kStep_Resync;
     }
+    if (aWalk.mFrames == 0) aWalk.mfWholeChain = aWalk.mOffset == aWalk.mStart;
+    aWalk.Chain();
+    aWalk.mfPending = true;
     ++aWalk.mFrames;
     const uint32 kbits = header.mBitRate;
     aWalk.mSum += kbits;
@@ -232,6 +268,8 @@ bool MP3Parser::MP3Parse(qvMediaParserStream& aStream, qvuint64 aTagHeaderSize,
     const qvuint64 mediaSize = aStream.GetMediaSize();
     qvBlockCache block(qvStreamWindow(aStream), kReadAheadSize);
     qvWalk walk;
+    walk.mStart = aTagHeaderSize;
+    walk.mMediaSize = mediaSize;
     walk.mOffset = aTagHeaderSize;
     bool done = false;
     while (!done) {
@@ -260,19 +298,27 @@ bool MP3Parser::MP3Parse(qvMediaParserStream& aStream, qvuint64 aTagHeaderSize,
             if (step != kStep_Next) break;
             if (walk.mOffset > mediaSize || mediaSize - walk.mOffset < sizeof header) {
                 QV_LOG_DEBUG("MP3: Found EOF\n");
+                // A frame that ends exactly at the end of the file is whole.
+                if (walk.mOffset == mediaSize) {
+                    walk.mfEndsClean = true;
+                    walk.Chain();
+                }
                 done = true;
                 break;
             }
             if (!ReadHeader(block, walk.mOffset, header)) {
+                // A file cut while it is read keeps the frames already seen.
                 QV_LOG_WARNING("MP3: Unable to read offset: %llu\n",
                                static_cast<unsigned long long>(walk.mOffset));
-                return false;
+                walk.BreakChain();
+                done = true;
+                break;
             }
             if (walk.mFrames >= kVBRFrames && !fullFile) break;
         }
         if (walk.mFrames >= kVBRFrames && !fullFile) done = true;
     }
-    if (walk.mFrames == 0) {
+    if (walk.mFrames == 0 || !walk.Recognised()) {
         QV_LOG_WARNING("MP3: No Valid frame\n");
         return false;
     }

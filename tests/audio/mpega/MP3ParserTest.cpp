@@ -218,13 +218,74 @@ TEST(MP3Parser, EndsOfData) {
 }
 
 TEST(MP3Parser, FrameInTheLastBytesOfTheFile) {
-    // The sync lies where only a window cut at the end of the file holds it.
+    // The syncs lie where only a window cut at the end of the file holds them.
     std::vector<uint8_t> file(2046 * 3, 0);
-    AppendMpegFrames(file, Rate(9, 128), 1);
+    AppendMpegFrames(file, Rate(9, 128), 3);
     auto info = Parse(file);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), 128000u);
     EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), 0u);
+}
+
+// A header pattern turns up by chance in any data: a file is taken only once
+// three frames follow one another (each header where the frame before it
+// ends, the last one ending the file or meeting its closing tag), or when
+// fewer frames make up the whole file after the tag.
+TEST(MP3Parser, FramesMustChain) {
+    std::vector<uint8_t> junk(700, 0x11);
+    std::vector<uint8_t> broken(1000, 0);
+    struct Case {
+        const char* mName;
+        std::vector<uint8_t> mHead;
+        int mFrames;
+        std::vector<uint8_t> mTail;
+        bool mfTaken;
+    };
+    const Case cases[] = {
+        {"one frame, the whole file", {}, 1, {}, true},
+        {"two frames, the whole file", {}, 2, {}, true},
+        {"two frames and an ID3v1 block", {}, 2, Id3v1Block("T", "A", "B", 1), true},
+        {"one frame after junk", junk, 1, {}, false},
+        {"two frames after junk", junk, 2, {}, false},
+        {"three frames after junk", junk, 3, {}, true},
+        {"one frame, then junk", {}, 1, junk, false},
+        {"two frames, then junk", {}, 2, junk, false},
+        {"three frames, then junk", {}, 3, junk, false},
+        {"four frames, then junk", {}, 4, junk, true},
+        {"a frame cut by the end of the file", {}, 2, {0xFF, 0xFB, 0x90, 0x00, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::vector<uint8_t> file = c.mHead;
+        AppendMpegFrames(file, Rate(9, 128), c.mFrames);
+        file.insert(file.end(), c.mTail.begin(), c.mTail.end());
+        LogCapture log;
+        auto info = Parse(file);
+        EXPECT_EQ(static_cast<bool>(info), c.mfTaken);
+        if (!c.mfTaken) {
+            EXPECT_TRUE(log.Contains("MP3: No Valid frame\n"));
+        }
+    }
+    // Single frames scattered through a file never chain, however many.
+    std::vector<uint8_t> scattered;
+    for (int i = 0; i < 40; ++i) {
+        AppendMpegFrames(scattered, Rate(9, 128), 1);
+        scattered.insert(scattered.end(), 50, 0x11);
+    }
+    EXPECT_FALSE(Parse(scattered));
+}
+
+// Seeded random buffers: a chance header must not make a file MP3.
+TEST(MP3Parser, RandomBytesAreNotMpegAudio) {
+    uint32_t seed = 2024;
+    for (int i = 0; i < 400; ++i) {
+        std::vector<uint8_t> bytes(100 + i * 131 % 20000);
+        for (uint8_t& byte : bytes) {
+            seed = seed * 1664525u + 1013904223u;
+            byte = static_cast<uint8_t>(seed >> 24);
+        }
+        EXPECT_FALSE(Parse(bytes)) << "buffer " << i;
+    }
 }
 
 TEST(MP3Parser, NotMpegAudio) {
@@ -432,7 +493,8 @@ TEST(MP3Parser, WalkReadCalls) {
 }
 
 TEST(MP3Parser, ReadFailureInsideTheWalk) {
-    // 1000 frames, 256 of them taken; the 16th begins at 8 pairs.
+    // 1000 frames, 256 of them taken; the 16th begins at 8 pairs. Frames read
+    // before a failing one stand, as they do when the search meets the end.
     std::vector<uint8_t> file = AlternatingFrames(500);
     struct Case {
         qvuint64 mFailAt;
@@ -453,19 +515,23 @@ TEST(MP3Parser, ReadFailureInsideTheWalk) {
         MP3Parser parser(nullptr);
         FailingTailStream stream(file, c.mFailAt);
         std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), kVariable);
+        // Pairs of 128 and 160 kbit/s frames average 144.
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), file.size() / 144 / 125);
         if (c.mFailedHeader == 0) {
-            ASSERT_TRUE(info);
-            EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), kVariable);
-            // 128 frames each of 128 and 160 kbit/s average 144.
-            EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), file.size() / 144 / 125);
             EXPECT_FALSE(log.Contains("Unable to read"));
         } else {
-            EXPECT_FALSE(info);
             std::string offset = std::to_string(c.mFailedHeader);
             EXPECT_TRUE(log.Contains("MP3: cannot read 4 bytes at position " + offset + "\n"));
             EXPECT_TRUE(log.Contains("MP3: Unable to read offset: " + offset + "\n"));
         }
     }
+    // Fewer than three frames before the failure are not enough.
+    FailingTailStream stream(file, 417 + 522 + 417 + 2);
+    MP3Parser parser(nullptr);
+    std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+    EXPECT_FALSE(info);
 }
 
 TEST(MP3Parser, Registry) {
