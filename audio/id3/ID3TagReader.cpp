@@ -11,6 +11,9 @@ constexpr uint32 kTagHeaderSize = kqvID3_TagHeaderSize;
 constexpr uint32 kFooterSize = 10;
 constexpr uint32 kID3v1Size = 128;
 constexpr uint32 kID3v1FieldSize = 30;
+constexpr uint32 kID3v1YearOffset = 93;
+constexpr uint32 kID3v1YearSize = 4;
+constexpr uint32 kID3v1TrackOffset = 126;
 constexpr uint32 kMaxUInt16 = 65535;
 
 // ID3v2.3 tag header flags (ID3v2.4 adds the footer bit).
@@ -241,6 +244,13 @@ bool ReadPartNumber(const qvCString& aText, uint16& aNumber) {
     uint32 value = 0;
     if (!aText.BeforeFirst('/').ToUInt32(value)) return false;
     aNumber = static_cast<uint16>(value > kMaxUInt16 ? kMaxUInt16 : value);
+    return true;
+}
+
+bool IsDigits(const qvCString& aText) {
+    for (const char* p = aText.CStr(); *p; ++p) {
+        if (*p < '0' || *p > '9') return false;
+    }
     return true;
 }
 
@@ -593,6 +603,24 @@ void ID3TagReader::GetID3v2(qvuint64& aTagHeaderSize) {
     WalkFrames(id3_v2_0, kTagHeaderSize, kTagHeaderSize + tagSize, tagSize);
 }
 
+void ID3TagReader::ReadID3v1YearAndTrack(qvByteCursor aBlock) {
+    qvByteCursor year = aBlock;
+    if (mTags.mDate.IsEmpty() && year.SeekTo(kID3v1YearOffset) && year.Has(kID3v1YearSize)) {
+        qvCString text =
+            qvUTF_ISO88591ToCString(reinterpret_cast<const char*>(year.Here()), kID3v1YearSize);
+        text.TrimLeftRight();
+        if (!text.IsEmpty() && IsDigits(text))
+            mTags.mDate = qvCString::Format("%s;;;", text.CStr());
+    }
+    // ID3v1.1: a zero in the comment's byte 28 leaves byte 29 to the track.
+    uint8 marker = 1, track = 0;
+    if (!mTags.mfHasTrackNumber && aBlock.SeekTo(kID3v1TrackOffset - 1) && aBlock.U8(marker) &&
+        aBlock.U8(track) && marker == 0 && track != 0) {
+        mTags.mTrackNumber = track;
+        mTags.mfHasTrackNumber = true;
+    }
+}
+
 qvCString ID3TagReader::GetID3V1Tag(const qvByteCursor& aBlock, size_t anOffset) {
     qvByteCursor field = aBlock;
     qvCString text;
@@ -619,11 +647,11 @@ bool ID3TagReader::GetID3v1() {
         QV_LOG_WARNING("MP3: Cannot find 'TAG' marker\n");
         return false;
     }
-    // Title, artist and album follow "TAG"; the year, comment and the
-    // ID3v1.1 track byte are not used.
+    // Title, artist and album follow "TAG", then the year and the comment.
     mTags.mTitle = GetID3V1Tag(block, 3);
     mTags.mCreator = GetID3V1Tag(block, 33);
     mTags.mAlbum = GetID3V1Tag(block, 63);
+    ReadID3v1YearAndTrack(block);
     uint8 genre = 0;
     if (!block.SeekTo(kID3v1Size - 1) || !block.U8(genre)) return false;
     if (const char* name = qvID3_GenreName(genre)) mTags.mGenre = name;

@@ -1,5 +1,5 @@
 // ID3 tags of MP3 files: the ID3v2.2, 2.3 and 2.4 frame walks and the ID3v1
-// block, read into a small set of tag values that the MP3 parser writes into
+// (and ID3v1.1) block, read into a small set of tag values that the MP3 parser writes into
 // its record.
 #pragma once
 
@@ -119,6 +119,8 @@ class ID3TagReader {
     void RecordPicture(id3_version_t anID3Version, qvByteCursor aPayload, qvuint64 aPos,
                        qvuint64 aSize);
     static qvCString GetID3V1Tag(const qvByteCursor& aBlock, size_t anOffset);
+    // The ID3v1 year (when no date was set) and the ID3v1.1 track number.
+    void ReadID3v1YearAndTrack(qvByteCursor aBlock);
 
     qvMediaParserStream& mStream;
     qvID3Tags& mTags;

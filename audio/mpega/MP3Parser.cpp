@@ -86,6 +86,7 @@ struct qvWalk {
     // kChainedFrames frames is whole.
     bool mfWholeChain = false;
     bool mfEndsClean = false;
+    bool mfFirstFrameSeen = false;
 
     void BreakChain() { mfPending = false; }
     // The pending frame is followed by what the file should hold next.
@@ -93,15 +94,27 @@ struct qvWalk {
         if (mfPending) ++mChained;
         mfPending = false;
     }
-    bool Recognised() const {
-        return mChained >= kChainedFrames || (mfWholeChain && mfEndsClean && mChained == mFrames);
-    }
+    bool Recognised() const { return mChained >= kChainedFrames || (mfWholeChain && mfEndsClean); }
 };
 
 enum qvFrameStep { kStep_Next, kStep_Resync, kStep_End, kStep_Fail };
 
-// Takes the frame whose header is aHeader at aWalk.mOffset.
-qvFrameStep CountFrame(const uint8* aHeader, qvWalk& aWalk) {
+// True when the frame at aPos carries an Info tag, the constant-rate form of
+// the Xing tag.
+bool IsInfoFrame(qvBlockCache& aBlock, qvuint64 aPos, const uint8* aHeader) {
+    const qvMPEGAudioHeader header = qvMPEGAudio_Decode(qvMPEGAudio_Word(aHeader));
+    if (!HasSync(aHeader) || !qvMPEGAudio_IsComplete(header)) return false;
+    qvByteCursor tag;
+    return aBlock.Fetch(aPos + qvMPEGAudio_XingOffset(header), 4, tag) && tag.Peek("Info", 4);
+}
+
+// Takes the frame whose header is aHeader at aWalk.mOffset. With afTagFrame,
+// the frame carries an Info tag: it describes a constant-rate stream and
+// holds no audio, and a writer gives it another bit rate than the audio when
+// the tag does not fit in a frame of the audio's rate (72 bytes at 8 kbit/s
+// and 8 kHz), so it is stepped over without being counted. A Xing frame
+// stays in the average of a variable rate.
+qvFrameStep CountFrame(const uint8* aHeader, bool afTagFrame, qvWalk& aWalk) {
     if (!HasSync(aHeader)) {
         if (std::memcmp(aHeader, "TAG", 3) == 0 || std::memcmp(aHeader, "APE", 3) == 0) {
             QV_LOG_DEBUG("MP3: EOF reached ('TAG' found)\n");
@@ -130,9 +143,13 @@ qvFrameStep CountFrame(const uint8* aHeader, qvWalk& aWalk) {
         ++aWalk.mOffset;
         return kStep_Resync;
     }
-    if (aWalk.mFrames == 0) aWalk.mfWholeChain = aWalk.mOffset == aWalk.mStart;
+    if (aWalk.mFrames == 0 && !aWalk.mfPending) aWalk.mfWholeChain = aWalk.mOffset == aWalk.mStart;
     aWalk.Chain();
     aWalk.mfPending = true;
+    if (afTagFrame) {
+        aWalk.mOffset += qvMPEGAudio_FrameLength(header);
+        return kStep_Next;
+    }
     ++aWalk.mFrames;
     const uint32 kbits = header.mBitRate;
     aWalk.mSum += kbits;
@@ -292,7 +309,11 @@ bool MP3Parser::MP3Parse(qvMediaParserStream& aStream, qvuint64 aTagHeaderSize,
         }
         walk.mOffset = found;
         for (;;) {
-            qvFrameStep step = CountFrame(header, walk);
+            // Only the file's first frame can be its tag frame.
+            const bool tagFrame =
+                !walk.mfFirstFrameSeen && IsInfoFrame(block, walk.mOffset, header);
+            if (HasSync(header)) walk.mfFirstFrameSeen = true;
+            qvFrameStep step = CountFrame(header, tagFrame, walk);
             if (step == kStep_Fail) return false;
             if (step == kStep_End) done = true;
             if (step != kStep_Next) break;

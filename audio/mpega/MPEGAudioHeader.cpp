@@ -71,3 +71,9 @@ uint32 qvMPEGAudio_SamplesPerFrame(const qvMPEGAudioHeader& aHeader) {
             return 0;
     }
 }
+
+uint32 qvMPEGAudio_XingOffset(const qvMPEGAudioHeader& aHeader) {
+    const bool mono = aHeader.mChannelMode == kqvMPEGAudio_ChannelModeMono;
+    if (aHeader.mVersion == kqvMPEGAudio_Version1) return mono ? 4 + 17 : 4 + 32;
+    return mono ? 4 + 9 : 4 + 17;
+}

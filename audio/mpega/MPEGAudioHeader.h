@@ -81,6 +81,13 @@ uint32 qvMPEGAudio_FrameLength(const qvMPEGAudioHeader& aHeader);
 // layer.
 uint32 qvMPEGAudio_SamplesPerFrame(const qvMPEGAudioHeader& aHeader);
 
+// Where a Xing or Info tag starts, from the header's first byte: after the
+// Layer III side information, 32 or 17 bytes for MPEG-1 stereo or mono, 17 or
+// 9 for MPEG-2 and MPEG-2.5.
+uint32 qvMPEGAudio_XingOffset(const qvMPEGAudioHeader& aHeader);
+// Where a VBRI tag starts, from the header's first byte.
+constexpr uint32 kqvMPEGAudio_VBRIOffset = 36;
+
 inline uint32 qvMPEGAudio_ChannelCount(const qvMPEGAudioHeader& aHeader) {
     return MPEGAudioParser_Channels[aHeader.mChannelMode & 3];
 }

@@ -288,6 +288,56 @@ TEST(MP3Parser, RandomBytesAreNotMpegAudio) {
     }
 }
 
+// The Info frame that opens a constant-rate file describes the stream and
+// holds no audio; a writer gives it another bit rate than the audio when the
+// tag does not fit in a frame of the audio's rate. A Xing frame (a variable
+// rate) stays in the average.
+TEST(MP3Parser, OpeningTagFrameIsNotAudio) {
+    struct Case {
+        const char* mName;
+        MpegFrameSpec mTagFrame;
+        MpegFrameSpec mAudio;
+        size_t mTagAt;
+        const char* mTag;
+        uint32_t mBitRate;
+    };
+    MpegFrameSpec info25;  // MPEG-2.5 Layer III 24 kbit/s, 8000 Hz, mono
+    info25.mVersionId = 0;
+    info25.mBitRateIndex = 3;
+    info25.mBitRateKbps = 24;
+    info25.mSamplingIndex = 2;
+    info25.mSamplingRate = 8000;
+    info25.mChannelMode = 3;
+    MpegFrameSpec audio25 = info25;
+    audio25.mBitRateIndex = 1;
+    audio25.mBitRateKbps = 8;
+    const Case cases[] = {
+        {"Info in MPEG-2.5 mono", info25, audio25, 4 + 9, "Info", 8000},
+        {"Info in MPEG-1 stereo", Rate(5, 64), Rate(9, 128), 4 + 32, "Info", 128000},
+        {"Xing in MPEG-1 stereo", Rate(5, 64), Rate(9, 128), 4 + 32, "Xing", kVariable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::vector<uint8_t> file;
+        AppendMpegFrames(file, c.mTagFrame, 1);
+        std::memcpy(file.data() + c.mTagAt, c.mTag, 4);
+        AppendMpegFrames(file, c.mAudio, 43);
+        auto info = Parse(file);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), c.mBitRate);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mAudio.mSamplingRate);
+    }
+    // Elsewhere than in the first frame the same bytes are audio data.
+    std::vector<uint8_t> file;
+    AppendMpegFrames(file, audio25, 1);
+    AppendMpegFrames(file, info25, 1);
+    std::memcpy(file.data() + 72 + 13, "Info", 4);
+    AppendMpegFrames(file, audio25, 43);
+    auto info = Parse(file);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), kVariable);
+}
+
 TEST(MP3Parser, NotMpegAudio) {
     LogCapture log;
     EXPECT_FALSE(Parse({}));
@@ -335,6 +385,17 @@ TEST(MP3Parser, TagVersionSelection) {
         ASSERT_TRUE(info);
         EXPECT_EQ(info->mTitle, c.mTitle);
     }
+}
+
+TEST(MP3Parser, Version1YearAndTrackReachTheRecord) {
+    std::vector<uint8_t> file;
+    AppendMpegFrames(file, Rate(9, 128), 20);
+    std::vector<uint8_t> v1 = Id3v1Block("V1", "", "", 255, "1987", 12);
+    file.insert(file.end(), v1.begin(), v1.end());
+    auto info = Parse(file);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetCString(kqvInfo_MediaReleasedDateTime), "1987;;;");
+    EXPECT_EQ(info->GetTrackNumber(), 12u);
 }
 
 TEST(MP3Parser, LargeCoverIsNotScannedAsAudio) {
@@ -573,6 +634,8 @@ const RealFile sRealFiles[] = {
     {"vbr_xing.mp3", 11, 44100, 1, kVariable, "", "", "", "", "", 0, 0, ""},
     {"mpeg2_22050.mp3", 2, 22050, 1, 32000, "", "", "", "", "", 0, 0, ""},
     {"mpeg25_8000.mp3", 2, 8000, 1, 16000, "", "", "", "", "", 0, 0, ""},
+    // MediaInfo: constant 8 kbit/s; ffprobe: 3.31 s, 8000 Hz mono.
+    {"mpeg25_8k_info.mp3", 3, 8000, 1, 8000, "", "", "", "", "", 0, 0, ""},
 };
 
 bool IsImageAt(const std::vector<uint8_t>& aFile, const qvMediaInfo& anInfo) {
