@@ -56,7 +56,7 @@ const qvParserEntry sParsers[] = {
     // After the strong signatures, before the raw frame-sync formats: an
     // ID3v2 header is a strong signature, but untagged files are recognised
     // by their frame sync alone.
-    {kqvMediaType_MP3, "mp3", Make<MP3Parser>, nullptr, true},
+    {kqvMediaType_MP3, "mp3", Make<MP3Parser>, MP3Parser::Probe, true},
     // Two letters of signature: after every stronger one.
     {kqvMediaType_BMP, "bmp", Make<BMPParser>, BMPParser::Probe, true},
     // Text: last of all.
