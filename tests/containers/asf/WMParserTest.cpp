@@ -702,6 +702,16 @@ TEST(WMParserTest, PictureValuePastTheBuffer) {
     EXPECT_EQ(ParseAsf(cut), nullptr);
 }
 
+// Padding whose last 8 bytes read as a protection type "DRM", then a
+// content encryption object whose secret length, added to the 32-bit
+// position after it, wraps to those 8 bytes.
+Bytes WrapOntoDrm() {
+    Bytes padding = A::Object(A::kPadding, Bytes{0, 0, 4, 0, 0, 0, 'D', 'R', 'M', 0});
+    Bytes encryption = A::Encryption({}, std::string("XYZ\0", 4), 0xFFFFFFFFu - 36 + 1, 4);
+    padding.insert(padding.end(), encryption.begin(), encryption.end());
+    return padding;
+}
+
 TEST(WMParserTest, ContentEncryption) {
     struct Case {
         const char* mName;
@@ -716,6 +726,8 @@ TEST(WMParserTest, ContentEncryption) {
         {"empty secret", A::Encryption({}, std::string("DRM\0", 4), 0, 4), true},
         // A secret length that wraps a 32-bit position back into the buffer.
         {"secret length wraps", A::Encryption({}, std::string("DRM\0", 4), 0xFFFFFF00u, 4), false},
+        // The same, landing on a protection type that the object before holds.
+        {"secret length wraps onto DRM", WrapOntoDrm(), false},
         {"secret length past the buffer", A::Encryption({}, std::string("DRM\0", 4), 50000, 4),
          false},
     };
