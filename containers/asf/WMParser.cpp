@@ -116,7 +116,7 @@ struct Found {
     uint32 mAt = 0;
     uint32 mLimit = 0;
 
-    bool Seek(uint32 aField) { return mBytes.SeekTo(qvuint64(mAt) + aField); }
+    bool Seek(uint32 aField) { return mBytes.SeekTo(mAt + aField); }
     uint16 U16(uint32 aField) {
         uint16 value = 0;
         return Seek(aField) && mBytes.LE16(value) ? value : 0;
