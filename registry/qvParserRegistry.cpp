@@ -7,6 +7,7 @@
 #include "audio/dts/DTSParser.h"
 #include "audio/mpega/MP3Parser.h"
 #include "audio/riff/WAVParser.h"
+#include "containers/asf/WMParser.h"
 #include "containers/matroska/MKVParser.h"
 #include "containers/mp4/MP4Parser.h"
 #include "frame/qvInfoKeys.h"
@@ -46,6 +47,7 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_TIFF, "tif tiff", Make<TIFFParser>, TIFFParser::Probe},
     {kqvMediaType_WAV, "wav", Make<WAVParser>, WAVParser::Probe},
     {kqvMediaType_MKV, "mkv mka mks mk3d webm", Make<MKVParser>, MKVParser::Probe},
+    {kqvMediaType_ASF, "wma wmv asf", Make<WMParser>, WMParser::Probe},
     // Raw DTS in a .dts file is refused by its probe: only the container is read.
     {kqvMediaType_DTS, "dtshd dts", Make<DTSParser>, DTSParser::Probe},
     // Files that are not media, by their signatures: before every frame-sync
