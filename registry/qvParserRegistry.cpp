@@ -6,8 +6,10 @@
 
 #include "audio/mpega/MP3Parser.h"
 #include "audio/riff/WAVParser.h"
+#include "containers/flac/FLACParser.h"
 #include "containers/matroska/MKVParser.h"
 #include "containers/mp4/MP4Parser.h"
+#include "containers/ogg/OGGParser.h"
 #include "frame/qvInfoKeys.h"
 #include "image/BMPParser.h"
 #include "image/GIFParser.h"
@@ -40,6 +42,8 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_TIFF, "tif tiff", Make<TIFFParser>},
     {kqvMediaType_WAV, "wav", Make<WAVParser>},
     {kqvMediaType_MKV, "mkv mka mks mk3d webm", Make<MKVParser>},
+    {kqvMediaType_OGG, "ogg oga ogv ogx opus spx", Make<OGGParser>, OGGParser::Probe},
+    {kqvMediaType_FLAC, "flac", Make<FLACParser>, FLACParser::Probe},
     // After the strong signatures, before the raw frame-sync formats: an
     // ID3v2 header is a strong signature, but untagged files are recognised
     // by their frame sync alone.
