@@ -15,6 +15,8 @@
 # DIR/mkv_tail_100m.mkv        100 MB, made the same way
 # DIR/wma_10m.wma             10 MB WMA2 at 128 kbit/s with tags: the header in one read
 # DIR/wmv_10m.wmv             10 MB WMV2 and WMA2: the same read whatever the size
+# DIR/ogg_vorbis_4m.ogg        4 MB tagged Ogg Vorbis: the head pages and one tail read
+# DIR/flac_cover_4m.flac       4 MB FLAC with tags and a front cover before the frames
 # DIR/playlist_100k.m3u        extended M3U of 100,000 entries
 set -uo pipefail
 export DEBIAN_FRONTEND=noninteractive
@@ -162,6 +164,18 @@ wmv() {
         -c:v wmv2 -b:v 1200k -c:a wmav2 -b:a 128k -metadata title="Large Bench Movie" "$1"
 }
 
+ogg_vorbis() {
+    pcm && "${FF[@]}" -i work/tone.wav -c:a libvorbis -q:a 3 -metadata title="Large Bench Title" \
+        -metadata artist="Bench Artist" -f ogg "$1"
+}
+
+flac_cover() {
+    pcm && cover &&
+        "${FF[@]}" -i work/tone.wav -i work/cover.jpg -map 0 -map 1 -t 60 -c:a flac -c:v copy \
+            -disposition:v attached_pic -metadata:s:v comment="Cover (front)" \
+            -metadata title="Large Bench Title" -f flac "$1"
+}
+
 playlist() {
     awk 'BEGIN {
         print "#EXTM3U"
@@ -183,6 +197,8 @@ produce mkv_tail_10m.mkv mkv_10m ffmpeg mkvpropedit
 produce mkv_tail_100m.mkv mkv_100m ffmpeg mkvpropedit
 produce wma_10m.wma wma ffmpeg
 produce wmv_10m.wmv wmv ffmpeg
+produce ogg_vorbis_4m.ogg ogg_vorbis ffmpeg
+produce flac_cover_4m.flac flac_cover ffmpeg
 produce playlist_100k.m3u playlist awk
 # Only the finished files stay: the benchmark reads every file here.
 rm -rf work

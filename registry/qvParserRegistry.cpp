@@ -8,8 +8,10 @@
 #include "audio/mpega/MP3Parser.h"
 #include "audio/riff/WAVParser.h"
 #include "containers/asf/WMParser.h"
+#include "containers/flac/FLACParser.h"
 #include "containers/matroska/MKVParser.h"
 #include "containers/mp4/MP4Parser.h"
+#include "containers/ogg/OGGParser.h"
 #include "frame/qvInfoKeys.h"
 #include "image/BMPParser.h"
 #include "image/GIFParser.h"
@@ -48,6 +50,8 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_WAV, "wav", Make<WAVParser>, WAVParser::Probe},
     {kqvMediaType_MKV, "mkv mka mks mk3d webm", Make<MKVParser>, MKVParser::Probe},
     {kqvMediaType_ASF, "wma wmv asf", Make<WMParser>, WMParser::Probe},
+    {kqvMediaType_OGG, "ogg oga ogv ogx opus spx", Make<OGGParser>, OGGParser::Probe},
+    {kqvMediaType_FLAC, "flac", Make<FLACParser>, FLACParser::Probe},
     // Raw DTS in a .dts file is refused by its probe: only the container is read.
     {kqvMediaType_DTS, "dtshd dts", Make<DTSParser>, DTSParser::Probe},
     // Files that are not media, by their signatures: before every frame-sync
