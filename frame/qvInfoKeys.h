@@ -3,6 +3,8 @@
 // "ParserSpecsLevel" property that widens the DLNA profile sets.
 #pragma once
 
+// kqvBitRate_Variable, the variable or unknown bit rate.
+#include "frame/qvNumeric.h"
 #include "platform/util/qvTypes.h"
 
 // Keys written and read by the parsers.
@@ -114,9 +116,6 @@ enum {
 #define kVideoCodec_S263 "S263"
 #define kVideoCodec_THEORA "THEORA"
 #define kVideoCodec_UNKNOWN "UNKNOWN"
-
-// The variable or unknown bit rate.
-constexpr uint32 kqvBitRate_Variable = 0xFFFFFFFFu;
 
 // Exported key lists, NULL-terminated, typed by value.
 extern "C" {
