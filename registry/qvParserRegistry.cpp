@@ -4,6 +4,8 @@
 #include <memory>
 #include <new>
 
+#include "audio/aac/AACParser.h"
+#include "audio/ac3/AC3Parser.h"
 #include "audio/dts/DTSParser.h"
 #include "audio/mpega/MP3Parser.h"
 #include "audio/riff/WAVParser.h"
@@ -63,6 +65,8 @@ const qvParserEntry sParsers[] = {
     // ID3v2 header is a strong signature, but untagged files are recognised
     // by their frame sync alone.
     {kqvMediaType_MP3, "mp3", Make<MP3Parser>, MP3Parser::Probe, true},
+    {kqvMediaType_AAC, "aac adts", Make<AACParser>, &AACParser::Probe, true},
+    {kqvMediaType_AC3, "ac3 ec3 eac3", Make<AC3Parser>, &AC3Parser::Probe, true},
     // Two letters of signature: after every stronger one.
     {kqvMediaType_BMP, "bmp", Make<BMPParser>, BMPParser::Probe, true},
     // Text: last of all.

@@ -205,7 +205,7 @@ TEST(DTSParser, ProtocolInfoAndForeignRecords) {
 }
 
 TEST(DTSParser, RealCoreFramesInAContainer) {
-    auto info = Parse(ReadDataFile("dts/core_48k_stereo.dtshd"));
+    auto info = Parse(ReadDataFile("dtshd/core_48k_stereo.dtshd"));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "DTS");
     EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), 48000u);

@@ -1,31 +1,12 @@
 #!/bin/sh
-# Makes a DTS-HD container around real DTS core frames: ffmpeg's DTS encoder
-# writes 1 s of a 440 Hz tone at 48 kHz stereo, 320 kbit/s; the chunks around
-# the frames (header, core description, audio presentation header, stream
-# data) are written here, with the frame count ffprobe reports.
-# Needs ffmpeg, ffprobe and python3.
-set -eu
+# Makes the DTS fixtures with ffmpeg's experimental DTS core encoder. A few
+# frames keep each file a few kilobytes. Run from anywhere; the outputs are
+# committed.
+set -e
 cd "$(dirname "$0")"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-ffmpeg -loglevel error -y -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=1" -ac 2 \
-    -c:a dts -strict -2 -b:a 320k "$tmp/core.dts"
-frames=$(ffprobe -v error -count_frames -select_streams a:0 -show_entries stream=nb_read_frames \
-    -of csv=p=0 "$tmp/core.dts")
-python3 - "$tmp/core.dts" "$frames" core_48k_stereo.dtshd <<'PY'
-import struct, sys
-frames = open(sys.argv[1], "rb").read()
-count = int(sys.argv[2])
-def chunk(ident, payload):
-    return ident + struct.pack(">Q", len(payload)) + payload
-# Header: version, clock code, time stamp, frame rate code, metadata (core
-# substream present), one presentation, no extension substream.
-hdr = struct.pack(">IBIBHBB", 0, 0, 0, 0, 0x0008, 1, 0) + b"\0\0"
-core = (48000).to_bytes(3, "big") + struct.pack(">HHI", 320, 0x0002, 1) + b"\0"
-core += b"\0" * (-len(core) % 4)
-aupr = bytes([0]) + struct.pack(">H", 0) + (48000).to_bytes(3, "big") + struct.pack(">IH", count, 512)
-aupr += b"\0" * 5 + struct.pack(">HH", 0x0002, 0) + b"\0" * 3
-data = frames + b"\0" * (-len(frames) % 4)
-out = chunk(b"DTSHDHDR", hdr) + chunk(b"CORESSMD", core) + chunk(b"AUPR-HDR", aupr) + chunk(b"STRMDATA", data)
-open(sys.argv[3], "wb").write(out)
-PY
+FF="ffmpeg -hide_banner -loglevel error -y -bitexact"
+SIX="[0]asplit=6[a][b][c][d][e][f];[a][b][c][d][e][f]join=inputs=6:channel_layout=5.1"
+
+ffmpeg_tone() { echo "-f lavfi -i sine=frequency=440:sample_rate=$1:duration=0.05"; }
+$FF $(ffmpeg_tone 48000) -filter_complex "$SIX" -c:a dca -strict -2 -b:a 768k ff_51_48000.dts
+$FF $(ffmpeg_tone 48000) -ac 2 -c:a dca -strict -2 -b:a 384k ff_20_48000.dts
