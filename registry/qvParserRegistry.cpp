@@ -15,17 +15,13 @@
 #include "image/PNGParser.h"
 #include "image/TIFFParser.h"
 #include "platform/util/qvPathName.h"
+#include "video/mpegv/MPEGVideoParser.h"
 
 namespace {
 
 template <typename T>
 qvMediaParser* Make(qvPropertyList* aProperties) {
     return new (std::nothrow) T(aProperties);
-}
-
-template <typename T>
-qvElementaryStreamParser* MakeElt(qvElementaryStreamInfo* aInfo, qvMediaInfo* aMediaInfo) {
-    return new (std::nothrow) T(aInfo, aMediaInfo);
 }
 
 // Sniffing order: formats with strong signatures first, weak ones (raw audio
@@ -46,10 +42,8 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_MP3, "mp3", Make<MP3Parser>, nullptr, true},
     // Two letters of signature: after every stronger one.
     {kqvMediaType_BMP, "bmp", Make<BMPParser>, nullptr, true},
-};
-
-const qvEltStreamParserEntry sEltStreamParsers[] = {
-    {"Null", MakeElt<qvUndeterminedEltStreamParser>},
+    // A raw video head is a sequence header code and nothing more.
+    {kqvMediaType_MPEGV, "m1v m2v mpv", Make<MPEGVideoParser>, &MPEGVideoParser::Probe, true},
 };
 
 bool HasExtension(const char* aList, const char* aExtension) {
@@ -109,11 +103,6 @@ const char* qvParserRegistry_TypeForExtension(const char* aExtension) {
         if (HasExtension(entry.mExtensions, lower.CStr())) return entry.mType;
     }
     return nullptr;
-}
-
-const qvEltStreamParserEntry* qvEltStreamRegistry_Entries(size_t* aCount) {
-    *aCount = sizeof sEltStreamParsers / sizeof sEltStreamParsers[0];
-    return sEltStreamParsers;
 }
 
 qvParseResult qvParserRegistry_Parse(qvMediaParserStream& aStream, const qvParseRequest& aRequest) {

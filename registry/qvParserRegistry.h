@@ -4,7 +4,6 @@
 #pragma once
 
 #include "frame/qvProbe.h"
-#include "platform/framework/qvElementaryStreamParser.h"
 #include "platform/framework/qvMediaParser.h"
 
 class qvMediaParserManager;
@@ -21,11 +20,6 @@ struct qvParserEntry {
     bool mfWeakSignature = false;
 };
 
-struct qvEltStreamParserEntry {
-    const char* mName;
-    qvElementaryStreamParser* (*mCreate)(qvElementaryStreamInfo* aInfo, qvMediaInfo* aMediaInfo);
-};
-
 // Every file parser, in sniffing order.
 const qvParserEntry* qvParserRegistry_Entries(size_t* aCount);
 const qvParserEntry* qvParserRegistry_Find(const char* aType);
@@ -34,9 +28,6 @@ qvMediaParser* qvParserRegistry_Create(const char* aType, qvPropertyList* aPrope
 // The type whose parser reads files with this extension (case-insensitive,
 // with or without the dot), or NULL.
 const char* qvParserRegistry_TypeForExtension(const char* aExtension);
-
-// Every elementary-stream parser.
-const qvEltStreamParserEntry* qvEltStreamRegistry_Entries(size_t* aCount);
 
 struct qvParseRequest {
     const char* mPath = "";             // its extension picks the first parser tried
