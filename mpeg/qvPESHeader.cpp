@@ -38,7 +38,9 @@ uint32 ParsePackHeader(const uint8* p, uint32 aAvailable, qvPESHeader& aHeader) 
 }
 
 uint32 ParseMPEG2Header(const uint8* p, uint32 aAvailable, qvPESHeader& aHeader, uint32& aPTS) {
-    aHeader.mIsAligned = (p[6] & 0x20) != 0;
+    // '10', PES_scrambling_control (2), PES_priority, data_alignment_indicator,
+    // copyright, original_or_copy (ISO/IEC 13818-1 2.4.3.6).
+    aHeader.mIsAligned = (p[6] & 0x04) != 0;
     if (aAvailable < kMPEG2FixedHeaderSize) return aAvailable;
     uint32 length = p[8] + kMPEG2FixedHeaderSize;
     bool hasPTS = (p[7] & 0x80) != 0;
@@ -82,9 +84,10 @@ uint32 qvPES_ParseHeader(const uint8* p, uint32 aAvailable, qvPESHeader& aHeader
     }
     if (aHeader.mStreamID == kPES_PackHeaderID) return ParsePackHeader(p, aAvailable, aHeader);
     if (aHeader.mStreamID == kPES_ProgramEndID) return kOtherHeaderSize;
+    if (aAvailable < kPrefixSize) return aAvailable;
     if (HasNoExtension(aHeader.mStreamID))
         return aHeader.mPacketLength ? aHeader.mPacketLength : kPrefixSize;
-    if (aAvailable <= kPrefixSize) return aAvailable;
+    if (aAvailable == kPrefixSize) return aAvailable;
     if ((p[6] & 0xC0) == 0x80) return ParseMPEG2Header(p, aAvailable, aHeader, aPTS);
     if (LooksLikeMPEG1Header(p[6])) return ParseMPEG1Header(p, aAvailable, aPTS);
     return kOtherHeaderSize;
