@@ -174,7 +174,7 @@ class HeaderDecoder {
         mMatch = at;
         return true;
     }
-    // The Part's bound on a match: aMatch + aSpan <= L.
+    // The last match's fixed part ends at or before the search bound L.
     bool Within(uint32 aSpan) const { return qvuint64(mMatch) + aSpan <= mLast; }
 
     void FileProperties(WMFacts& aFacts) {
