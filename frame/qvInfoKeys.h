@@ -3,6 +3,7 @@
 // "ParserSpecsLevel" property that widens the DLNA profile sets.
 #pragma once
 
+#include "frame/qvNumeric.h"
 #include "platform/util/qvTypes.h"
 
 // Keys written and read by the parsers.
@@ -115,8 +116,8 @@ enum {
 #define kVideoCodec_THEORA "THEORA"
 #define kVideoCodec_UNKNOWN "UNKNOWN"
 
-// The variable or unknown bit rate.
-constexpr uint32 kqvBitRate_Variable = 0xFFFFFFFFu;
+// The variable or unknown bit rate, kqvBitRate_Variable, comes with the
+// numeric helpers.
 
 // Exported key lists, NULL-terminated, typed by value.
 extern "C" {

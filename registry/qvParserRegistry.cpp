@@ -5,6 +5,8 @@
 #include <new>
 
 #include "audio/mpega/MP3Parser.h"
+#include "audio/mpega/MPEGAudioEltStreamParser.h"
+#include "audio/mpega/MPEGAudioParser.h"
 #include "audio/riff/WAVParser.h"
 #include "containers/matroska/MKVParser.h"
 #include "containers/mp4/MP4Parser.h"
@@ -46,10 +48,13 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_MP3, "mp3", Make<MP3Parser>, MP3Parser::Probe, true},
     // Two letters of signature: after every stronger one.
     {kqvMediaType_BMP, "bmp", Make<BMPParser>, nullptr, true},
+    // Raw MPEG audio: a frame sync and a chain of frames, no signature.
+    {kqvMediaType_MPEGA, "mp1 mp2 mpa", Make<MPEGAudioParser>, MPEGAudioParser::Probe, true},
 };
 
 const qvEltStreamParserEntry sEltStreamParsers[] = {
     {"Null", MakeElt<qvUndeterminedEltStreamParser>},
+    {"MPEGAudio", MakeElt<MPEGAudioEltStreamParser>},
 };
 
 bool HasExtension(const char* aList, const char* aExtension) {
