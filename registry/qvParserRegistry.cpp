@@ -8,6 +8,7 @@
 #include "audio/ac3/AC3Parser.h"
 #include "audio/dts/DTSParser.h"
 #include "audio/mpega/MP3Parser.h"
+#include "audio/mpega/MPEGAudioParser.h"
 #include "audio/riff/WAVParser.h"
 #include "containers/asf/WMParser.h"
 #include "containers/flac/FLACParser.h"
@@ -65,6 +66,8 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_AC3, "ac3 ec3 eac3", Make<AC3Parser>, &AC3Parser::Probe, true},
     // Two letters of signature: after every stronger one.
     {kqvMediaType_BMP, "bmp", Make<BMPParser>, BMPParser::Probe, true},
+    // Raw MPEG audio: a frame sync and a chain of frames, no signature.
+    {kqvMediaType_MPEGA, "mp1 mp2 mpa", Make<MPEGAudioParser>, MPEGAudioParser::Probe, true},
     // A raw video head is a sequence header code and nothing more.
     {kqvMediaType_MPEGV, "m1v m2v mpv", Make<MPEGVideoParser>, &MPEGVideoParser::Probe, true},
     // Text: last of all.
