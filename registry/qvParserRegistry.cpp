@@ -25,6 +25,7 @@
 #include "misc/EXEParser.h"
 #include "misc/IniParser.h"
 #include "misc/ZIPParser.h"
+#include "mpeg/ts/MPEGTSParser2.h"
 #include "platform/util/qvPathName.h"
 #include "registry/qvHeadStream.h"
 #include "video/mpegv/MPEGVideoParser.h"
@@ -53,6 +54,7 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_FLAC, "flac", Make<FLACParser>, FLACParser::Probe},
     // Raw DTS in a .dts file is refused by its probe: only the container is read.
     {kqvMediaType_DTS, "dtshd dts", Make<DTSParser>, DTSParser::Probe},
+    {kqvMediaType_MPEGTS, "ts m2ts mts m2t tp trp tts", Make<MPEGTSParser2>, MPEGTSParser2::Probe},
     // Files that are not media, by their signatures: before every frame-sync
     // parser, which would otherwise find chance frame headers in them.
     {kqvMediaType_ELF, "", Make<ELFParser>, ELFParser::Probe},
