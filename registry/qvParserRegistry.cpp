@@ -6,6 +6,7 @@
 
 #include "audio/mpega/MP3Parser.h"
 #include "audio/riff/WAVParser.h"
+#include "containers/avi/RIFFParser.h"
 #include "containers/matroska/MKVParser.h"
 #include "containers/mp4/MP4Parser.h"
 #include "frame/qvInfoKeys.h"
@@ -44,6 +45,8 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_MPO, "mpo", Make<MPOParser>},
     {kqvMediaType_TIFF, "tif tiff", Make<TIFFParser>},
     {kqvMediaType_WAV, "wav", Make<WAVParser>, WAVParser::Probe},
+    // Every RIFF file that the WAV parser did not take; WAVE only by type.
+    {kqvMediaType_RIFF, "avi divx", Make<RIFFParser>, RIFFParser::Probe},
     {kqvMediaType_MKV, "mkv mka mks mk3d webm", Make<MKVParser>},
     // Files that are not media, by their signatures: before every frame-sync
     // parser, which would otherwise find chance frame headers in them.
