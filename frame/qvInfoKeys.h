@@ -3,6 +3,7 @@
 // "ParserSpecsLevel" property that widens the DLNA profile sets.
 #pragma once
 
+#include "frame/qvNumeric.h"
 #include "platform/framework/qvFrameworkNames.h"  // "fs" and the level property
 #include "platform/util/qvExport.h"
 #include "platform/util/qvTypes.h"
@@ -116,8 +117,8 @@ enum {
 #define kVideoCodec_THEORA "THEORA"
 #define kVideoCodec_UNKNOWN "UNKNOWN"
 
-// The variable or unknown bit rate, kqvBitRate_Variable, comes from here.
-#include "frame/qvNumeric.h"
+// The variable or unknown bit rate, kqvBitRate_Variable, is defined with the
+// numeric helpers.
 
 // Exported key lists, NULL-terminated, typed by value.
 extern "C" {

@@ -26,6 +26,14 @@ constexpr qvuint64 kMaxExifDataSize = 32768;
 // Directories read from one EXIF block's chain.
 constexpr uint32 kMaxExifDirectories = 8;
 constexpr uint16 kCompression_JPEG = 6;
+// The segment walk's budget, so that a file of millions of tiny segments, or
+// of segments each a block apart, cannot hold the reader for long: segments
+// walked before the frame header, and blocks read for segment headers, that
+// is at most this many times the cache's block of bytes. A picture's frame
+// header follows a handful of segments; the walk that runs out keeps what it
+// found, as one that meets a stray word does.
+constexpr uint32 kMaxSegmentSteps = 1024;
+constexpr uint32 kMaxSegmentBlocks = 48;
 
 struct qvJPEGProfile {
     uint32 mMaxWidth;
@@ -288,9 +296,16 @@ bool WalkSegments(qvBlockCache& aCache, qvJPEGFacts& aFacts) {
     uint16 marker = 0;
     if (!aCache.Fetch(0, 2, soi) || !soi.BE16(marker) || marker != kMarker_SOI) return false;
     qvuint64 position = 2;
-    for (;;) {
+    uint32 blocks = 0;
+    for (uint32 step = 0;; ++step) {
+        if (step >= kMaxSegmentSteps || blocks > kMaxSegmentBlocks) {
+            QV_LOG_WARNING("JPEGParser: no frame header within %u segments (%llu bytes)\n",
+                           static_cast<unsigned>(step), static_cast<unsigned long long>(position));
+            return true;
+        }
         qvByteCursor head;
         uint16 length = 0;
+        if (!aCache.Holds(position, 4)) ++blocks;
         if (!aCache.Fetch(position, 4, head) || !head.BE16(marker) || !head.BE16(length))
             return false;
         position += 4;

@@ -19,6 +19,12 @@ constexpr uint32 kMaxReadChunk = 4096;
 constexpr uint32 kMaxChunkLength = 0x7FFFFFFF;
 constexpr uint32 kChunkHeaderSize = 8;
 constexpr uint32 kChunkCRCSize = 4;
+// The walk's budget, so that a file of millions of empty chunks, or of
+// chunks each a block apart, cannot hold the reader for long: chunks walked
+// in all, and blocks read past the last chunk the record used (IHDR, tEXt),
+// that is at most this many times the cache's block of bytes.
+constexpr uint32 kMaxChunkSteps = 4096;
+constexpr uint32 kMaxBlocksPastRecord = 8;
 
 struct qvPNGColourType {
     uint8 mType;
@@ -40,6 +46,9 @@ struct qvPNGFacts {
     qvCString mAuthor;
     bool mfDate = false;
     qvCString mDate;
+
+    // How many of the record's keys are known.
+    uint32 Known() const { return mfSize + mfDepth + mfTitle + mfAuthor + mfDate; }
 };
 
 void DecodeIHDR(qvByteCursor cursor, qvPNGFacts& aFacts) {
@@ -98,23 +107,39 @@ void DecodeTEXt(qvByteCursor aData, qvPNGFacts& aFacts) {
     }
 }
 
+// aCount bytes at aOffset from the cache; a fetch that has to read counts
+// against the walk's budget of blocks.
+bool FetchCounted(qvBlockCache& aCache, qvuint64 aOffset, uint32 aCount, uint32& aBlocksRead,
+                  qvByteCursor& aOut) {
+    if (!aCache.Holds(aOffset, aCount)) ++aBlocksRead;
+    return aCache.Fetch(aOffset, aCount, aOut);
+}
+
 // Chunk headers and the chunks decoded come from one block cache, so a walk
-// over small chunks costs a read call per block, not per chunk.
+// over small chunks costs a read call per block, not per chunk. The walk ends
+// at IEND: nothing after it belongs to the picture (ISO/IEC 15948, 11.2.5).
 void WalkChunks(qvBlockCache& aCache, qvuint64 aStart, qvPNGFacts& aFacts) {
     qvuint64 position = aStart;
-    for (;;) {
+    uint32 blocksPastRecord = 0;
+    for (uint32 step = 0; step < kMaxChunkSteps && blocksPastRecord <= kMaxBlocksPastRecord;
+         ++step) {
         qvByteCursor header;
         uint32 length = 0;
-        if (!aCache.Fetch(position, kChunkHeaderSize, header) || !header.BE32(length)) return;
-        if (length > kMaxChunkLength) return;
+        if (!FetchCounted(aCache, position, kChunkHeaderSize, blocksPastRecord, header) ||
+            !header.BE32(length))
+            return;
+        if (length > kMaxChunkLength || header.Peek("IEND", 4)) return;
         qvuint64 dataStart = position + kChunkHeaderSize;
         bool fIHDR = header.Peek("IHDR", 4);
         bool fTEXt = header.Peek("tEXt", 4);
         if (length <= kMaxReadChunk && (fIHDR || fTEXt)) {
             qvByteCursor data;
-            if (!aCache.Fetch(dataStart, length, data)) return;
+            if (!FetchCounted(aCache, dataStart, length, blocksPastRecord, data)) return;
+            uint32 known = aFacts.Known();
             if (fIHDR) DecodeIHDR(data, aFacts);
             if (fTEXt) DecodeTEXt(data, aFacts);
+            // Only a chunk that gave the record a new key renews the budget.
+            if (aFacts.Known() != known) blocksPastRecord = 0;
         }
         position = dataStart + length + kChunkCRCSize;
     }

@@ -4,11 +4,17 @@
 #include <memory>
 #include <new>
 
+#include "audio/aac/AACParser.h"
+#include "audio/ac3/AC3Parser.h"
+#include "audio/dts/DTSParser.h"
 #include "audio/mpega/MP3Parser.h"
 #include "audio/riff/WAVParser.h"
+#include "containers/asf/WMParser.h"
 #include "containers/avi/RIFFParser.h"
+#include "containers/flac/FLACParser.h"
 #include "containers/matroska/MKVParser.h"
 #include "containers/mp4/MP4Parser.h"
+#include "containers/ogg/OGGParser.h"
 #include "frame/qvInfoKeys.h"
 #include "image/BMPParser.h"
 #include "image/GIFParser.h"
@@ -37,17 +43,22 @@ qvElementaryStreamParser* MakeElt(qvElementaryStreamInfo* aInfo, qvMediaInfo* aM
 // Sniffing order: formats with strong signatures first, weak ones (raw audio
 // frames) last.
 const qvParserEntry sParsers[] = {
-    {kqvMediaType_MPG4, "mp4 m4a m4v 3gp 3g2 mov uvu", Make<MP4Parser>},
-    {kqvMediaType_PNG, "png", Make<PNGParser>},
-    {kqvMediaType_GIF, "gif", Make<GIFParser>},
-    {kqvMediaType_JPEG, "jpg jpeg jpe", Make<JPEGParser>},
-    {kqvMediaType_JPS, "jps", Make<JPSParser>},
-    {kqvMediaType_MPO, "mpo", Make<MPOParser>},
-    {kqvMediaType_TIFF, "tif tiff", Make<TIFFParser>},
+    {kqvMediaType_MPG4, "mp4 m4a m4v 3gp 3g2 mov uvu", Make<MP4Parser>, MP4Parser::Probe},
+    {kqvMediaType_PNG, "png", Make<PNGParser>, PNGParser::Probe},
+    {kqvMediaType_GIF, "gif", Make<GIFParser>, GIFParser::Probe},
+    {kqvMediaType_JPEG, "jpg jpeg jpe", Make<JPEGParser>, JPEGParser::Probe},
+    {kqvMediaType_JPS, "jps", Make<JPSParser>, JPSParser::Probe},
+    {kqvMediaType_MPO, "mpo", Make<MPOParser>, MPOParser::Probe},
+    {kqvMediaType_TIFF, "tif tiff", Make<TIFFParser>, TIFFParser::Probe},
     {kqvMediaType_WAV, "wav", Make<WAVParser>, WAVParser::Probe},
     // Every RIFF file that the WAV parser did not take; WAVE only by type.
     {kqvMediaType_RIFF, "avi divx", Make<RIFFParser>, RIFFParser::Probe},
-    {kqvMediaType_MKV, "mkv mka mks mk3d webm", Make<MKVParser>},
+    {kqvMediaType_MKV, "mkv mka mks mk3d webm", Make<MKVParser>, MKVParser::Probe},
+    {kqvMediaType_ASF, "wma wmv asf", Make<WMParser>, WMParser::Probe},
+    {kqvMediaType_OGG, "ogg oga ogv ogx opus spx", Make<OGGParser>, OGGParser::Probe},
+    {kqvMediaType_FLAC, "flac", Make<FLACParser>, FLACParser::Probe},
+    // Raw DTS in a .dts file is refused by its probe: only the container is read.
+    {kqvMediaType_DTS, "dtshd dts", Make<DTSParser>, DTSParser::Probe},
     // Files that are not media, by their signatures: before every frame-sync
     // parser, which would otherwise find chance frame headers in them.
     {kqvMediaType_ELF, "", Make<ELFParser>, ELFParser::Probe},
@@ -56,9 +67,11 @@ const qvParserEntry sParsers[] = {
     // After the strong signatures, before the raw frame-sync formats: an
     // ID3v2 header is a strong signature, but untagged files are recognised
     // by their frame sync alone.
-    {kqvMediaType_MP3, "mp3", Make<MP3Parser>, nullptr, true},
+    {kqvMediaType_MP3, "mp3", Make<MP3Parser>, MP3Parser::Probe, true},
+    {kqvMediaType_AAC, "aac adts", Make<AACParser>, &AACParser::Probe, true},
+    {kqvMediaType_AC3, "ac3 ec3 eac3", Make<AC3Parser>, &AC3Parser::Probe, true},
     // Two letters of signature: after every stronger one.
-    {kqvMediaType_BMP, "bmp", Make<BMPParser>, nullptr, true},
+    {kqvMediaType_BMP, "bmp", Make<BMPParser>, BMPParser::Probe, true},
     // Text: last of all.
     {kqvMediaType_INI, "ini", Make<IniParser>, IniParser::Probe, true},
 };

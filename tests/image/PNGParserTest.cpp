@@ -246,3 +246,15 @@ TEST(PNGParser, SignatureAndProfileRule) {
 }
 
 }  // namespace
+
+// Nothing after IEND belongs to the picture: the walk ends there.
+TEST(PNGParser, WalkEndsAtIEND) {
+    std::vector<uint8_t> bytes =
+        PngBuilder().Header(3, 4, 8, 2).Text("Author", "before").End().Text("Title", "after").Get();
+    qvMemoryMediaStream stream(bytes.data(), bytes.size());
+    PNGParser parser(nullptr);
+    std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetCString(kqvInfo_Creator), "before");
+    EXPECT_FALSE(info->Has(kqvInfo_Title));
+}

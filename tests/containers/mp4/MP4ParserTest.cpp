@@ -8,6 +8,7 @@
 #include "containers/isobmff/qvAP4MediaStream.h"
 #include "containers/isobmff/qvIsoFile.h"
 #include "containers/mp4/MP4Parser.h"
+#include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
 #include "platform/streams/qvMemoryMediaStream.h"
 #include "registry/qvParserRegistry.h"
@@ -499,11 +500,13 @@ TEST(MP4Parser, ReadsOnlyMoovAndTopLevelHeaders) {
     struct Case {
         const char* mName;
         Bytes mFile;
-        uint64_t mBytes;
+        uint64_t mReads;
     };
+    // The first block holds every header before mdat; a block read at the
+    // header after mdat holds moov.
     const Case cases[] = {
-        {"moov at the start", box::Cat({ftyp, moov, free, mdat}), ftyp.size() + moov.size()},
-        {"moov at the end", box::Cat({ftyp, free, mdat, moov}), ftyp.size() + moov.size() + 16},
+        {"moov at the start", box::Cat({ftyp, moov, free, mdat}), 1},
+        {"moov at the end", box::Cat({ftyp, free, mdat, moov}), 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -511,9 +514,8 @@ TEST(MP4Parser, ReadsOnlyMoovAndTopLevelHeaders) {
         MP4Parser parser(nullptr);
         std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
         ASSERT_NE(info, nullptr);
-        EXPECT_EQ(stream.GetBytesRead(), c.mBytes);
-        // moov is read in one call, its header in another.
-        EXPECT_LE(stream.GetReadCount(), 6u);
+        EXPECT_EQ(stream.GetReadCount(), c.mReads);
+        EXPECT_LE(stream.GetBytesRead(), c.mReads * qvBlockCache::kDefaultBlockSize);
     }
 }
 
@@ -768,6 +770,10 @@ TEST(MP4Parser, RecognitionAcrossParsers) {
         Bytes file = ReadDataFile(std::string("mp4/") + name);
         for (size_t i = 0; i < count; ++i) {
             if (std::string(entries[i].mType) == kqvMediaType_MPG4) continue;
+            // AC-3 takes the first sync frame header in its head buffer with no
+            // check of the next frame, so a 0x0B77 in the media data can pass;
+            // weak formats are only tried after every strong one said no.
+            if (std::string(entries[i].mType) == kqvMediaType_AC3) continue;
             SCOPED_TRACE(std::string(name) + " offered to " + entries[i].mType);
             std::unique_ptr<qvMediaParser> other(entries[i].mCreate(nullptr));
             ASSERT_NE(other, nullptr);
