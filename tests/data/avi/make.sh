@@ -1,7 +1,7 @@
 #!/bin/sh
 # Makes the AVI fixtures: small pictures, a few frames, short sound. Needs
 # ffmpeg (with libx264 and libmp3lame) and GStreamer's tools
-# (gstreamer1.0-tools, -plugins-base, -plugins-good, -plugins-ugly for lame).
+# (gstreamer1.0-tools, -plugins-base, -plugins-good).
 set -e
 cd "$(dirname "$0")"
 V="testsrc=size=64x48:rate=25:duration=2"
