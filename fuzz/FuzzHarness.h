@@ -3,7 +3,8 @@
 // found by the fuzzer is replayed in the suite exactly as it was found.
 //
 // Parsers join through the registry tables alone: a parser registered in
-// frame/qvParserRegistry.cpp is fuzzed without any change here.
+// registry/qvParserRegistry.cpp (or, for an elementary-stream
+// parser, in mpeg/qvEltStreamTypes.cpp) is fuzzed without any change here.
 #pragma once
 
 #include <cstring>
@@ -11,11 +12,12 @@
 #include <vector>
 
 #include "frame/qvInfoKeys.h"
-#include "registry/qvParserRegistry.h"
+#include "mpeg/qvEltStreamTypes.h"
 #include "platform/framework/qvElementaryStreamParser.h"
 #include "platform/framework/qvMediaParserManager.h"
 #include "platform/log/qvLog.h"
 #include "platform/streams/qvMemoryMediaStream.h"
+#include "registry/qvParserRegistry.h"
 
 namespace qvFuzz {
 

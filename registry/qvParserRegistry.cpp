@@ -27,17 +27,13 @@
 #include "misc/ZIPParser.h"
 #include "platform/util/qvPathName.h"
 #include "registry/qvHeadStream.h"
+#include "video/mpegv/MPEGVideoParser.h"
 
 namespace {
 
 template <typename T>
 qvMediaParser* Make(qvPropertyList* aProperties) {
     return new (std::nothrow) T(aProperties);
-}
-
-template <typename T>
-qvElementaryStreamParser* MakeElt(qvElementaryStreamInfo* aInfo, qvMediaInfo* aMediaInfo) {
-    return new (std::nothrow) T(aInfo, aMediaInfo);
 }
 
 // Sniffing order: formats with strong signatures first, weak ones (raw audio
@@ -72,12 +68,10 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_AC3, "ac3 ec3 eac3", Make<AC3Parser>, &AC3Parser::Probe, true},
     // Two letters of signature: after every stronger one.
     {kqvMediaType_BMP, "bmp", Make<BMPParser>, BMPParser::Probe, true},
+    // A raw video head is a sequence header code and nothing more.
+    {kqvMediaType_MPEGV, "m1v m2v mpv", Make<MPEGVideoParser>, &MPEGVideoParser::Probe, true},
     // Text: last of all.
     {kqvMediaType_INI, "ini", Make<IniParser>, IniParser::Probe, true},
-};
-
-const qvEltStreamParserEntry sEltStreamParsers[] = {
-    {"Null", MakeElt<qvUndeterminedEltStreamParser>},
 };
 
 bool HasExtension(const char* aList, const char* aExtension) {
@@ -137,11 +131,6 @@ const char* qvParserRegistry_TypeForExtension(const char* aExtension) {
         if (HasExtension(entry.mExtensions, lower.CStr())) return entry.mType;
     }
     return nullptr;
-}
-
-const qvEltStreamParserEntry* qvEltStreamRegistry_Entries(size_t* aCount) {
-    *aCount = sizeof sEltStreamParsers / sizeof sEltStreamParsers[0];
-    return sEltStreamParsers;
 }
 
 namespace {

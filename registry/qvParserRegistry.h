@@ -4,7 +4,6 @@
 #pragma once
 
 #include "frame/qvProbe.h"
-#include "platform/framework/qvElementaryStreamParser.h"
 #include "platform/framework/qvMediaParser.h"
 #include "platform/util/qvExport.h"
 
@@ -22,11 +21,6 @@ struct QV_EXPORT qvParserEntry {
     bool mfWeakSignature = false;
 };
 
-struct QV_EXPORT qvEltStreamParserEntry {
-    const char* mName;
-    qvElementaryStreamParser* (*mCreate)(qvElementaryStreamInfo* aInfo, qvMediaInfo* aMediaInfo);
-};
-
 // Every file parser, in sniffing order.
 QV_EXPORT const qvParserEntry* qvParserRegistry_Entries(size_t* aCount);
 QV_EXPORT const qvParserEntry* qvParserRegistry_Find(const char* aType);
@@ -35,9 +29,6 @@ QV_EXPORT qvMediaParser* qvParserRegistry_Create(const char* aType, qvPropertyLi
 // The type whose parser reads files with this extension (case-insensitive,
 // with or without the dot), or NULL.
 QV_EXPORT const char* qvParserRegistry_TypeForExtension(const char* aExtension);
-
-// Every elementary-stream parser.
-QV_EXPORT const qvEltStreamParserEntry* qvEltStreamRegistry_Entries(size_t* aCount);
 
 struct QV_EXPORT qvParseRequest {
     const char* mPath = "";             // its extension picks the first parser tried

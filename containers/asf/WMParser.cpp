@@ -174,7 +174,7 @@ class HeaderDecoder {
         mMatch = at;
         return true;
     }
-    // The Part's bound on a match: aMatch + aSpan <= L.
+    // The last match's fixed part ends at or before the search bound L.
     bool Within(uint32 aSpan) const { return qvuint64(mMatch) + aSpan <= mLast; }
 
     void FileProperties(WMFacts& aFacts) {
@@ -385,26 +385,25 @@ void HeaderDecoder::Picture(WMFacts& aFacts, Found& aObject, uint32 aValue, uint
     qvByteCursor value = bytes;
     uint8 type = 0;
     uint32 dataLength = 0;
-    if (!value.SeekTo(aValue) || !value.U8(type) || !value.LE32(dataLength)) return;
+    if (aLength < 5 || !value.SeekTo(aValue) || !value.U8(type) || !value.LE32(dataLength)) return;
     // Every scan stays inside the value and the bytes the buffer holds.
     const uint32 scanEnd =
         static_cast<uint32>(std::min<qvuint64>(qvuint64(aValue) + aLength, bytes.Size()));
     const uint32 texts = aValue + 5;
-    qvCString mime;
-    uint32 dataAt = kNotFound;
-    if (qvuint64(dataLength) + 7 <= aLength) {
-        uint32 mimeLength = aLength - dataLength - 7;
-        uint32 limit = std::min(texts + mimeLength + 1, scanEnd);
-        mime = WMParser::GetUnicodeString(bytes, limit, texts, mimeLength);
-        uint32 description = SkipUnicode(bytes, texts, scanEnd);
-        if (description != kNotFound) dataAt = SkipUnicode(bytes, description, scanEnd);
-    }
-    if (dataAt == kNotFound) {
-        // Without both terminators inside the value there is no data offset.
+    if (qvuint64(dataLength) + 7 > aLength) {
+        // The data cannot fit behind even two empty texts.
         QV_LOG_ERROR("cover image too big %u does not fit in %u\n",
                      qvClampU32(valueStart + 9 + dataLength), qvClampU32(valueEnd));
         return;
     }
+    uint32 mimeLength = aLength - dataLength - 7;
+    uint32 limit = std::min(texts + mimeLength + 1, scanEnd);
+    qvCString mime = WMParser::GetUnicodeString(bytes, limit, texts, mimeLength);
+    // Without both terminators inside the value there is no data offset.
+    uint32 description = SkipUnicode(bytes, texts, scanEnd);
+    if (description == kNotFound) return;
+    uint32 dataAt = SkipUnicode(bytes, description, scanEnd);
+    if (dataAt == kNotFound) return;
     const qvuint64 offset = bytes.BaseOffset() + dataAt;
     QV_LOG_DEBUG("image type %u MIME %s, offset %u, size %u\n", type, mime.CStr(),
                  qvClampU32(offset), dataLength);

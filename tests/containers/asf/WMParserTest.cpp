@@ -620,6 +620,7 @@ struct PictureCase {
     Bytes mValue;
     bool mfRecorded;
     const char* mLog;
+    bool mfOffsetKnown;  // both texts end inside the value: the details are logged
 };
 
 TEST(WMParserTest, PictureBoundaries) {
@@ -633,16 +634,17 @@ TEST(WMParserTest, PictureBoundaries) {
     Bytes tooLongData = good;
     tooLongData[4] = 0x80;  // D + 7 > N
     PictureCase cases[] = {
-        {"front cover", good, true, "image type 3 MIME image/jpeg"},
-        {"other", A::PictureValue(0, u"image/png", u"", data), true, "image type 0 MIME image/png"},
-        {"logotype", A::PictureValue(18, u"image/png", u"", data), true, "image type 18"},
-        {"back cover", A::PictureValue(4, u"image/png", u"", data), false, "image type 4"},
-        {"empty texts", emptyTexts, true, "image type 0 MIME , offset"},
-        {"data one byte over", dataOneOver, false, "cover image too big"},
-        {"data length past the value", tooLongData, false, "cover image too big"},
-        {"no MIME terminator", noMimeEnd, false, "cover image too big"},
-        {"no description terminator", noDescriptionEnd, false, "cover image too big"},
-        {"value shorter than its header", Bytes{3, 0, 0}, false, "PICTURE aBeginSize="},
+        {"front cover", good, true, "image type 3 MIME image/jpeg", true},
+        {"other", A::PictureValue(0, u"image/png", u"", data), true, "image type 0 MIME image/png",
+         true},
+        {"logotype", A::PictureValue(18, u"image/png", u"", data), true, "image type 18", true},
+        {"back cover", A::PictureValue(4, u"image/png", u"", data), false, "image type 4", true},
+        {"empty texts", emptyTexts, true, "image type 0 MIME , offset", true},
+        {"data one byte over", dataOneOver, false, "cover image too big", true},
+        {"data length past the value", tooLongData, false, "cover image too big", false},
+        {"no MIME terminator", noMimeEnd, false, "PICTURE aBeginSize=", false},
+        {"no description terminator", noDescriptionEnd, false, "PICTURE aBeginSize=", false},
+        {"value shorter than its header", Bytes{3, 0, 0}, false, "PICTURE aBeginSize=", false},
     };
     for (const PictureCase& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -653,6 +655,9 @@ TEST(WMParserTest, PictureBoundaries) {
         auto info = ParseAsf(file);
         ASSERT_NE(info, nullptr);
         EXPECT_TRUE(log.Contains(c.mLog));
+        EXPECT_EQ(log.Contains("image type "), c.mfOffsetKnown);
+        EXPECT_EQ(log.Contains("cover image too big"),
+                  std::string(c.mLog) == "cover image too big");
         EXPECT_EQ(info->mGenre, "After");
         EXPECT_EQ(info->HasPicture(), c.mfRecorded);
         if (!c.mfRecorded) continue;

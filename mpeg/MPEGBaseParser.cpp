@@ -1,0 +1,245 @@
+#include "mpeg/MPEGBaseParser.h"
+
+#include <cstring>
+#include <new>
+
+#include "frame/qvInfoKeys.h"
+#include "frame/qvNumeric.h"
+#include "mpeg/qvEltStreamMerge.h"
+#include "platform/log/qvLog.h"
+
+namespace {
+
+// A subclass that hands out packets without moving through the file (a
+// damaged length read as 0, say) is stopped after this many in a row.
+constexpr uint32 kMaxStalledPackets = 4096;
+
+// The profile whose streams may not be byte-seeked (ARIB, DLNA).
+constexpr const char* kProfile_NoByteSeek = "MPEG_TS_JP_T";
+
+}  // namespace
+
+MPEGBaseParser::MPEGBaseParser(const char* aType, uint32 aEndBufferSize, uint32 aEndMaxBuffer,
+                               uint32 aAvgStreamPercent, qvPropertyList* aProperties)
+    : qvMediaParser(aType, aProperties, false),
+      mEndBufferSize(aEndBufferSize ? aEndBufferSize : 1),
+      mEndMaxBuffer(aEndMaxBuffer),
+      mAvgStreamPercent(aAvgStreamPercent) {}
+
+MPEGBaseParser::~MPEGBaseParser() {
+    DeleteElementaryStreamParsers();
+}
+
+qvuint64 MPEGBaseParser::StartBudget(qvuint64 aMediaSize) {
+    qvuint64 share = aMediaSize / 100 * kMPEGBase_StartBudgetPercent;
+    qvuint64 budget = share > kMPEGBase_StartMinBudget ? share : kMPEGBase_StartMinBudget;
+    return budget < kMPEGBase_StartMaxBudget ? budget : kMPEGBase_StartMaxBudget;
+}
+
+void MPEGBaseParser::Reset() {
+    mPayload = nullptr;
+    mPayloadSize = 0;
+    mPESHeader = qvPESHeader();
+    mFirstPCRStamp = mLastPCRStamp = mFirstPTSStamp = mLastPTSStamp = 0;
+    DeleteElementaryStreamParsers();
+}
+
+qvMediaInfo* MPEGBaseParser::Parse(qvMediaParserStream& aStream) {
+    const qvCString type = GetType();
+    QV_LOG_DEBUG("MPEGParser(%s): starting...\n", type.CStr());
+    qvMPEGStreamCache cache(aStream, mEndBufferSize);
+    Reset();
+    qvMediaInfo* info = new (std::nothrow) qvMediaInfo();
+    if (!info) return nullptr;
+    if (!ParseStart(cache, info) || !ParseEltStreams(cache, info)) {
+        QV_LOG_DEBUG("MPEGParser(%s): Failed\n", type.CStr());
+        delete info;
+        return nullptr;
+    }
+    ParseEnd(cache, info);
+    FinishParsing(info);
+    if (info->mPath.IsEmpty()) info->mPath = aStream.GetFullPath();
+    (void)AdjustDLNAInfo(info);
+    qvCString profile = info->GetCString(kqvInfo_DLNA).AfterFirst("=");
+    if (profile == kProfile_NoByteSeek)
+        info->Set(kqvInfo_DLNAHTTPRestrictions,
+                  static_cast<int>(kDLNAHTTPRequestRestrictions_NoByteSeek));
+    QV_LOG_DEBUG("MPEGParser(%s): Done\n", type.CStr());
+    return info;
+}
+
+void MPEGBaseParser::OpenParsers() {
+    for (Stream& stream : mStreams) stream.mParser->Open();
+}
+
+// Counted from the parsers themselves, so that a stream the subclass adds
+// while packets are fed (a program stream's) is counted like the others.
+uint32 MPEGBaseParser::CompletedCount() const {
+    uint32 completed = 0;
+    for (const Stream& stream : mStreams) {
+        if (stream.mParser->GetParserStatus() != qvElementaryStreamParser::kStatus_Parsing)
+            ++completed;
+    }
+    return completed;
+}
+
+bool MPEGBaseParser::InBudget(const qvMPEGStreamCache& aCache, qvuint64 aFirst,
+                              qvuint64 aBudget) const {
+    qvuint64 at = aCache.Tell();
+    return at < aFirst || at - aFirst <= aBudget;
+}
+
+void MPEGBaseParser::FeedPacket(qvMPEGStreamCache& aCache, uint32 aOffset) {
+    if (!PESHasPayload(aOffset) || aOffset >= mPayloadSize || !mPayload) return;
+    for (Stream& stream : mStreams) {
+        if (!PESIsRelated(stream.mInfo.get())) continue;
+        qvElementaryStreamParser& parser = *stream.mParser;
+        if (parser.GetParserStatus() != qvElementaryStreamParser::kStatus_Parsing) return;
+        if (!PESIsUsable(stream.mInfo.get())) return;
+        bool lost = PESHasLostPacket(stream.mInfo.get());
+        int status = parser.AddPacket(mPayload + aOffset, mPayloadSize - aOffset, lost);
+        if (status == qvElementaryStreamParser::kStatus_Parsing) return;
+        QV_LOG_DEBUG("MPEGBaseParser: Substream parsing of %s completed at offset %llu / %llu. \n",
+                     parser.GetName(), static_cast<unsigned long long>(aCache.Tell()),
+                     static_cast<unsigned long long>(aCache.GetMediaSize()));
+        QV_LOG_DEBUG("MPEGBaseParser: Substream Completed Count %u / %u\n", CompletedCount(),
+                     StreamCount());
+        return;
+    }
+}
+
+bool MPEGBaseParser::ParseEltStreams(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo) {
+    OpenParsers();
+    QV_LOG_DEBUG("MPEGBaseParser: Start Substream parsing of %u streams\n", StreamCount());
+    const qvuint64 first = aCache.Tell();
+    const qvuint64 budget = StartBudget(aCache.GetMediaSize());
+    qvuint64 last = first;
+    uint32 stalled = 0;
+    while (InBudget(aCache, first, budget) && stalled < kMaxStalledPackets) {
+        if (StreamCount() <= CompletedCount() && EnoughParsed(aCache)) break;
+        uint32 offset = 0;
+        if (!GetPacketStreamPayloadStart(aCache, offset, false)) break;
+        stalled = aCache.Tell() == last ? stalled + 1 : 0;
+        last = aCache.Tell();
+        FeedPacket(aCache, offset);
+    }
+    bool success = CompletedCount() != 0;
+    // The duration needs a first stamp: read on to one, within the budget.
+    while (success && mFirstPCRStamp == 0 && mFirstPTSStamp == 0 &&
+           InBudget(aCache, first, budget) && stalled < kMaxStalledPackets) {
+        uint32 offset = 0;
+        if (!GetPacketStreamPayloadStart(aCache, offset, false)) break;
+        stalled = aCache.Tell() == last ? stalled + 1 : 0;
+        last = aCache.Tell();
+    }
+    MergeRecords(aInfo, success);
+    return success;
+}
+
+void MPEGBaseParser::MergeRecords(qvMediaInfo* aInfo, bool afMerge) {
+    qvEltStreamMerger merger(*aInfo);
+    for (Stream& stream : mStreams) {
+        std::unique_ptr<qvMediaInfo> record(stream.mParser->Close());
+        if (record && afMerge) merger.Add(*record);
+    }
+}
+
+void MPEGBaseParser::ParseEnd(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo) {
+    const qvuint64 size = aCache.GetMediaSize();
+    if (size == 0 || size == kqvuint64_Max) return;
+    // Files shorter than the reach of the scan are scanned whole from the end.
+    const qvuint64 limit = size > mEndMaxBuffer ? size - mEndMaxBuffer : 0;
+    qvuint64 pos = size;
+    aCache.Lock();
+    while (pos > limit) {
+        qvuint64 end = pos;
+        pos = pos > mEndBufferSize ? pos - mEndBufferSize : 0;
+        if (!aCache.FillBefore(end)) break;
+        if (PrepareEndParsing(aCache)) {
+            FindEndTimestamp(aCache);
+        } else {
+            QV_LOG_WARNING(
+                "MPEGBaseParser: : PrepareEndParsing failed, skip this stream section (%u KB)\n",
+                mEndBufferSize / 1024);
+        }
+        if (mLastPCRStamp != 0 || mLastPTSStamp != 0) break;
+    }
+    aCache.Unlock();
+    const uint32 duration = ElapsedTicks() / kMPEGBase_StampRate;
+    if (duration == 0) return;
+    aInfo->Set(kqvInfo_Duration, duration);
+    qvuint64 overall = qvSatMul64(size, 8) / duration;
+    aInfo->Set(kqvInfo_EstimatedBitRate, qvSatMulDiv32(overall, mAvgStreamPercent, 100));
+}
+
+// Differences are taken modulo 2^32, so a clock that wrapped between the
+// first and the last stamp still gives the time between them.
+uint32 MPEGBaseParser::ElapsedTicks() const {
+    if (mLastPCRStamp && mFirstPCRStamp) return mLastPCRStamp - mFirstPCRStamp;
+    if (mLastPTSStamp && mFirstPTSStamp) return mLastPTSStamp - mFirstPTSStamp;
+    if (mLastPTSStamp && mFirstPCRStamp) return mLastPTSStamp - mFirstPCRStamp;
+    if (mLastPCRStamp && mFirstPTSStamp) return mLastPCRStamp - mFirstPTSStamp;
+    return 0;
+}
+
+void MPEGBaseParser::FindEndTimestamp(qvMPEGStreamCache& aCache) {
+    uint32 count = 0;
+    qvuint64 last = aCache.Tell();
+    uint32 stalled = 0;
+    uint32 offset = 0;
+    while (stalled < kMaxStalledPackets && GetPacketStreamPayloadStart(aCache, offset, true)) {
+        ++count;
+        stalled = aCache.Tell() == last ? stalled + 1 : 0;
+        last = aCache.Tell();
+    }
+    QV_LOG_DEBUG("MPEGBaseParser: FindEndTimestamp %u packet read\n", count);
+}
+
+uint32 MPEGBaseParser::ParsePESHeader(const uint8* aData, uint32 aAvailable, bool afAtEnd) {
+    uint32 pts = 0;
+    uint32 length = qvPES_ParseHeader(aData, aAvailable, mPESHeader, pts);
+    if (pts == 0) return length;
+    if (afAtEnd)
+        mLastPTSStamp = pts;
+    else if (mFirstPTSStamp == 0)
+        mFirstPTSStamp = pts;
+    return length;
+}
+
+void MPEGBaseParser::NoteClockReference(uint32 aStamp, bool afAtEnd) {
+    if (afAtEnd)
+        mLastPCRStamp = aStamp;
+    else if (mFirstPCRStamp == 0)
+        mFirstPCRStamp = aStamp;
+}
+
+bool MPEGBaseParser::AddEltStream(std::unique_ptr<qvElementaryStreamInfo> aInfo,
+                                  qvElementaryStreamParser* aParser, bool afOpen) {
+    std::unique_ptr<qvElementaryStreamParser> parser(aParser);
+    if (!aInfo || !parser) return false;
+    if (afOpen) parser->Open();
+    mStreams.push_back(Stream{std::move(aInfo), std::move(parser)});
+    return true;
+}
+
+void MPEGBaseParser::ReplaceEltStreamParser(uint32 aIndex, qvElementaryStreamParser* aParser) {
+    if (aIndex >= mStreams.size() || !aParser) {
+        delete aParser;
+        return;
+    }
+    mStreams[aIndex].mParser.reset(aParser);
+}
+
+qvElementaryStreamParser* MPEGBaseParser::EltStreamParser(uint32 aIndex) const {
+    return aIndex < mStreams.size() ? mStreams[aIndex].mParser.get() : nullptr;
+}
+
+qvElementaryStreamInfo* MPEGBaseParser::EltStreamInfo(uint32 aIndex) const {
+    return aIndex < mStreams.size() ? mStreams[aIndex].mInfo.get() : nullptr;
+}
+
+void MPEGBaseParser::DeleteElementaryStreamParsers() {
+    // Parsers first: they point at their stream info.
+    for (Stream& stream : mStreams) stream.mParser.reset();
+    mStreams.clear();
+}

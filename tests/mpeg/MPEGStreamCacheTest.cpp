@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "mpeg/qvMPEGStreamCache.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/MediaStreamDoubles.h"
+
+namespace {
+
+std::vector<uint8_t> Counting(size_t aSize) {
+    std::vector<uint8_t> bytes(aSize);
+    for (size_t i = 0; i < aSize; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+    return bytes;
+}
+
+TEST(MPEGStreamCache, SeekInsideTheWindowReadsNothing) {
+    std::vector<uint8_t> bytes = Counting(70000);
+    qvMemoryMediaStream stream(bytes.data(), bytes.size());
+    qvMPEGStreamCache cache(stream, 32768);
+    ASSERT_TRUE(cache.Seek(0));
+    EXPECT_EQ(stream.GetReadCount(), 1u);
+    ASSERT_TRUE(cache.Seek(32767));
+    EXPECT_EQ(stream.GetReadCount(), 1u);
+    const uint8* p = cache.Read(1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(*p, bytes[32767]);
+    ASSERT_TRUE(cache.Seek(32768));
+    EXPECT_EQ(stream.GetReadCount(), 2u);
+    EXPECT_EQ(cache.WindowStart(), 32768u);
+    p = cache.Read(4);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[3], bytes[32771]);
+}
+
+TEST(MPEGStreamCache, SequentialReadsCostOneReadPerWindow) {
+    std::vector<uint8_t> bytes = Counting(188 * 1000);
+    qvMemoryMediaStream stream(bytes.data(), bytes.size());
+    qvMPEGStreamCache cache(stream, 188 * 192);
+    size_t packets = 0;
+    while (const uint8* p = cache.Read(188)) {
+        ASSERT_EQ(p[0], bytes[packets * 188]);
+        ++packets;
+    }
+    EXPECT_EQ(packets, 1000u);
+    // 1000 packets in windows of 192 packets: 6 windows (the last one short),
+    // and one more read that finds the end.
+    EXPECT_LE(stream.GetReadCount(), 7u);
+    EXPECT_EQ(stream.GetBytesRead(), bytes.size());
+}
+
+TEST(MPEGStreamCache, ReadPastTheEndGivesNullWithTheWarning) {
+    std::vector<uint8_t> bytes = Counting(1000);
+    qvMemoryMediaStream stream(bytes.data(), bytes.size());
+    qvMPEGStreamCache cache(stream, 32768);
+    ASSERT_NE(cache.Read(1000), nullptr);
+    LogCapture log;
+    EXPECT_EQ(cache.Read(1), nullptr);
+    EXPECT_EQ(cache.Tell(), 1000u);
+    ASSERT_TRUE(cache.Seek(10));
+    EXPECT_EQ(cache.Read(991), nullptr);
+    EXPECT_TRUE(
+        log.Contains("MPEGBaseParser: not able to get full data (990 instead of 991); end "
+                     "of stream probably reached\n"));
+    EXPECT_EQ(cache.Tell(), 10u);
+}
+
+TEST(MPEGStreamCache, LockedWindowNeverMovesOnARead) {
+    std::vector<uint8_t> bytes = Counting(100000);
+    qvMemoryMediaStream stream(bytes.data(), bytes.size());
+    qvMPEGStreamCache cache(stream, 32768);
+    ASSERT_TRUE(cache.Seek(0));
+    ASSERT_TRUE(cache.Seek(32668));
+    cache.Lock();
+    EXPECT_EQ(cache.AvailableSize(), 100u);
+    EXPECT_EQ(cache.Read(200), nullptr);
+    EXPECT_EQ(cache.Tell(), 32668u);
+    EXPECT_NE(cache.Read(100), nullptr);
+    EXPECT_EQ(cache.Read(1), nullptr);
+    EXPECT_EQ(stream.GetReadCount(), 1u);
+    // A seek outside the window still reloads it, locked or not.
+    ASSERT_TRUE(cache.Seek(50000));
+    EXPECT_EQ(stream.GetReadCount(), 2u);
+    const uint8* p = cache.Read(1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(*p, bytes[50000]);
+}
+
+TEST(MPEGStreamCache, AFailedReloadLeavesNoBytesToHandOut) {
+    std::vector<uint8_t> bytes = Counting(100000);
+    FlakyMemoryStream stream(bytes.data(), bytes.size());
+    qvMPEGStreamCache cache(stream, 32768);
+    ASSERT_TRUE(cache.Seek(0));
+    stream.FailBetween(0, bytes.size());
+    EXPECT_FALSE(cache.FillBuffer(40000));
+    EXPECT_EQ(cache.AvailableSize(), 0u);
+    EXPECT_EQ(cache.Read(1), nullptr);
+    // A position that the failed window would have covered is not served
+    // from stale or unset bytes: it is read again, and fails again.
+    EXPECT_FALSE(cache.Seek(40010));
+    EXPECT_EQ(cache.Read(1), nullptr);
+    stream.Heal();
+    ASSERT_TRUE(cache.Seek(40010));
+    const uint8* p = cache.Read(1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(*p, bytes[40010]);
+}
+
+TEST(MPEGStreamCache, FillBeforeEndsTheWindowThere) {
+    std::vector<uint8_t> bytes = Counting(100000);
+    qvMemoryMediaStream stream(bytes.data(), bytes.size());
+    qvMPEGStreamCache cache(stream, 32768);
+    ASSERT_TRUE(cache.FillBefore(100000));
+    EXPECT_EQ(cache.Tell(), 100000u - 32768);
+    EXPECT_EQ(cache.WindowEnd(), 100000u);
+    ASSERT_TRUE(cache.FillBefore(1000));
+    EXPECT_EQ(cache.Tell(), 0u);
+    EXPECT_EQ(cache.AvailableSize(), 1000u);
+    EXPECT_EQ(stream.GetBytesRead(), 32768u + 1000u);
+}
+
+TEST(MPEGStreamCache, UnknownSizeReadsToWhereTheDataEnds) {
+    std::vector<uint8_t> bytes = Counting(5000);
+    qvMemoryMediaStream stream(bytes.data(), bytes.size(), false);
+    qvMPEGStreamCache cache(stream, 4096);
+    EXPECT_EQ(cache.GetMediaSize(), 0u);
+    ASSERT_NE(cache.Read(4000), nullptr);
+    ASSERT_NE(cache.Read(1000), nullptr);
+    EXPECT_EQ(cache.Read(1), nullptr);
+}
+
+}  // namespace
