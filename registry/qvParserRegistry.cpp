@@ -11,6 +11,7 @@
 #include "audio/mpega/MPEGAudioParser.h"
 #include "audio/riff/WAVParser.h"
 #include "containers/asf/WMParser.h"
+#include "containers/avi/RIFFParser.h"
 #include "containers/flac/FLACParser.h"
 #include "containers/matroska/MKVParser.h"
 #include "containers/mp4/MP4Parser.h"
@@ -48,6 +49,8 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_MPO, "mpo", Make<MPOParser>, MPOParser::Probe},
     {kqvMediaType_TIFF, "tif tiff", Make<TIFFParser>, TIFFParser::Probe},
     {kqvMediaType_WAV, "wav", Make<WAVParser>, WAVParser::Probe},
+    // Every RIFF file that the WAV parser did not take; WAVE only by type.
+    {kqvMediaType_RIFF, "avi divx", Make<RIFFParser>, RIFFParser::Probe},
     {kqvMediaType_MKV, "mkv mka mks mk3d webm", Make<MKVParser>, MKVParser::Probe},
     {kqvMediaType_ASF, "wma wmv asf", Make<WMParser>, WMParser::Probe},
     {kqvMediaType_OGG, "ogg oga ogv ogx opus spx", Make<OGGParser>, OGGParser::Probe},
