@@ -286,14 +286,17 @@ bool DurationOf(const StreamFacts& aStream, qvuint64 aGranule, uint32& aSeconds)
 // backwards from the end, down to where the header walk stopped.
 bool FindLastGranule(const qvStreamWindow& aWindow, qvuint64 aFloor, uint32 aSerial,
                      qvuint64& aGranule) {
-    qvBlockCache tail(aWindow, kTailBlockSize);
     qvuint64 end = aWindow.Size();
+    // A small file needs no more than what lies after its headers.
+    qvBlockCache tail(aWindow,
+                      static_cast<uint32>(std::min<qvuint64>(kTailBlockSize, end - aFloor)));
     for (uint32 block = 0; block < kMaxTailBlocks && end > aFloor; ++block) {
-        qvuint64 start = end - aFloor > kTailBlockSize ? end - kTailBlockSize : aFloor;
+        qvuint64 start = end - aFloor > tail.BlockSize() ? end - tail.BlockSize() : aFloor;
         qvByteCursor bytes;
         if (!tail.FetchBefore(end, static_cast<uint32>(end - start), bytes)) return false;
         for (size_t at = bytes.Size(); at >= kqvOggPageHeaderSize; --at) {
             size_t pos = at - kqvOggPageHeaderSize;
+            if (bytes.Data()[pos] != 'O') continue;
             qvOggPage page;
             qvByteCursor header(bytes.Data() + pos, kqvOggPageHeaderSize);
             if (!qvOggPage_ReadHeader(header, page) || page.mVersion != 0 ||
@@ -348,7 +351,8 @@ qvProbeScore OGGParser::Probe(qvByteCursor aHead, qvuint64) {
 
 qvMediaInfo* OGGParser::Parse(qvMediaParserStream& aStream) {
     qvStreamWindow window(aStream);
-    qvBlockCache cache(window, kHeadBlockSize);
+    qvBlockCache cache(window,
+                       static_cast<uint32>(std::min<qvuint64>(kHeadBlockSize, window.Size())));
     std::unique_ptr<qvMediaInfo> info;
     OggFacts facts;
     qvuint64 offset = 0;

@@ -398,7 +398,8 @@ TEST(FLACParserTest, Id3FrontedFileIsNotTaken) {
 }
 
 TEST(FLACParserTest, EveryTruncationIsHandled) {
-    for (const char* name : {"cd_flac.flac", "hd_sox.flac"}) {
+    for (const char* name :
+         {"cd_flac.flac", "cd_ffmpeg.flac", "cd_gst.flac", "hd_flac.flac", "hd_sox.flac"}) {
         SCOPED_TRACE(name);
         Bytes bytes = ReadDataFile(std::string("flac/") + name);
         // The metadata and a little audio: past that every prefix reads alike.
