@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -63,6 +65,28 @@ Bytes ImageOf(const qvMediaInfo& aInfo, const Bytes& aFile, uint32_t aImageSize)
     qvFree(block);
     return image;
 }
+
+// Bytes in memory whose reads fail from a given offset on, as a network
+// share does when the connection drops.
+class FailingStream : public qvMediaParserStream {
+  public:
+    FailingStream(const Bytes& aBytes, qvuint64 aFailFrom) : mBytes(aBytes), mFailFrom(aFailFrom) {}
+    qvuint64 GetMediaSize() override { return mBytes.size(); }
+
+  protected:
+    bool ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer, uint32* aRead) override {
+        if (aOffset + aCount > mFailFrom) return false;
+        qvuint64 count =
+            aOffset >= mBytes.size() ? 0 : std::min<qvuint64>(aCount, mBytes.size() - aOffset);
+        if (count) std::memcpy(aBuffer, mBytes.data() + aOffset, count);
+        *aRead = static_cast<uint32>(count);
+        return true;
+    }
+
+  private:
+    Bytes mBytes;
+    qvuint64 mFailFrom;
+};
 
 }  // namespace
 
@@ -627,6 +651,25 @@ TEST(OGGParserTest, DamagedPagesGiveNullOrAPartialRecord) {
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "VORBIS");
     EXPECT_FALSE(info->Has(kqvInfo_AudioSamplingRate));
+}
+
+TEST(OGGParserTest, FailedReadsKeepWhatWasRead) {
+    // 100 KiB of audio pages: the head block holds the headers, the tail read fails.
+    Stream s(1);
+    std::vector<Bytes> parts = {s.Page({VorbisId(2, 44100)}),
+                                s.Page({VorbisComment({"TITLE=Head"}), VorbisSetup()})};
+    for (int i = 1; i <= 25; ++i) parts.push_back(s.Page({Bytes(4000, 7)}, uint64_t(44100) * i));
+    Bytes file = Cat(parts);
+    FailingStream tailFails(file, 50000);
+    OGGParser parser(nullptr);
+    std::unique_ptr<qvMediaInfo> info(parser.Parse(tailFails));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->mTitle, "Head");
+    EXPECT_FALSE(info->Has(kqvInfo_Duration));
+    // Every read fails: nothing is known.
+    FailingStream allFail(file, 0);
+    info.reset(parser.Parse(allFail));
+    EXPECT_EQ(info, nullptr);
 }
 
 TEST(OGGParserTest, EveryTruncationIsHandled) {
