@@ -672,6 +672,32 @@ TEST(OGGParserTest, FailedReadsKeepWhatWasRead) {
     EXPECT_EQ(info, nullptr);
 }
 
+TEST(OGGParserTest, BuilderPagesCarryTheChecksumMuxersWrite) {
+    // The first page of a real file, its checksum field zeroed, checksums to
+    // the stored value.
+    Bytes bytes = ReadDataFile("ogg/vorbis_oggenc.ogg");
+    ASSERT_GT(bytes.size(), 27u);
+    size_t size = 27 + bytes[26];
+    for (size_t i = 0; i < bytes[26]; ++i) size += bytes[27 + i];
+    Bytes page(bytes.begin(), bytes.begin() + size);
+    uint32_t stored = page[22] | (page[23] << 8) | (page[24] << 16) | (uint32_t(page[25]) << 24);
+    std::fill(page.begin() + 22, page.begin() + 26, 0);
+    EXPECT_EQ(Crc(page), stored);
+}
+
+TEST(OGGParserTest, HeaderPagesAreCapped) {
+    // 256 header pages are walked; a codec header after them is not reached.
+    for (int skeletonPages : {255, 256}) {
+        SCOPED_TRACE(skeletonPages);
+        Stream skeleton(1), audio(2);
+        std::vector<Bytes> parts;
+        for (int i = 0; i < skeletonPages; ++i) parts.push_back(skeleton.Page({Fisbone(2)}));
+        parts.push_back(audio.Page({VorbisId(2, 44100)}));
+        auto info = ParseOgg(Cat(parts));
+        EXPECT_EQ(info != nullptr, skeletonPages == 255);
+    }
+}
+
 TEST(OGGParserTest, EveryTruncationIsHandled) {
     for (const auto& entry : std::filesystem::directory_iterator(DataPath("ogg"))) {
         std::string name = entry.path().filename().string();
