@@ -13,8 +13,10 @@ enum qvProbeScore {
     kqvProbe_Yes = 2,    // the head carries the parser's own signature
 };
 
-// The head block: the first bytes of the file, at most this many.
-constexpr uint32 kqvProbe_HeadSize = 4096;
+// The head block: the first bytes of the file, at most this many. Large
+// enough for the first read of every parser (the Matroska reader reads 8 KiB,
+// the ASF header search 16 KiB), so that read costs no second round trip.
+constexpr uint32 kqvProbe_HeadSize = 16384;
 
 // aHead holds the first min(kqvProbe_HeadSize, size) bytes; aMediaSize is the
 // file's size, 0 when unknown.

@@ -340,7 +340,8 @@ TEST(MPEGAudioParser, Probe) {
     EXPECT_EQ(ProbeOf(few), kqvProbe_Maybe);
     EXPECT_EQ(ProbeOf(many), kqvProbe_Maybe);
     EXPECT_EQ(ProbeOf(std::vector<uint8_t>(3000, 0), false), kqvProbe_Maybe);
-    EXPECT_EQ(ProbeOf(std::vector<uint8_t>(9000, 0)), kqvProbe_Maybe);
+    // Larger than the head: the parser searches past it.
+    EXPECT_EQ(ProbeOf(std::vector<uint8_t>(kqvProbe_HeadSize + 5000, 0)), kqvProbe_Maybe);
     // A "no" never turns away a file the parser takes.
     for (const RealFile& f : sRealFiles) {
         std::vector<uint8_t> file = ReadDataFile(std::string("mpega/") + f.mName);
