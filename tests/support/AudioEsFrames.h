@@ -183,7 +183,7 @@ struct DtsSubstreamSpec {
 
 // An extension substream: sync word, header with asset descriptors, then the
 // assets' data. Sizes are the real ones unless the spec says otherwise.
-inline EsBytes DtsSubstream(const DtsSubstreamSpec& aSpec) {
+inline EsBytes DtsSubstream(const DtsSubstreamSpec& aSpec, uint32_t* aHeaderSize = nullptr) {
     const uint32_t assets = static_cast<uint32_t>(aSpec.mAssets.size());
     const uint32_t sizeBits = aSpec.mfLongSizes ? 20 : 16;
     // The header after nuExtSSFsize; run twice, to count its bits and to write it.
@@ -229,6 +229,7 @@ inline EsBytes DtsSubstream(const DtsSubstreamSpec& aSpec) {
     writeBody(scratch, bodyBits);
     uint64_t headerBits = 32 + 8 + 2 + 1 + (aSpec.mfLongSizes ? 12 : 8) + sizeBits + bodyBits;
     uint32_t headerSize = static_cast<uint32_t>((headerBits + 7) / 8);
+    if (aHeaderSize) *aHeaderSize = headerSize;
     EsBytes data;
     for (const DtsAsset& asset : aSpec.mAssets) Append(data, asset.mData);
     uint32_t frameSize = headerSize + static_cast<uint32_t>(data.size());
