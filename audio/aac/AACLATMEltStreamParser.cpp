@@ -129,7 +129,7 @@ bool AACLATMEltStreamParser::ReadConfig(const uint8* aData, uint32 aSize) {
     if (type == kObjectType_SBR || type == kObjectType_PS) rate = qvAAC_ReadSamplingFrequency(bits);
     if (bits.IsOverrun()) return false;
     qvMediaInfo* info = GetMediaInfo();
-    if (!info) return false;
+    if (!info) return true;
     info->Set(kqvInfo_AudioFormatTag, type);
     info->Set(kqvInfo_AudioCodec, CodecName(type));
     info->Set(kqvInfo_AudioTrackCount, 1u);

@@ -189,8 +189,10 @@ inline EsBytes DtsSubstream(const DtsSubstreamSpec& aSpec, uint32_t* aHeaderSize
     // The header after nuExtSSFsize; run twice, to count its bits and to write it.
     auto writeBody = [&](BitWriter& aBits, uint64_t& aCount) {
         auto put = [&](uint32_t aWidth, uint64_t aValue) {
-            aBits.U(aWidth, aValue);
             aCount += aWidth;
+            // Zero fill may be wider than the writer's 64-bit field.
+            for (; aWidth > 32; aWidth -= 32) aBits.U(32, 0);
+            aBits.U(aWidth, aValue);
         };
         put(1, aSpec.mfStatic ? 1 : 0);
         if (aSpec.mfStatic) {

@@ -3,9 +3,12 @@
 #include <memory>
 #include <string>
 
+#include "audio/aac/AACADTSEltStreamParser.h"
+#include "audio/aac/AACLATMEltStreamParser.h"
 #include "audio/ac3/AC3EltStreamParser.h"
 #include "audio/ac3/AC3Header.h"
 #include "audio/ac3/AC3Parser.h"
+#include "audio/dts/DTSEltStreamParser.h"
 #include "frame/qvInfoKeys.h"
 #include "registry/qvParserRegistry.h"
 #include "tests/support/AudioEsFrames.h"
@@ -297,6 +300,37 @@ TEST(AC3EltStreamParser, AtscDescriptor) {
     EXPECT_STREQ(AC3_ChannelPositions[7], "Front: L C R, Rear: L R");
     EXPECT_STREQ(AC3_Mode[7], "voice over (VO)");
     EXPECT_STREQ(AC3_Surround[2], "(Surround)");
+}
+
+}  // namespace
+
+namespace {
+
+// Candidates for a stream whose kind is not known yet are built with no
+// stream info and no record: they must still tell their format.
+template <typename T>
+int StatusWithoutRecord(const EsBytes& aStream) {
+    T parser(nullptr, nullptr);
+    int status = parser.Open();
+    if (status == 1) status = parser.AddPacket(aStream.data(), aStream.size(), false);
+    EXPECT_EQ(parser.Close(), nullptr);
+    return status;
+}
+
+TEST(EltStreamCandidates, DecideWithoutARecord) {
+    EsBytes ac3 = Ac3Frame({0, 28, 8, 7, 1}, 1536);
+    EXPECT_EQ(StatusWithoutRecord<AC3EltStreamParser>(ac3), 0);
+    DtsCoreSpec core;
+    core.mFsize = 255;
+    EsBytes dts = DtsCoreFrame(core);
+    Append(dts, DtsCoreFrame(core));
+    EXPECT_EQ(StatusWithoutRecord<DTSEltStreamParser>(dts), 0);
+    EXPECT_EQ(StatusWithoutRecord<DTSEltStreamParser>(ac3), 2);
+    EXPECT_EQ(StatusWithoutRecord<AACADTSEltStreamParser>(AdtsFrame(AdtsSpec())), 0);
+    LatmConfig lc;
+    EsBytes latm = LoasFrame(LatmElement(lc));
+    Append(latm, LoasFrame(LatmElement(lc)));
+    EXPECT_EQ(StatusWithoutRecord<AACLATMEltStreamParser>(latm), 0);
 }
 
 }  // namespace
