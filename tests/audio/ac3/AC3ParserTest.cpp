@@ -143,12 +143,13 @@ TEST(AC3Parser, FirstAcceptedHeaderGivesTheRecord) {
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), 6u);
     EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), 384000u);
-    // Read itself leaves the class and profile to AdjustDLNAInfo.
-    EXPECT_EQ(info->GetCString(kqvInfo_DLNA), "");
-    AC3Parser parser(nullptr);
-    EXPECT_TRUE(parser.AdjustDLNAInfo(info.get()));
     EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.audioItem");
     EXPECT_EQ(info->GetCString(kqvInfo_DLNA), "DLNA.ORG_PN=AC3");
+    // Read itself leaves the class and profile to AdjustDLNAInfo.
+    AC3Parser parser(nullptr);
+    std::unique_ptr<qvMediaInfo> read(parser.Read(file.data(), file.size(), nullptr, 0, 0));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetCString(kqvInfo_DLNA), "");
     EXPECT_EQ(parser.GetDLNAInfo(), "audio/vnd.dolby.dd-raw:DLNA.ORG_PN=AC3");
     qvMediaInfo other;
     other.Set(kqvInfo_MimeType, "audio/ac3");
@@ -212,8 +213,7 @@ TEST(AC3Parser, RealFiles) {
         EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mRate);
         EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
         EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), c.mBitRate);
-        AC3Parser parser(nullptr);
-        EXPECT_TRUE(parser.AdjustDLNAInfo(info.get()));
+        EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.audioItem");
         EXPECT_EQ(info->GetCString(kqvInfo_DLNA), "DLNA.ORG_PN=AC3");
 
         EltOutcome stream = FeedPackets<AC3EltStreamParser>(file, 184);
