@@ -200,6 +200,7 @@ const RealAc3 kRealAc3[] = {
     {"gst_10_32000.ac3", "AC3", 32000, 1, 64000},
     {"ff_20_48000.ec3", "AC3+", 48000, 2, 0xFFFFFFFFu},
     {"ff_51_48000.ec3", "AC3+", 48000, 6, 0xFFFFFFFFu},
+    {"gst_20_44100.ec3", "AC3+", 44100, 2, 0xFFFFFFFFu},
 };
 
 TEST(AC3Parser, RealFiles) {
