@@ -1,7 +1,7 @@
 // Frames and headers of the audio elementary-stream formats, built from their
 // fields for fixtures: ADTS (ISO/IEC 13818-7), LOAS/LATM (ISO/IEC 14496-3
-// 1.7), AC-3 and E-AC-3 (ATSC A/52 and its Annex E), DTS core and substream (ETSI
-// TS 102 114 5.3, 7.4) and the DVD and transport LPCM headers.
+// 1.7), AC-3 and E-AC-3 (ATSC A/52 and its Annex E), DTS core and substream
+// (ETSI TS 102 114) and the DVD and transport LPCM headers.
 #pragma once
 
 #include <cstdint>
