@@ -5,6 +5,8 @@
 #include "mpeg/lpcm/MPEG_TS_PCM_EltStreamParser.h"
 #include "tests/support/AudioEsFrames.h"
 #include "tests/support/EltStreamFeed.h"
+#include "tests/support/MpegPayloads.h"
+#include "tests/support/ParseHelpers.h"
 
 namespace {
 
@@ -99,6 +101,37 @@ TEST(MPEG_TS_PCM_EltStreamParser, PayloadOfFourBytesStillFinishes) {
     EltOutcome outcome = FeedPackets<MPEG_TS_PCM_EltStreamParser>(stream, 1);
     EXPECT_EQ(outcome.mStatus, 0);
     ExpectLpcm(outcome, 2, 48000, 16);
+}
+
+}  // namespace
+
+namespace {
+
+// Expected values from ffprobe (tests/data/lpcm/make.sh).
+TEST(LPCMEltStreamParsers, RealStreams) {
+    struct Case {
+        const char* mFile;
+        bool mfTransport;
+        uint32_t mChannels, mRate, mBits;
+    };
+    const Case cases[] = {
+        {"lpcm/dvd_16_48000_stereo.vob", false, 2, 48000, 16},
+        {"lpcm/dvd_24_96000_stereo.vob", false, 2, 96000, 24},
+        {"lpcm/bd_16_48000_stereo.m2ts", true, 2, 48000, 16},
+        {"lpcm/bd_24_48000_51.m2ts", true, 6, 48000, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mFile);
+        EsBytes file = ReadDataFile(c.mFile);
+        ASSERT_FALSE(file.empty());
+        EsBytes payload =
+            c.mfTransport ? TsPesPayload(file, 192, 0x1100) : PsPrivateStream1(file, 0xA0);
+        ASSERT_GT(payload.size(), 8u);
+        EltOutcome outcome = c.mfTransport ? FeedPackets<MPEG_TS_PCM_EltStreamParser>(payload, 184)
+                                           : FeedPackets<MPEG_PS_PCM_EltStreamParser>(payload, 184);
+        EXPECT_EQ(outcome.mStatus, 0);
+        ExpectLpcm(outcome, c.mChannels, c.mRate, c.mBits);
+    }
 }
 
 }  // namespace
