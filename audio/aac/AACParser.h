@@ -1,4 +1,4 @@
-// AAC in ADTS framing (ISO/IEC 13818-7 6.2, ISO/IEC 14496-3 1.A.2): the one
+// AAC in ADTS framing (ISO/IEC 13818-7, ISO/IEC 14496-3 Annex 1.A): the one
 // header decoder shared by the raw file parser and the ADTS stream parser, and
 // the file parser, which walks the frames of the file's first 64 KiB for the
 // average bit rate and an estimated duration.

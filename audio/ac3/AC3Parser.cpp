@@ -18,7 +18,11 @@ AC3Parser::AC3Parser(qvPropertyList* aProperties)
 
 qvMediaInfo* AC3Parser::Parse(qvMediaParserStream& aStream) {
     QV_LOG_DEBUG("AC3Parser: starting...\n");
-    return ParseFromStream(aStream, kHeadSize, 0);
+    // Read leaves the class and the profile out; nothing after Parse would
+    // add them, and without them the file is listed as no audio item.
+    qvMediaInfo* info = ParseFromStream(aStream, kHeadSize, 0);
+    if (info) AdjustDLNAInfo(info);
+    return info;
 }
 
 bool AC3Parser::NextFrame() {

@@ -27,6 +27,5 @@ class AC3Parser : public qvMediaParser {
 
     uint32 mOffset = 0;
     const uint8* mBegin = nullptr;
-    uint32 mSize = 0;
     uint32 mBeginSize = 0;
 };
