@@ -14,6 +14,7 @@
 # DIR/mkv_tail_10m.mkv         10 MB Matroska, tags and cover after the clusters
 # DIR/mkv_tail_100m.mkv        100 MB, made the same way
 # DIR/playlist_100k.m3u        extended M3U of 100,000 entries
+# DIR/mpeg2_raw_20m.m2v        20 MB raw MPEG-2 video (720x576 interlaced): read from its head only
 set -uo pipefail
 export DEBIAN_FRONTEND=noninteractive
 
@@ -148,6 +149,12 @@ EOF
 mkv_10m() { mkv_tail "$1" 0; }
 mkv_100m() { mkv_tail "$1" 9; }
 
+# About 20 MB: 40 s of 720x576 interlaced MPEG-2 at 4 Mbit/s, no container.
+mpeg2_raw() {
+    "${FF[@]}" -f lavfi -i "testsrc2=s=720x576:r=25:d=40" -c:v mpeg2video -b:v 4M -maxrate 4M \
+        -bufsize 1835k -flags +ilme+ildct -top 1 -f mpeg2video "$1"
+}
+
 playlist() {
     awk 'BEGIN {
         print "#EXTM3U"
@@ -168,6 +175,7 @@ produce mp4_moov_start_10m.mp4 mp4_start ffmpeg
 produce mkv_tail_10m.mkv mkv_10m ffmpeg mkvpropedit
 produce mkv_tail_100m.mkv mkv_100m ffmpeg mkvpropedit
 produce playlist_100k.m3u playlist awk
+produce mpeg2_raw_20m.m2v mpeg2_raw ffmpeg
 # Only the finished files stay: the benchmark reads every file here.
 rm -rf work
 exit 0
