@@ -36,14 +36,17 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_TIFF, "tif tiff", Make<TIFFParser>},
     {kqvMediaType_WAV, "wav", Make<WAVParser>},
     {kqvMediaType_MKV, "mkv mka mks mk3d webm", Make<MKVParser>},
+    // A raw video head is a sequence header code and nothing more, but the
+    // header, its matrices and the next start code must all fit in the first
+    // kilobyte: it goes before the frame-sync formats, whose sync search would
+    // take the header's all-ones bit fields for an MPEG audio frame.
+    {kqvMediaType_MPEGV, "m1v m2v mpv", Make<MPEGVideoParser>, &MPEGVideoParser::Probe, true},
     // After the strong signatures, before the raw frame-sync formats: an
     // ID3v2 header is a strong signature, but untagged files are recognised
     // by their frame sync alone.
     {kqvMediaType_MP3, "mp3", Make<MP3Parser>, nullptr, true},
     // Two letters of signature: after every stronger one.
     {kqvMediaType_BMP, "bmp", Make<BMPParser>, nullptr, true},
-    // A raw video head is a sequence header code and nothing more.
-    {kqvMediaType_MPEGV, "m1v m2v mpv", Make<MPEGVideoParser>, &MPEGVideoParser::Probe, true},
 };
 
 bool HasExtension(const char* aList, const char* aExtension) {
