@@ -11,29 +11,15 @@ cd "$(dirname "$0")/.."
 export DEBIAN_FRONTEND=noninteractive
 
 TARGETS=${QV_CROSS_TARGETS:-armhf mips}
-need=()
-for pkg in qemu-user googletest file cmake ninja-build; do
-    dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
-done
-for target in $TARGETS; do
-    case $target in
-        armhf) pkg=g++-arm-linux-gnueabihf ;;
-        mips) pkg=g++-mips-linux-gnu ;;
-        *) echo "arm: unknown target $target" >&2; exit 2 ;;
-    esac
-    dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
-done
-if ((${#need[@]})); then
-    apt-get update -qq
-    apt-get install -y --no-install-recommends "${need[@]}"
-fi
+. scripts/packages
+qv_install arm
 
-run_target() {  # target, sysroot, qemu, what file(1) must say of the binaries
-    local target=$1 sysroot=$2 qemu=$3 kind=$4 build=build-$1
+run_target() {  # target, sysroot, qemu, what file(1) must say of the binaries, build type
+    local target=$1 sysroot=$2 qemu=$3 kind=$4 type=$5 build=build-$1
     echo "== $target: cross build"
     rm -rf "$build"
     cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/$target.cmake" \
-        -DCMAKE_BUILD_TYPE=Debug -DQV_GTEST_SOURCE_DIR=/usr/src/googletest
+        -DCMAKE_BUILD_TYPE="$type" -DQV_WERROR=ON -DQV_GTEST_SOURCE_DIR=/usr/src/googletest
     cmake --build "$build" -j4
     # The binaries must really be for the target, or the run below proves nothing.
     for binary in "$build/qvtests" "$build/qvprobe"; do
@@ -46,8 +32,11 @@ run_target() {  # target, sysroot, qemu, what file(1) must say of the binaries
 
 for target in $TARGETS; do
     case $target in
-        armhf) run_target armhf /usr/arm-linux-gnueabihf qemu-arm '^ELF 32-bit LSB.*ARM' ;;
-        mips) run_target mips /usr/mips-linux-gnu qemu-mips '^ELF 32-bit MSB.*MIPS' ;;
+        # The device runs optimised code, where the compiler may merge loads
+        # into forms that fault on misaligned addresses: test that code.
+        armhf) run_target armhf /usr/arm-linux-gnueabihf qemu-arm '^ELF 32-bit LSB.*ARM' RelWithDebInfo ;;
+        mips) run_target mips /usr/mips-linux-gnu qemu-mips '^ELF 32-bit MSB.*MIPS' Debug ;;
+        *) echo "arm: unknown target $target" >&2; exit 2 ;;
     esac
 done
 echo "arm: suites passed on: $TARGETS"

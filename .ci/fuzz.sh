@@ -9,17 +9,12 @@ PARSER_SECONDS=${QV_FUZZ_PARSER_SECONDS:-75}
 ELT_SECONDS=${QV_FUZZ_ELT_SECONDS:-40}
 BUILD=build-fuzz
 
-need=()
-for pkg in clang libclang-rt-14-dev cmake ninja-build; do
-    dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
-done
-if ((${#need[@]})); then
-    apt-get update -qq
-    apt-get install -y --no-install-recommends "${need[@]}"
-fi
+. scripts/packages
+qv_install fuzz
+qv_install_clang_runtime
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQV_BUILD_FUZZ=ON -DQV_BUILD_TESTS=OFF -DQV_BUILD_TOOLS=OFF -DQV_BUILD_SHARED=OFF \
+    -DQV_BUILD_FUZZ=ON -DQV_WERROR="${QV_WERROR:-OFF}" -DQV_BUILD_TESTS=OFF -DQV_BUILD_TOOLS=OFF -DQV_BUILD_SHARED=OFF \
     -DQV_SANITIZE=address,undefined
 cmake --build "$BUILD" -j4
 

@@ -55,6 +55,17 @@ void TableReporter::ReportRuns(const std::vector<Run>& aRuns) {
         if (run.run_type != Run::RT_Iteration) continue;
         std::string tool, source, file;
         if (!SplitName(run.benchmark_name(), tool, source, file)) continue;
+        if (tool == "dlna") {
+            CallRow call;
+            call.mCall = source + "/" + file;
+            call.mResult = run.report_label;
+            call.mCell.mfOk = !run.error_occurred;
+            call.mCell.mMicroseconds =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
+            call.mCell.mPeakHeap = CounterOr(run.counters, "peak_heap", -1);
+            mCalls.push_back(call);
+            continue;
+        }
         if (!IsTableTool(tool)) {
             OtherRow other;
             other.mFile = file;
@@ -133,8 +144,24 @@ void TableReporter::Finalize() {
         "ours from our stream's counters; the peers' from counting I/O callbacks in 32 KiB "
         "blocks (mem rows) or from the process's read system calls (file rows). Heap: peak "
         "bytes in use during one parse.\n");
+    PrintCalls();
     PrintOthers();
     std::fflush(stdout);
+}
+
+void TableReporter::PrintCalls() const {
+    if (mCalls.empty()) return;
+    std::printf(
+        "\n| DLNA call | result | us per call | heap KiB |\n"
+        "|---|---|---|---|\n");
+    for (const CallRow& call : mCalls) {
+        std::printf("| %s | %s | %s | %s |\n", call.mCall.c_str(), call.mResult.c_str(),
+                    call.mCell.mfOk ? Format("%.3f", call.mCell.mMicroseconds).c_str() : "-",
+                    call.mCell.mfOk ? Kib(call.mCell.mPeakHeap).c_str() : "-");
+    }
+    std::printf(
+        "\nDLNA rows: qvMPEGTS_SetMpegTSMediaProfile on MPEG-2 records built in code (match), "
+        "qvMPEGTS_BuildDLNAInfo (list); real time per call, peak heap of one call.\n");
 }
 
 void TableReporter::PrintOthers() const {

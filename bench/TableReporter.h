@@ -1,7 +1,8 @@
 // Collects the benchmark runs and prints one table: per file and source
 // (memory or file), our time and each peer's, the ratios, the bytes read and
-// read calls, and the peak heap of one parse. Runs of any other tool (the
-// playlist readers) go to a second table, one row per run.
+// read calls, and the peak heap of one parse. The DLNA matcher's runs go to
+// a table of their own, per call; runs of any other tool (the playlist
+// readers) go to a last table, one row per run.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -40,10 +41,18 @@ class TableReporter : public benchmark::BenchmarkReporter {
         double mEntries = -1;
     };
 
+    struct CallRow {
+        std::string mCall;
+        std::string mResult;  // the run's label
+        Cell mCell;
+    };
+
     bool IsTableTool(const std::string& aTool) const;
+    void PrintCalls() const;
     void PrintOthers() const;
 
     std::vector<std::string> mPeers;
     std::map<std::pair<std::string, std::string>, Row> mRows;  // (file, source)
     std::vector<OtherRow> mOthers;                             // in run order
+    std::vector<CallRow> mCalls;                               // in run order
 };

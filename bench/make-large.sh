@@ -13,6 +13,10 @@
 # DIR/mp4_moov_end_10m.mp4     the same streams, moov after mdat
 # DIR/mkv_tail_10m.mkv         10 MB Matroska, tags and cover after the clusters
 # DIR/mkv_tail_100m.mkv        100 MB, made the same way
+# DIR/wma_10m.wma             10 MB WMA2 at 128 kbit/s with tags: the header in one read
+# DIR/wmv_10m.wmv             10 MB WMV2 and WMA2: the same read whatever the size
+# DIR/ogg_vorbis_4m.ogg        4 MB tagged Ogg Vorbis: the head pages and one tail read
+# DIR/flac_cover_4m.flac       4 MB FLAC with tags and a front cover before the frames
 # DIR/playlist_100k.m3u        extended M3U of 100,000 entries
 # DIR/mpeg2_raw_20m.m2v        20 MB raw MPEG-2 video (720x576 interlaced): read from its head only
 set -uo pipefail
@@ -149,6 +153,30 @@ EOF
 mkv_10m() { mkv_tail "$1" 0; }
 mkv_100m() { mkv_tail "$1" 9; }
 
+# 640 s at 16,000 bytes a second.
+wma() {
+    pcm && "${FF[@]}" -stream_loop 1 -i work/tone.wav -t 640 -c:a wmav2 -b:a 128k \
+        -metadata title="Large Bench Title" -metadata artist="Bench Artist" \
+        -metadata album="Bench Album" -metadata genre=Rock -metadata track=3 "$1"
+}
+
+wmv() {
+    "${FF[@]}" -f lavfi -i "testsrc2=s=640x360:r=25:d=60" -f lavfi -i "sine=frequency=330:d=60" \
+        -c:v wmv2 -b:v 1200k -c:a wmav2 -b:a 128k -metadata title="Large Bench Movie" "$1"
+}
+
+ogg_vorbis() {
+    pcm && "${FF[@]}" -i work/tone.wav -c:a libvorbis -q:a 3 -metadata title="Large Bench Title" \
+        -metadata artist="Bench Artist" -f ogg "$1"
+}
+
+flac_cover() {
+    pcm && cover &&
+        "${FF[@]}" -i work/tone.wav -i work/cover.jpg -map 0 -map 1 -t 60 -c:a flac -c:v copy \
+            -disposition:v attached_pic -metadata:s:v comment="Cover (front)" \
+            -metadata title="Large Bench Title" -f flac "$1"
+}
+
 # About 20 MB: 40 s of 720x576 interlaced MPEG-2 at 4 Mbit/s, no container.
 mpeg2_raw() {
     "${FF[@]}" -f lavfi -i "testsrc2=s=720x576:r=25:d=40" -c:v mpeg2video -b:v 4M -maxrate 4M \
@@ -174,6 +202,10 @@ produce mp4_moov_end_10m.mp4 mp4_end ffmpeg
 produce mp4_moov_start_10m.mp4 mp4_start ffmpeg
 produce mkv_tail_10m.mkv mkv_10m ffmpeg mkvpropedit
 produce mkv_tail_100m.mkv mkv_100m ffmpeg mkvpropedit
+produce wma_10m.wma wma ffmpeg
+produce wmv_10m.wmv wmv ffmpeg
+produce ogg_vorbis_4m.ogg ogg_vorbis ffmpeg
+produce flac_cover_4m.flac flac_cover ffmpeg
 produce playlist_100k.m3u playlist awk
 produce mpeg2_raw_20m.m2v mpeg2_raw ffmpeg
 # Only the finished files stay: the benchmark reads every file here.

@@ -17,15 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/DLNABench.h"
 #include "bench/HeapCounter.h"
 #include "bench/Peers.h"
 #include "bench/PlaylistBench.h"
 #include "bench/ProcIO.h"
 #include "bench/TableReporter.h"
 #include "frame/qvInfoKeys.h"
-#include "registry/qvParserRegistry.h"
 #include "platform/streams/qvFileMediaStream.h"
 #include "platform/streams/qvMemoryMediaStream.h"
+#include "registry/qvParserRegistry.h"
 
 namespace {
 
@@ -220,6 +221,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "qvbench: no large file under %s\n", largeDir.c_str());
     }
     for (const auto& fixture : fixtures) Register(*fixture);
+    RegisterDLNABenchmarks();
 
     size_t ran;
     if (table) {

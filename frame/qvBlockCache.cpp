@@ -7,7 +7,8 @@ qvBlockCache::qvBlockCache(const qvStreamWindow& aWindow, uint32 aBlockSize)
     : mWindow(aWindow), mBlockSize(aBlockSize ? aBlockSize : kDefaultBlockSize) {}
 
 bool qvBlockCache::Holds(qvuint64 aOffset, qvuint64 aCount) const {
-    return aOffset >= mStart && aOffset - mStart <= mLength && aCount <= mLength - (aOffset - mStart);
+    return aOffset >= mStart && aOffset - mStart <= mLength &&
+           aCount <= mLength - (aOffset - mStart);
 }
 
 qvByteCursor qvBlockCache::Cursor(qvuint64 aOffset, uint32 aCount) const {
@@ -68,7 +69,8 @@ bool qvBlockCache::Fill(qvuint64 aStart, uint32 aLength) {
 bool qvBlockCache::Fetch(qvuint64 aOffset, uint32 aCount, qvByteCursor& aOut) {
     if (aCount > mBlockSize || !mWindow.Contains(aOffset, aCount)) return false;
     if (!Holds(aOffset, aCount)) {
-        uint32 length = static_cast<uint32>(std::min<qvuint64>(mBlockSize, mWindow.Size() - aOffset));
+        uint32 length =
+            static_cast<uint32>(std::min<qvuint64>(mBlockSize, mWindow.Size() - aOffset));
         if (!Fill(aOffset, length) || !Holds(aOffset, aCount)) return false;
     }
     aOut = Cursor(aOffset, aCount);
@@ -77,9 +79,11 @@ bool qvBlockCache::Fetch(qvuint64 aOffset, uint32 aCount, qvByteCursor& aOut) {
 
 bool qvBlockCache::FetchSome(qvuint64 aOffset, uint32 aCount, qvByteCursor& aOut) {
     if (aOffset >= mWindow.Size()) return false;
-    aCount = static_cast<uint32>(std::min<qvuint64>({aCount, mBlockSize, mWindow.Size() - aOffset}));
+    aCount =
+        static_cast<uint32>(std::min<qvuint64>({aCount, mBlockSize, mWindow.Size() - aOffset}));
     if (!Holds(aOffset, aCount)) {
-        uint32 length = static_cast<uint32>(std::min<qvuint64>(mBlockSize, mWindow.Size() - aOffset));
+        uint32 length =
+            static_cast<uint32>(std::min<qvuint64>(mBlockSize, mWindow.Size() - aOffset));
         (void)Fill(aOffset, length);  // a failed read may still leave bytes held
         if (!Holds(aOffset, 1)) return false;
         aCount = static_cast<uint32>(std::min<qvuint64>(aCount, mStart + mLength - aOffset));
@@ -89,7 +93,8 @@ bool qvBlockCache::FetchSome(qvuint64 aOffset, uint32 aCount, qvByteCursor& aOut
 }
 
 bool qvBlockCache::FetchBefore(qvuint64 aEnd, uint32 aCount, qvByteCursor& aOut) {
-    if (aCount > mBlockSize || aEnd < aCount || !mWindow.Contains(aEnd - aCount, aCount)) return false;
+    if (aCount > mBlockSize || aEnd < aCount || !mWindow.Contains(aEnd - aCount, aCount))
+        return false;
     qvuint64 offset = aEnd - aCount;
     if (!Holds(offset, aCount)) {
         qvuint64 start = aEnd > mBlockSize ? aEnd - mBlockSize : 0;

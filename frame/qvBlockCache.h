@@ -50,6 +50,6 @@ class qvBlockCache {
     qvStreamWindow mWindow;
     uint32 mBlockSize;
     std::vector<uint8> mBlock;
-    qvuint64 mStart = 0;   // window-relative offset of mBlock[0]
-    uint32 mLength = 0;    // bytes held
+    qvuint64 mStart = 0;  // window-relative offset of mBlock[0]
+    uint32 mLength = 0;   // bytes held
 };

@@ -11,9 +11,10 @@
 
 #include <cstring>
 
+#include "platform/util/qvExport.h"
 #include "platform/util/qvTypes.h"
 
-class qvByteCursor {
+class QV_EXPORT qvByteCursor {
   public:
     qvByteCursor() = default;
     qvByteCursor(const void* aData, size_t aSize)

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "frame/qvNumeric.h"
+#include "platform/framework/qvFrameworkNames.h"  // "fs" and the level property
+#include "platform/util/qvExport.h"
 #include "platform/util/qvTypes.h"
 
 // Keys written and read by the parsers.
@@ -61,7 +63,6 @@
 #define kqvInfo_Album "an"
 #define kqvInfo_MediaReleasedDateTime "da"
 #define kqvInfo_FileExtension "fe"
-#define kqvInfo_FileSize "fs"
 // Keys of the framework that no media parser writes.
 #define kqvInfo_FilePath "fp"
 #define kqvInfo_MediaMetaData "md"
@@ -116,13 +117,14 @@ enum {
 #define kVideoCodec_THEORA "THEORA"
 #define kVideoCodec_UNKNOWN "UNKNOWN"
 
-// The variable or unknown bit rate is kqvBitRate_Variable (frame/qvNumeric.h).
+// The variable or unknown bit rate, kqvBitRate_Variable, is defined with the
+// numeric helpers.
 
 // Exported key lists, NULL-terminated, typed by value.
 extern "C" {
-extern const char* const aMediaInfoList_Uint32[];
-extern const char* const aMediaInfoList_Uint64[];
-extern const char* const aMediaInfoList_Str[];
+extern QV_EXPORT const char* const aMediaInfoList_Uint32[];
+extern QV_EXPORT const char* const aMediaInfoList_Uint64[];
+extern QV_EXPORT const char* const aMediaInfoList_Str[];
 }
 
 // The highest audio track number of the framework.
@@ -132,10 +134,10 @@ constexpr uint32 kqvAudioMaxTrack = 9;
 // give aKey itself, track 2 the kqvInfo_Audio_2_ key, tracks 3 to 9 keys of
 // their own (the first-track key's letter of the "_2" key and the digit). A
 // key with no per-track form, or a track above 9, gives NULL.
-const char* qvInfoAudioID(uint32 aTrack, const char* aKey);
+QV_EXPORT const char* qvInfoAudioID(uint32 aTrack, const char* aKey);
 
 // The symbolic name of a key ("kqvInfo_Duration" for "du"), or NULL.
-const char* qvInfoKeyName(const char* aKey);
+QV_EXPORT const char* qvInfoKeyName(const char* aKey);
 
 // Media-type names.
 #define kqvMediaType_MP3 "MP3"
@@ -181,13 +183,3 @@ const char* qvInfoKeyName(const char* aKey);
 
 // DLNA string forms.
 #define kqvDLNA_ProfilePrefix "DLNA.ORG_PN="
-
-// The level property that widens the DLNA profile sets.
-#define kProperty_Parser_SpecsLevel "ParserSpecsLevel"
-enum {
-    kProperty_Parser_SpecsLevel_Normal = 0,
-    kProperty_Parser_SpecsLevel_CVP2 = 1,
-    kProperty_Parser_SpecsLevel_Advanced = 2,
-    kProperty_Parser_SpecsLevel_Development = 3,
-    kProperty_Parser_SpecsLevel_Count = 4,
-};

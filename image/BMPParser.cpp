@@ -4,6 +4,7 @@
 
 #include "frame/qvByteCursor.h"
 #include "frame/qvInfoKeys.h"
+#include "image/qvImageRecord.h"
 
 namespace {
 
@@ -67,11 +68,17 @@ qvMediaInfo* BMPParser::Parse(qvMediaParserStream& aStream) {
 }
 
 bool BMPParser::AdjustDLNAInfo(qvMediaInfo* aInfo) {
-    if (!aInfo || aInfo->GetCString(kqvInfo_MimeType, "") != "image/bmp") return false;
-    aInfo->Set(kqvInfo_ClassName, kqvClassName_ImageItem);
-    return true;
+    return qvImage_ClaimRecord(aInfo, "image/bmp");
 }
 
 qvCString BMPParser::GetDLNAInfo() {
     return qvCString("image/bmp:*");
+}
+
+// Two letters are the whole signature, so the registry tries this parser
+// late; it refuses any other start and a file shorter than its header.
+qvProbeScore BMPParser::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
+    if (aMediaSize != 0 && aMediaSize < kHeaderSize) return kqvProbe_No;
+    if (aHead.Size() < 2 || !aHead.Peek("BM", 2)) return kqvProbe_No;
+    return kqvProbe_Yes;
 }

@@ -1,6 +1,7 @@
 // Windows and OS/2 bitmaps: size and colour depth from the info header.
 #pragma once
 
+#include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
 
 class BMPParser : public qvMediaParser {
@@ -11,4 +12,6 @@ class BMPParser : public qvMediaParser {
     qvMediaInfo* Parse(qvMediaParserStream& aStream) override;
     bool AdjustDLNAInfo(qvMediaInfo* aInfo) override;
     qvCString GetDLNAInfo() override;
+
+    static qvProbeScore Probe(qvByteCursor aHead, qvuint64 aMediaSize);
 };

@@ -1,10 +1,10 @@
 #include "image/GIFParser.h"
 
-#include <cstring>
 #include <new>
 
+#include "frame/qvByteCursor.h"
 #include "frame/qvInfoKeys.h"
-#include "platform/util/qvBitString.h"
+#include "image/qvImageRecord.h"
 
 namespace {
 
@@ -12,6 +12,11 @@ namespace {
 constexpr uint32 kHeaderSize = 13;
 constexpr uint32 kMaxProfileWidth = 1600;
 constexpr uint32 kMaxProfileHeight = 1200;
+constexpr uint32 kSignatureSize = 6;
+
+bool HasSignature(const qvByteCursor& aBytes) {
+    return aBytes.Peek("GIF87a", kSignatureSize) || aBytes.Peek("GIF89a", kSignatureSize);
+}
 
 }  // namespace
 
@@ -21,22 +26,23 @@ GIFParser::GIFParser(qvPropertyList* aProperties)
 qvMediaInfo* GIFParser::Parse(qvMediaParserStream& aStream) {
     uint8 header[kHeaderSize];
     if (!aStream.Read(sizeof header, header)) return nullptr;
-    if (std::memcmp(header, "GIF87a", 6) != 0 && std::memcmp(header, "GIF89a", 6) != 0)
-        return nullptr;
+    qvByteCursor cursor(header, sizeof header);
+    if (!HasSignature(cursor) || !cursor.Skip(kSignatureSize)) return nullptr;
+    uint16 width = 0, height = 0;
+    uint8 packed = 0;
+    if (!cursor.LE16(width) || !cursor.LE16(height) || !cursor.U8(packed)) return nullptr;
     qvMediaInfo* info = new (std::nothrow) qvMediaInfo();
     if (!info) return nullptr;
-    const uint8* screen = header + 6;
-    info->Set(kqvInfo_Width, static_cast<uint32>(qvBitString::LoadLE16(screen)));
-    info->Set(kqvInfo_Height, static_cast<uint32>(qvBitString::LoadLE16(screen + 2)));
-    info->Set(kqvInfo_ColorDepth, static_cast<uint32>(((screen[4] & 0x70) >> 4) + 1));
+    info->Set(kqvInfo_Width, static_cast<uint32>(width));
+    info->Set(kqvInfo_Height, static_cast<uint32>(height));
+    info->Set(kqvInfo_ColorDepth, static_cast<uint32>(((packed & 0x70) >> 4) + 1));
     info->Set(kqvInfo_MimeType, "image/gif");
     AdjustDLNAInfo(info);
     return info;
 }
 
 bool GIFParser::AdjustDLNAInfo(qvMediaInfo* aInfo) {
-    if (!aInfo || aInfo->GetCString(kqvInfo_MimeType, "") != "image/gif") return false;
-    aInfo->Set(kqvInfo_ClassName, kqvClassName_ImageItem);
+    if (!qvImage_ClaimRecord(aInfo, "image/gif")) return false;
     if (aInfo->GetUInt32(kqvInfo_Width, 0) > kMaxProfileWidth ||
         aInfo->GetUInt32(kqvInfo_Height, 0) > kMaxProfileHeight)
         return true;
@@ -46,4 +52,11 @@ bool GIFParser::AdjustDLNAInfo(qvMediaInfo* aInfo) {
 
 qvCString GIFParser::GetDLNAInfo() {
     return qvCString("image/gif:" kqvDLNA_ProfilePrefix "GIF_LRG");
+}
+
+// The parser reads the 13-byte header and refuses any other signature.
+qvProbeScore GIFParser::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
+    if (aMediaSize != 0 && aMediaSize < kHeaderSize) return kqvProbe_No;
+    if (aHead.Size() < kSignatureSize) return kqvProbe_No;
+    return HasSignature(aHead) ? kqvProbe_Yes : kqvProbe_No;
 }

@@ -2,6 +2,7 @@
 // profile.
 #pragma once
 
+#include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
 
 class GIFParser : public qvMediaParser {
@@ -12,4 +13,6 @@ class GIFParser : public qvMediaParser {
     qvMediaInfo* Parse(qvMediaParserStream& aStream) override;
     bool AdjustDLNAInfo(qvMediaInfo* aInfo) override;
     qvCString GetDLNAInfo() override;
+
+    static qvProbeScore Probe(qvByteCursor aHead, qvuint64 aMediaSize);
 };

@@ -3,11 +3,11 @@
 #include <new>
 #include <vector>
 
+#include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
-#include "frame/qvStreamWindow.h"
 #include "image/qvIFD.h"
+#include "image/qvImageRecord.h"
 #include "platform/log/qvLog.h"
-#include "platform/util/qvBitString.h"
 
 namespace {
 
@@ -20,13 +20,20 @@ constexpr uint16 kMarker_APP1 = 0xFFE1;
 // arithmetic-coded ones (C9-CB). Hierarchical frames (C5-C7, CD-CF) do not.
 constexpr uint16 kFrameMarkers[] = {0xFFC0, 0xFFC1, 0xFFC2, 0xFFC3, 0xFFC9, 0xFFCA, 0xFFCB};
 
-constexpr uint8 kExifSignature[6] = {'E', 'x', 'i', 'f', 0, 0};
-constexpr uint16 kTIFFMagic = 42;
+constexpr char kExifSignature[6] = {'E', 'x', 'i', 'f', 0, 0};
 // Entries with more data than this are not ours to read (maker notes).
 constexpr qvuint64 kMaxExifDataSize = 32768;
 // Directories read from one EXIF block's chain.
 constexpr uint32 kMaxExifDirectories = 8;
 constexpr uint16 kCompression_JPEG = 6;
+// The segment walk's budget, so that a file of millions of tiny segments, or
+// of segments each a block apart, cannot hold the reader for long: segments
+// walked before the frame header, and blocks read for segment headers, that
+// is at most this many times the cache's block of bytes. A picture's frame
+// header follows a handful of segments; the walk that runs out keeps what it
+// found, as one that meets a stray word does.
+constexpr uint32 kMaxSegmentSteps = 1024;
+constexpr uint32 kMaxSegmentBlocks = 48;
 
 struct qvJPEGProfile {
     uint32 mMaxWidth;
@@ -58,7 +65,8 @@ struct qvJPEGFacts {
 
 // One EXIF block: the TIFF structure inside an APP1 segment.
 struct qvExifBlock {
-    qvExifBlock(const qvStreamWindow& aWindow, bool afBigEndian) : mReader(aWindow, afBigEndian) {}
+    qvExifBlock(qvBlockCache& aCache, qvuint64 aStart, qvuint64 aSize, bool afBigEndian)
+        : mReader(aCache, aStart, aSize, afBigEndian) {}
 
     qvIFDReader mReader;
     bool mfExifDirectoryFollowed = false;
@@ -191,7 +199,10 @@ bool ExifDirectory::FollowExifDirectory(uint32 aOffset) {
 }
 
 void ExifDirectory::NewTagFound(uint16 aTag, const uint8* aData, size_t aSize) {
-    const qvIFDReader& reader = mBlock.mReader;
+    // At least 4 bytes can be read at aData, whatever the entry's size.
+    qvByteCursor value = mBlock.mReader.Cursor(aData, aSize < 4 ? 4 : aSize);
+    uint16 value16 = 0;
+    uint32 value32 = 0;
     switch (aTag) {
         case qvTIFFTag_Artist:
             mFacts.mfArtist = true;
@@ -204,18 +215,18 @@ void ExifDirectory::NewTagFound(uint16 aTag, const uint8* aData, size_t aSize) {
         // The first directory describes the main picture; the thumbnail is
         // described by the ones after it.
         case qvTIFFTag_ImageCompression:
-            if (mIndex != 0 && reader.Get16(aData) == kCompression_JPEG)
+            if (mIndex != 0 && value.Get16(value16) && value16 == kCompression_JPEG)
                 mBlock.mfJPEGThumbnail = true;
             break;
         case qvTIFFTag_ThumbnailOffset:
-            if (mIndex == 0) break;
+            if (mIndex == 0 || !value.Get32(value32)) break;
             mBlock.mfThumbnailOffset = true;
-            mBlock.mThumbnailOffset = reader.Get32(aData);
+            mBlock.mThumbnailOffset = value32;
             break;
         case qvTIFFTag_ThumbnailSize:
-            if (mIndex == 0) break;
+            if (mIndex == 0 || !value.Get32(value32)) break;
             mBlock.mfThumbnailSize = true;
-            mBlock.mThumbnailSize = reader.Get32(aData);
+            mBlock.mThumbnailSize = value32;
             break;
         default:
             break;
@@ -256,50 +267,59 @@ void KeepThumbnail(const qvExifBlock& aBlock, qvJPEGFacts& aFacts) {
 
 // The EXIF block of the APP1 segment [aStart, aEnd). An APP1 segment of
 // another kind (XMP) is no EXIF block and no damage.
-bool ParseExif(qvMediaParserStream& aStream, qvuint64 aStart, qvuint64 aEnd, qvJPEGFacts& aFacts) {
-    qvStreamWindow segment(aStream, aStart, aEnd - aStart);
-    uint8 signature[sizeof kExifSignature];
-    if (!segment.ReadAt(0, sizeof signature, signature)) return true;
-    for (size_t i = 0; i < sizeof signature; ++i) {
-        if (signature[i] != kExifSignature[i]) return true;
-    }
-    qvStreamWindow tiff = segment.ChildClamped(sizeof signature, segment.Size());
-    uint8 header[8];
-    if (!tiff.ReadAt(0, sizeof header, header)) return false;
-    bool fBigEndian;
-    if (header[0] == 'M' && header[1] == 'M') {
-        fBigEndian = true;
-    } else if (header[0] == 'I' && header[1] == 'I') {
-        fBigEndian = false;
-    } else {
+bool ParseExif(qvBlockCache& aCache, qvuint64 aStart, qvuint64 aEnd, qvJPEGFacts& aFacts) {
+    qvuint64 segmentSize = aEnd - aStart;
+    qvByteCursor signature;
+    if (segmentSize < sizeof kExifSignature ||
+        !aCache.Fetch(aStart, sizeof kExifSignature, signature) ||
+        !signature.Peek(kExifSignature, sizeof kExifSignature))
+        return true;
+    qvuint64 tiffStart = aStart + sizeof kExifSignature;
+    qvuint64 tiffSize = segmentSize - sizeof kExifSignature;
+    qvByteCursor bytes;
+    qvTIFFHeader header;
+    if (tiffSize < kTIFFHeaderSize || !aCache.Fetch(tiffStart, kTIFFHeaderSize, bytes))
         return false;
-    }
-    qvExifBlock block(tiff, fBigEndian);
-    if (block.mReader.Get16(header + 2) != kTIFFMagic) return false;
-    if (block.mReader.Get32(header + 4) != sizeof header) return false;
+    if (!qvTIFF_DecodeHeader(bytes, header) || header.mFirstDirectory != kTIFFHeaderSize)
+        return false;
+    qvExifBlock block(aCache, tiffStart, tiffSize, header.mfBigEndian);
     bool ok = WalkExifChain(block, aFacts);
     KeepThumbnail(block, aFacts);
     return ok;
 }
 
 // Walks the segments up to the first frame header or the start of the scan.
-bool WalkSegments(qvMediaParserStream& aStream, qvJPEGFacts& aFacts) {
-    uint8 soi[2];
-    if (!aStream.Read(sizeof soi, soi) || qvBitString::LoadBE16(soi) != kMarker_SOI) return false;
-    qvuint64 position = aStream.Tell();
-    for (;;) {
-        uint8 head[4];
-        if (!aStream.ReadFrom(position, sizeof head, head)) return false;
-        uint16 marker = qvBitString::LoadBE16(head);
-        uint16 length = qvBitString::LoadBE16(head + 2);
-        position += sizeof head;
+// Segment headers come from one block cache: a run of small segments costs a
+// read call per block.
+bool WalkSegments(qvBlockCache& aCache, qvJPEGFacts& aFacts) {
+    qvByteCursor soi;
+    uint16 marker = 0;
+    if (!aCache.Fetch(0, 2, soi) || !soi.BE16(marker) || marker != kMarker_SOI) return false;
+    qvuint64 position = 2;
+    uint32 blocks = 0;
+    for (uint32 step = 0;; ++step) {
+        if (step >= kMaxSegmentSteps || blocks > kMaxSegmentBlocks) {
+            QV_LOG_WARNING("JPEGParser: no frame header within %u segments (%llu bytes)\n",
+                           static_cast<unsigned>(step), static_cast<unsigned long long>(position));
+            return true;
+        }
+        qvByteCursor head;
+        uint16 length = 0;
+        if (!aCache.Holds(position, 4)) ++blocks;
+        if (!aCache.Fetch(position, 4, head) || !head.BE16(marker) || !head.BE16(length))
+            return false;
+        position += 4;
         if (IsFrameMarker(marker)) {
-            uint8 frame[6];
-            if (!aStream.ReadFrom(position, sizeof frame, frame)) return false;
+            qvByteCursor frame;
+            uint8 precision = 0;
+            uint16 height = 0, width = 0;
+            if (!aCache.Fetch(position, 6, frame) || !frame.U8(precision) || !frame.BE16(height) ||
+                !frame.BE16(width))
+                return false;
             aFacts.mfFrame = true;
-            aFacts.mPrecision = frame[0];
-            aFacts.mHeight = qvBitString::LoadBE16(frame + 1);
-            aFacts.mWidth = qvBitString::LoadBE16(frame + 3);
+            aFacts.mPrecision = precision;
+            aFacts.mHeight = height;
+            aFacts.mWidth = width;
             return true;
         }
         if (marker == kMarker_SOS) return true;
@@ -307,11 +327,12 @@ bool WalkSegments(qvMediaParserStream& aStream, qvJPEGFacts& aFacts) {
         // cover itself: keep what was found so far.
         if ((marker >> 8) != 0xFF || length < 2) return true;
         qvuint64 end = position + length - 2;
-        if (marker == kMarker_APP1 && !ParseExif(aStream, position, end, aFacts)) {
+        if (marker == kMarker_APP1 && !ParseExif(aCache, position, end, aFacts)) {
             QV_LOG_WARNING("EXIF Parser: damaged EXIF block in segment at %llu skipped\n",
-                           static_cast<unsigned long long>(position - sizeof head));
+                           static_cast<unsigned long long>(aCache.Window().Start() + position - 4));
         }
-        if (!aStream.Seek(end, qvMediaParserStream::SeekFromStart)) return false;
+        // The segment's end must lie inside the file.
+        if (!aCache.Window().Contains(end, 0)) return false;
         position = end;
     }
 }
@@ -335,19 +356,29 @@ void WriteRecord(qvMediaInfo* aInfo, const qvJPEGFacts& aFacts) {
 }  // namespace
 
 JPEGParserGeneric::JPEGParserGeneric(const char* aType, qvPropertyList* aProperties)
-    : qvMediaParser(aType, aProperties, true) {}
+    : JPEGParserGeneric(aType, nullptr, aProperties) {}
+
+JPEGParserGeneric::JPEGParserGeneric(const char* aType, const char* aMimeType,
+                                     qvPropertyList* aProperties)
+    : qvMediaParser(aType, aProperties, true), mMimeType(aMimeType) {}
 
 qvMediaInfo* JPEGParserGeneric::Parse(qvMediaParserStream& aStream) {
+    // The picture starts at the stream's position (the start of the file).
+    qvBlockCache cache(qvStreamWindow(aStream).ChildClamped(aStream.Tell(), kqvuint64_Max));
     qvJPEGFacts facts;
-    if (!WalkSegments(aStream, facts)) return nullptr;
+    if (!WalkSegments(cache, facts)) return nullptr;
     qvMediaInfo* info = new (std::nothrow) qvMediaInfo();
     if (!info) return nullptr;
     WriteRecord(info, facts);
+    if (mMimeType) {
+        info->Set(kqvInfo_MimeType, mMimeType);
+        AdjustDLNAInfo(info);
+    }
     return info;
 }
 
 bool JPEGParserGeneric::AdjustDLNAInfo(qvMediaInfo* aInfo) {
-    if (!aInfo) return false;
+    if (!aInfo || (mMimeType && !qvImage_IsOwnRecord(aInfo, mMimeType))) return false;
     uint32 width = aInfo->GetUInt32(kqvInfo_Width, 0);
     uint32 height = aInfo->GetUInt32(kqvInfo_Height, 0);
     if (width == 0 || height == 0) return false;
@@ -361,63 +392,30 @@ bool JPEGParserGeneric::AdjustDLNAInfo(qvMediaInfo* aInfo) {
 }
 
 qvCString JPEGParserGeneric::GetDLNAInfo() {
-    return ProtocolInfo("image/jpeg");
-}
-
-qvMediaInfo* JPEGParserGeneric::ParseAs(qvMediaParserStream& aStream, const char* aMimeType) {
-    qvMediaInfo* info = JPEGParserGeneric::Parse(aStream);
-    if (!info) return nullptr;
-    info->Set(kqvInfo_MimeType, aMimeType);
-    AdjustDLNAInfo(info);
-    return info;
-}
-
-bool JPEGParserGeneric::AdjustAs(qvMediaInfo* aInfo, const char* aMimeType) {
-    if (!aInfo || aInfo->GetCString(kqvInfo_MimeType, "") != aMimeType) return false;
-    return JPEGParserGeneric::AdjustDLNAInfo(aInfo);
-}
-
-qvCString JPEGParserGeneric::ProtocolInfo(const char* aMimeType) {
+    const char* mimeType = mMimeType ? mMimeType : "image/jpeg";
     qvCString list;
     for (const qvJPEGProfile& profile : sJPEGProfiles) {
         if (!list.IsEmpty()) list += ",";
-        list.AppendFormat("%s:" kqvDLNA_ProfilePrefix "%s", aMimeType, profile.mName);
+        list.AppendFormat("%s:" kqvDLNA_ProfilePrefix "%s", mimeType, profile.mName);
     }
     return list;
 }
 
+// The parser refuses a file that does not open with the start-of-image
+// marker; the marker of the first segment after it makes the signature.
+qvProbeScore JPEGParserGeneric::Probe(qvByteCursor aHead, qvuint64) {
+    uint16 marker = 0;
+    uint8 next = 0;
+    if (!aHead.BE16(marker)) return aHead.Size() < kqvProbe_HeadSize ? kqvProbe_No : kqvProbe_Maybe;
+    if (marker != kMarker_SOI) return kqvProbe_No;
+    return aHead.U8(next) && next == 0xFF ? kqvProbe_Yes : kqvProbe_Maybe;
+}
+
 JPEGParser::JPEGParser(qvPropertyList* aProperties)
-    : JPEGParserGeneric(kqvMediaType_JPEG, aProperties) {}
-qvMediaInfo* JPEGParser::Parse(qvMediaParserStream& aStream) {
-    return ParseAs(aStream, "image/jpeg");
-}
-bool JPEGParser::AdjustDLNAInfo(qvMediaInfo* aInfo) {
-    return AdjustAs(aInfo, "image/jpeg");
-}
-qvCString JPEGParser::GetDLNAInfo() {
-    return ProtocolInfo("image/jpeg");
-}
+    : JPEGParserGeneric(kqvMediaType_JPEG, "image/jpeg", aProperties) {}
 
 JPSParser::JPSParser(qvPropertyList* aProperties)
-    : JPEGParserGeneric(kqvMediaType_JPS, aProperties) {}
-qvMediaInfo* JPSParser::Parse(qvMediaParserStream& aStream) {
-    return ParseAs(aStream, "image/jps");
-}
-bool JPSParser::AdjustDLNAInfo(qvMediaInfo* aInfo) {
-    return AdjustAs(aInfo, "image/jps");
-}
-qvCString JPSParser::GetDLNAInfo() {
-    return ProtocolInfo("image/jps");
-}
+    : JPEGParserGeneric(kqvMediaType_JPS, "image/jps", aProperties) {}
 
 MPOParser::MPOParser(qvPropertyList* aProperties)
-    : JPEGParserGeneric(kqvMediaType_MPO, aProperties) {}
-qvMediaInfo* MPOParser::Parse(qvMediaParserStream& aStream) {
-    return ParseAs(aStream, "image/mpo");
-}
-bool MPOParser::AdjustDLNAInfo(qvMediaInfo* aInfo) {
-    return AdjustAs(aInfo, "image/mpo");
-}
-qvCString MPOParser::GetDLNAInfo() {
-    return ProtocolInfo("image/mpo");
-}
+    : JPEGParserGeneric(kqvMediaType_MPO, "image/mpo", aProperties) {}

@@ -5,6 +5,7 @@
 // only in MIME type; the caller picks the parser, the file does not.
 #pragma once
 
+#include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
 
 class JPEGParserGeneric : public qvMediaParser {
@@ -12,38 +13,36 @@ class JPEGParserGeneric : public qvMediaParser {
     JPEGParserGeneric(const char* aType, qvPropertyList* aProperties);
     ~JPEGParserGeneric() override = default;
 
-    // The record without "mt" and "dl", or NULL.
+    // The generic class: the record without "mt" and "dl", or NULL. A
+    // subclass: "mt" set to its MIME type, and its profile.
     qvMediaInfo* Parse(qvMediaParserStream& aStream) override;
-    // The profile by frame size; false without a size.
+    // The profile by frame size; false without a size (and, in a subclass,
+    // for a record of another MIME type).
     bool AdjustDLNAInfo(qvMediaInfo* aInfo) override;
     qvCString GetDLNAInfo() override;
 
+    static qvProbeScore Probe(qvByteCursor aHead, qvuint64 aMediaSize);
+
   protected:
-    qvMediaInfo* ParseAs(qvMediaParserStream& aStream, const char* aMimeType);
-    bool AdjustAs(qvMediaInfo* aInfo, const char* aMimeType);
-    static qvCString ProtocolInfo(const char* aMimeType);
+    JPEGParserGeneric(const char* aType, const char* aMimeType, qvPropertyList* aProperties);
+
+  private:
+    const char* mMimeType;  // NULL in the generic class
 };
 
+// The three parsers the framework chooses among; they differ only in type
+// name and MIME type.
 class JPEGParser : public JPEGParserGeneric {
   public:
     explicit JPEGParser(qvPropertyList* aProperties);
-    qvMediaInfo* Parse(qvMediaParserStream& aStream) override;
-    bool AdjustDLNAInfo(qvMediaInfo* aInfo) override;
-    qvCString GetDLNAInfo() override;
 };
 
 class JPSParser : public JPEGParserGeneric {
   public:
     explicit JPSParser(qvPropertyList* aProperties);
-    qvMediaInfo* Parse(qvMediaParserStream& aStream) override;
-    bool AdjustDLNAInfo(qvMediaInfo* aInfo) override;
-    qvCString GetDLNAInfo() override;
 };
 
 class MPOParser : public JPEGParserGeneric {
   public:
     explicit MPOParser(qvPropertyList* aProperties);
-    qvMediaInfo* Parse(qvMediaParserStream& aStream) override;
-    bool AdjustDLNAInfo(qvMediaInfo* aInfo) override;
-    qvCString GetDLNAInfo() override;
 };

@@ -2,11 +2,10 @@
 
 #include <cstring>
 #include <new>
-#include <vector>
 
-#include "frame/qvByteCursor.h"
+#include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
-#include "platform/util/qvBitString.h"
+#include "image/qvImageRecord.h"
 #include "platform/util/qvDateTime.h"
 #include "platform/util/qvUTF.h"
 
@@ -20,6 +19,12 @@ constexpr uint32 kMaxReadChunk = 4096;
 constexpr uint32 kMaxChunkLength = 0x7FFFFFFF;
 constexpr uint32 kChunkHeaderSize = 8;
 constexpr uint32 kChunkCRCSize = 4;
+// The walk's budget, so that a file of millions of empty chunks, or of
+// chunks each a block apart, cannot hold the reader for long: chunks walked
+// in all, and blocks read past the last chunk the record used (IHDR, tEXt),
+// that is at most this many times the cache's block of bytes.
+constexpr uint32 kMaxChunkSteps = 4096;
+constexpr uint32 kMaxBlocksPastRecord = 8;
 
 struct qvPNGColourType {
     uint8 mType;
@@ -41,16 +46,12 @@ struct qvPNGFacts {
     qvCString mAuthor;
     bool mfDate = false;
     qvCString mDate;
+
+    // How many of the record's keys are known.
+    uint32 Known() const { return mfSize + mfDepth + mfTitle + mfAuthor + mfDate; }
 };
 
-bool ReadChunk(qvMediaParserStream& aStream, qvuint64 aOffset, uint32 aLength,
-               std::vector<uint8>& aData) {
-    aData.assign(aLength, 0);
-    return aLength == 0 || aStream.ReadFrom(aOffset, aLength, aData.data());
-}
-
-void DecodeIHDR(const std::vector<uint8>& aData, qvPNGFacts& aFacts) {
-    qvByteCursor cursor(aData.data(), aData.size());
+void DecodeIHDR(qvByteCursor cursor, qvPNGFacts& aFacts) {
     uint32 width = 0, height = 0;
     uint8 depth = 0, colourType = 0;
     if (!cursor.BE32(width) || !cursor.BE32(height) || !cursor.U8(depth) || !cursor.U8(colourType))
@@ -81,16 +82,16 @@ bool FormatDate(const qvDateTime& aDate, qvCString& aOut) {
 
 // tEXt: a Latin-1 keyword, a zero byte, then Latin-1 text. A chunk without the
 // separator is all keyword.
-void DecodeTEXt(const std::vector<uint8>& aData, qvPNGFacts& aFacts) {
+void DecodeTEXt(qvByteCursor aData, qvPNGFacts& aFacts) {
     // An empty chunk has no buffer to search.
-    if (aData.empty()) return;
-    const char* bytes = reinterpret_cast<const char*>(aData.data());
-    const void* zero = std::memchr(bytes, 0, aData.size());
-    size_t keywordLength = zero ? static_cast<const char*>(zero) - bytes : aData.size();
+    if (aData.Size() == 0) return;
+    const char* bytes = reinterpret_cast<const char*>(aData.Data());
+    const void* zero = std::memchr(bytes, 0, aData.Size());
+    size_t keywordLength = zero ? static_cast<const char*>(zero) - bytes : aData.Size();
     qvCString keyword(bytes, keywordLength);
     qvCString text;
     if (zero)
-        text = qvUTF_ISO88591ToCString(bytes + keywordLength + 1, aData.size() - keywordLength - 1);
+        text = qvUTF_ISO88591ToCString(bytes + keywordLength + 1, aData.Size() - keywordLength - 1);
 
     if (keyword == "date:create" || keyword == "Creation Time") {
         qvDateTime date;
@@ -106,25 +107,41 @@ void DecodeTEXt(const std::vector<uint8>& aData, qvPNGFacts& aFacts) {
     }
 }
 
-void WalkChunks(qvMediaParserStream& aStream, qvuint64 aStart, qvPNGFacts& aFacts) {
+// aCount bytes at aOffset from the cache; a fetch that has to read counts
+// against the walk's budget of blocks.
+bool FetchCounted(qvBlockCache& aCache, qvuint64 aOffset, uint32 aCount, uint32& aBlocksRead,
+                  qvByteCursor& aOut) {
+    if (!aCache.Holds(aOffset, aCount)) ++aBlocksRead;
+    return aCache.Fetch(aOffset, aCount, aOut);
+}
+
+// Chunk headers and the chunks decoded come from one block cache, so a walk
+// over small chunks costs a read call per block, not per chunk. The walk ends
+// at IEND: nothing after it belongs to the picture (ISO/IEC 15948, 11.2.5).
+void WalkChunks(qvBlockCache& aCache, qvuint64 aStart, qvPNGFacts& aFacts) {
     qvuint64 position = aStart;
-    std::vector<uint8> data;
-    for (;;) {
-        uint8 header[kChunkHeaderSize];
-        if (!aStream.ReadFrom(position, sizeof header, header)) return;
-        uint32 length = qvBitString::LoadBE32(header);
-        if (length > kMaxChunkLength) return;
-        qvuint64 dataStart = position + sizeof header;
-        bool fIHDR = std::memcmp(header + 4, "IHDR", 4) == 0;
-        bool fTEXt = std::memcmp(header + 4, "tEXt", 4) == 0;
+    uint32 blocksPastRecord = 0;
+    for (uint32 step = 0; step < kMaxChunkSteps && blocksPastRecord <= kMaxBlocksPastRecord;
+         ++step) {
+        qvByteCursor header;
+        uint32 length = 0;
+        if (!FetchCounted(aCache, position, kChunkHeaderSize, blocksPastRecord, header) ||
+            !header.BE32(length))
+            return;
+        if (length > kMaxChunkLength || header.Peek("IEND", 4)) return;
+        qvuint64 dataStart = position + kChunkHeaderSize;
+        bool fIHDR = header.Peek("IHDR", 4);
+        bool fTEXt = header.Peek("tEXt", 4);
         if (length <= kMaxReadChunk && (fIHDR || fTEXt)) {
-            if (!ReadChunk(aStream, dataStart, length, data)) return;
+            qvByteCursor data;
+            if (!FetchCounted(aCache, dataStart, length, blocksPastRecord, data)) return;
+            uint32 known = aFacts.Known();
             if (fIHDR) DecodeIHDR(data, aFacts);
             if (fTEXt) DecodeTEXt(data, aFacts);
+            // Only a chunk that gave the record a new key renews the budget.
+            if (aFacts.Known() != known) blocksPastRecord = 0;
         }
-        qvuint64 next = dataStart + length + kChunkCRCSize;
-        if (!aStream.Seek(next, qvMediaParserStream::SeekFromStart)) return;
-        position = next;
+        position = dataStart + length + kChunkCRCSize;
     }
 }
 
@@ -146,11 +163,14 @@ PNGParser::PNGParser(qvPropertyList* aProperties)
     : qvMediaParser(kqvMediaType_PNG, aProperties, false) {}
 
 qvMediaInfo* PNGParser::Parse(qvMediaParserStream& aStream) {
-    uint8 signature[sizeof kPNGSignature];
-    if (!aStream.Read(sizeof signature, signature)) return nullptr;
-    if (std::memcmp(signature, kPNGSignature, sizeof signature) != 0) return nullptr;
+    // The picture starts at the stream's position (the start of the file).
+    qvBlockCache cache(qvStreamWindow(aStream).ChildClamped(aStream.Tell(), kqvuint64_Max));
+    qvByteCursor signature;
+    if (!cache.Fetch(0, sizeof kPNGSignature, signature) ||
+        !signature.Peek(reinterpret_cast<const char*>(kPNGSignature), sizeof kPNGSignature))
+        return nullptr;
     qvPNGFacts facts;
-    WalkChunks(aStream, aStream.Tell(), facts);
+    WalkChunks(cache, sizeof kPNGSignature, facts);
     qvMediaInfo* info = new (std::nothrow) qvMediaInfo();
     if (!info) return nullptr;
     WriteRecord(info, facts);
@@ -159,12 +179,17 @@ qvMediaInfo* PNGParser::Parse(qvMediaParserStream& aStream) {
 }
 
 bool PNGParser::AdjustDLNAInfo(qvMediaInfo* aInfo) {
-    if (!aInfo || aInfo->GetCString(kqvInfo_MimeType, "") != "image/png") return false;
-    aInfo->Set(kqvInfo_ClassName, kqvClassName_ImageItem);
+    if (!qvImage_ClaimRecord(aInfo, "image/png")) return false;
     aInfo->Set(kqvInfo_DLNA, kqvDLNA_ProfilePrefix "PNG_LRG");
     return true;
 }
 
 qvCString PNGParser::GetDLNAInfo() {
     return qvCString("image/png:" kqvDLNA_ProfilePrefix "PNG_LRG");
+}
+
+qvProbeScore PNGParser::Probe(qvByteCursor aHead, qvuint64) {
+    return aHead.Peek(reinterpret_cast<const char*>(kPNGSignature), sizeof kPNGSignature)
+               ? kqvProbe_Yes
+               : kqvProbe_No;
 }

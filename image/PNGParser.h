@@ -2,6 +2,7 @@
 // creation from tEXt chunks, and the PNG_LRG profile.
 #pragma once
 
+#include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
 
 class PNGParser : public qvMediaParser {
@@ -12,4 +13,6 @@ class PNGParser : public qvMediaParser {
     qvMediaInfo* Parse(qvMediaParserStream& aStream) override;
     bool AdjustDLNAInfo(qvMediaInfo* aInfo) override;
     qvCString GetDLNAInfo() override;
+
+    static qvProbeScore Probe(qvByteCursor aHead, qvuint64 aMediaSize);
 };

@@ -2,17 +2,15 @@
 
 #include <new>
 
+#include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
-#include "frame/qvStreamWindow.h"
 #include "image/qvIFD.h"
-#include "platform/util/qvBitString.h"
+#include "image/qvImageRecord.h"
 
 const char kTIFF_BIGENDIAN[3] = "MM";
 const char kTIFF_LITTLEENDIAN[3] = "II";
 
 namespace {
-
-constexpr uint32 kHeaderSize = 8;
 
 struct qvTIFFValue {
     bool mfSet = false;
@@ -99,11 +97,17 @@ TIFFParser::TIFFParser(qvPropertyList* aProperties)
     : qvMediaParser(kqvMediaType_TIFF, aProperties, false) {}
 
 uint16 TIFFParser::SwapShort(bool afSwap, const uint8* aBytes) {
-    return afSwap ? qvBitString::LoadBE16(aBytes) : qvBitString::LoadLE16(aBytes);
+    qvByteCursor cursor(aBytes, 2);
+    cursor.SetBigEndian(afSwap);
+    uint16 value = 0;
+    return cursor.Get16(value) ? value : 0;
 }
 
 uint32 TIFFParser::SwapLong(bool afSwap, const uint8* aBytes) {
-    return afSwap ? qvBitString::LoadBE32(aBytes) : qvBitString::LoadLE32(aBytes);
+    qvByteCursor cursor(aBytes, 4);
+    cursor.SetBigEndian(afSwap);
+    uint32 value = 0;
+    return cursor.Get32(value) ? value : 0;
 }
 
 // A value shorter than 4 bytes sits at the start of the value field, so in
@@ -122,24 +126,24 @@ uint32 TIFFParser::GetValue(bool afSwap, const TIFFDirEntry& aEntry) {
 }
 
 qvMediaInfo* TIFFParser::Parse(qvMediaParserStream& aStream) {
-    uint8 header[kHeaderSize];
-    if (!aStream.Read(sizeof header, header)) return nullptr;
-    bool fBigEndian;
-    if (header[0] == kTIFF_BIGENDIAN[0] && header[1] == kTIFF_BIGENDIAN[1]) {
-        fBigEndian = true;
-    } else if (header[0] == kTIFF_LITTLEENDIAN[0] && header[1] == kTIFF_LITTLEENDIAN[1]) {
-        fBigEndian = false;
-    } else {
+    // The picture starts at the stream's position (the start of the file).
+    qvBlockCache cache(qvStreamWindow(aStream).ChildClamped(aStream.Tell(), kqvuint64_Max));
+    // The header alone, read on its own: the first directory may lie anywhere,
+    // and its block is read where it lies.
+    uint8 bytes[kTIFFHeaderSize];
+    qvTIFFHeader header;
+    if (!cache.Window().ReadAt(0, sizeof bytes, bytes) ||
+        !qvTIFF_DecodeHeader(qvByteCursor(bytes, sizeof bytes), header))
         return nullptr;
-    }
-    bool fSwap = SwapFor(fBigEndian);
-    if (SwapShort(fSwap, header + 2) != kTIFF_VERSION) return nullptr;
-    uint32 offset = SwapLong(fSwap, header + 4);
+    // Entries are decoded in the file's order, so a short value sits in the
+    // high half of a big-endian value field: the swap flag of this
+    // little-endian platform.
+    bool fSwap = SwapFor(header.mfBigEndian);
+    uint32 offset = header.mFirstDirectory;
 
     qvMediaInfo* info = new (std::nothrow) qvMediaInfo();
     if (!info) return nullptr;
-    // The swapped order is the file's order on this little-endian platform.
-    qvIFDReader reader(qvStreamWindow(aStream), fSwap);
+    qvIFDReader reader(cache, 0, cache.Window().Size(), header.mfBigEndian);
     qvIFDChain chain(qvIFDChain::kMaxDirectories);
     qvTIFFFacts facts;
     for (uint32 index = 0; offset != 0 && chain.Enter(offset); ++index)
@@ -150,11 +154,15 @@ qvMediaInfo* TIFFParser::Parse(qvMediaParserStream& aStream) {
 }
 
 bool TIFFParser::AdjustDLNAInfo(qvMediaInfo* aInfo) {
-    if (!aInfo || aInfo->GetCString(kqvInfo_MimeType, "") != "image/tif") return false;
-    aInfo->Set(kqvInfo_ClassName, kqvClassName_ImageItem);
-    return true;
+    return qvImage_ClaimRecord(aInfo, "image/tif");
 }
 
 qvCString TIFFParser::GetDLNAInfo() {
     return qvCString("image/tif:*");
+}
+
+// The parser refuses a file whose first 8 bytes are no TIFF header.
+qvProbeScore TIFFParser::Probe(qvByteCursor aHead, qvuint64) {
+    qvTIFFHeader header;
+    return qvTIFF_DecodeHeader(aHead, header) ? kqvProbe_Yes : kqvProbe_No;
 }

@@ -1,6 +1,7 @@
 // TIFF pictures: size and colour depth from the image file directories.
 #pragma once
 
+#include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
 
 // Byte-order marks of a TIFF header.
@@ -23,6 +24,8 @@ class TIFFParser : public qvMediaParser {
     qvMediaInfo* Parse(qvMediaParserStream& aStream) override;
     bool AdjustDLNAInfo(qvMediaInfo* aInfo) override;
     qvCString GetDLNAInfo() override;
+
+    static qvProbeScore Probe(qvByteCursor aHead, qvuint64 aMediaSize);
 
     // Two or four bytes, big-endian when afSwap is set, else little-endian.
     static uint16 SwapShort(bool afSwap, const uint8* aBytes);

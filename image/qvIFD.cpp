@@ -1,55 +1,80 @@
 #include "image/qvIFD.h"
 
-#include "platform/util/qvBitString.h"
-
 const uint8 qvBytePerComponent[12] = {1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
 
 namespace {
 
-// Entries read per stream read: few reads for ordinary directories, a small
-// stack buffer for large ones.
+// Entries fetched from the cache at a time (well inside one block).
 constexpr uint32 kEntriesPerRead = 32;
 
 }  // namespace
 
-uint16 qvIFDReader::Get16(const uint8* aBytes) const {
-    return mfBigEndian ? qvBitString::LoadBE16(aBytes) : qvBitString::LoadLE16(aBytes);
+bool qvTIFF_DecodeHeader(qvByteCursor aBytes, qvTIFFHeader& aHeader) {
+    if (aBytes.Peek("MM", 2)) {
+        aHeader.mfBigEndian = true;
+    } else if (aBytes.Peek("II", 2)) {
+        aHeader.mfBigEndian = false;
+    } else {
+        return false;
+    }
+    aBytes.SetBigEndian(aHeader.mfBigEndian);
+    uint16 magic = 0;
+    return aBytes.Skip(2) && aBytes.Get16(magic) && magic == kTIFFHeaderMagic &&
+           aBytes.Get32(aHeader.mFirstDirectory);
 }
 
-uint32 qvIFDReader::Get32(const uint8* aBytes) const {
-    return mfBigEndian ? qvBitString::LoadBE32(aBytes) : qvBitString::LoadLE32(aBytes);
+qvIFDReader::qvIFDReader(qvBlockCache& aCache, qvuint64 aStart, qvuint64 aSize, bool afBigEndian)
+    : mCache(aCache),
+      mBase(aStart),
+      mWindow(aCache.Window().Stream(), aCache.Window().Start() + aStart, aSize),
+      mfBigEndian(afBigEndian) {}
+
+qvByteCursor qvIFDReader::Cursor(const uint8* aBytes, size_t aSize) const {
+    qvByteCursor cursor(aBytes, aSize);
+    cursor.SetBigEndian(mfBigEndian);
+    return cursor;
+}
+
+bool qvIFDReader::Fetch(qvuint64 aOffset, uint32 aCount, qvByteCursor& aOut) const {
+    if (!mWindow.Contains(aOffset, aCount) || !mCache.Fetch(mBase + aOffset, aCount, aOut))
+        return false;
+    aOut.SetBigEndian(mfBigEndian);
+    return true;
 }
 
 bool qvIFDReader::Read16(qvuint64 aOffset, uint16& aValue) const {
-    uint8 bytes[2];
-    if (!mWindow.ReadAt(aOffset, sizeof bytes, bytes)) return false;
-    aValue = Get16(bytes);
-    return true;
+    qvByteCursor cursor;
+    return Fetch(aOffset, 2, cursor) && cursor.Get16(aValue);
 }
 
 bool qvIFDReader::Read32(qvuint64 aOffset, uint32& aValue) const {
-    uint8 bytes[4];
-    if (!mWindow.ReadAt(aOffset, sizeof bytes, bytes)) return false;
-    aValue = Get32(bytes);
-    return true;
+    qvByteCursor cursor;
+    return Fetch(aOffset, 4, cursor) && cursor.Get32(aValue);
+}
+
+bool qvIFDReader::ReadBytes(qvuint64 aOffset, uint32 aCount, void* aOut) const {
+    if (aCount > mCache.BlockSize()) return mWindow.ReadAt(aOffset, aCount, aOut);
+    qvByteCursor cursor;
+    return Fetch(aOffset, aCount, cursor) && cursor.Bytes(aOut, aCount);
 }
 
 bool qvIFDReader::ReadEntries(qvuint64 aOffset, uint32 aCount, qvIFDVisitor& aVisitor) const {
     if (!mWindow.Contains(aOffset, static_cast<qvuint64>(aCount) * kIFDEntrySize)) return false;
-    uint8 block[kEntriesPerRead * kIFDEntrySize];
     uint32 done = 0;
     while (done < aCount) {
         uint32 batch = aCount - done < kEntriesPerRead ? aCount - done : kEntriesPerRead;
         qvuint64 at = aOffset + static_cast<qvuint64>(done) * kIFDEntrySize;
-        if (!mWindow.ReadAt(at, batch * kIFDEntrySize, block)) return false;
+        qvByteCursor block;
+        if (!Fetch(at, batch * kIFDEntrySize, block)) return false;
         for (uint32 i = 0; i < batch; ++i) {
-            const uint8* raw = block + i * kIFDEntrySize;
             TIFFDirEntry entry;
-            entry.mDirTag = Get16(raw);
-            entry.mDirType = Get16(raw + 2);
-            entry.mDirCount = Get32(raw + 4);
-            entry.mDirOffset = Get32(raw + 8);
-            for (int b = 0; b < 4; ++b) entry.mValue[b] = raw[8 + b];
+            qvByteCursor value;
+            if (!block.Get16(entry.mDirTag) || !block.Get16(entry.mDirType) ||
+                !block.Get32(entry.mDirCount) || !block.Sub(sizeof entry.mValue, value))
+                return false;
+            qvByteCursor number = value;
+            if (!number.Get32(entry.mDirOffset) || !value.Bytes(entry.mValue, sizeof entry.mValue))
+                return false;
             if (!aVisitor.OnEntry(entry)) return false;
         }
         done += batch;

@@ -3,7 +3,7 @@
 // entries, all offsets counted from the start of the TIFF header.
 #pragma once
 
-#include "frame/qvStreamWindow.h"
+#include "frame/qvBlockCache.h"
 #include "platform/util/qvTypes.h"
 
 enum qvTIFFDataFormat {
@@ -54,28 +54,50 @@ class qvIFDVisitor {
     virtual bool OnEntry(const TIFFDirEntry& aEntry) = 0;
 };
 
-// Reads directories inside a window that starts at the TIFF header and ends
-// where the structure may end (the APP1 segment, the file).
+// The 8-byte TIFF header (TIFF 6.0, section 2) that opens a TIFF file and an
+// EXIF block: "MM" (big-endian) or "II" (little-endian), 42 in that order,
+// and the offset of the first directory.
+constexpr uint32 kTIFFHeaderSize = 8;
+constexpr uint16 kTIFFHeaderMagic = 42;
+
+struct qvTIFFHeader {
+    bool mfBigEndian = false;
+    uint32 mFirstDirectory = 0;
+};
+
+// False for a byte-order mark other than "MM" or "II", a magic other than 42,
+// or fewer than 8 bytes.
+bool qvTIFF_DecodeHeader(qvByteCursor aBytes, qvTIFFHeader& aHeader);
+
+// Reads directories inside a window of a block cache that starts at the TIFF
+// header and ends where the structure may end (the APP1 segment, the file).
+// Offsets are relative to the TIFF header; every read comes from the cache
+// (or, for data larger than its block, from the stream in one read).
 class qvIFDReader {
   public:
-    qvIFDReader(const qvStreamWindow& aWindow, bool afBigEndian)
-        : mWindow(aWindow), mfBigEndian(afBigEndian) {}
+    // [aStart, aStart + aSize) inside the cache's window, as the structure
+    // claims it: reads past the file fail in the cache.
+    qvIFDReader(qvBlockCache& aCache, qvuint64 aStart, qvuint64 aSize, bool afBigEndian);
 
+    // The window, in absolute stream offsets.
     const qvStreamWindow& Window() const { return mWindow; }
     bool IsBigEndian() const { return mfBigEndian; }
-    uint16 Get16(const uint8* aBytes) const;
-    uint32 Get32(const uint8* aBytes) const;
+    // A cursor over bytes already read, in the block's byte order.
+    qvByteCursor Cursor(const uint8* aBytes, size_t aSize) const;
 
     [[nodiscard]] bool Read16(qvuint64 aOffset, uint16& aValue) const;
     [[nodiscard]] bool Read32(qvuint64 aOffset, uint32& aValue) const;
-    [[nodiscard]] bool ReadBytes(qvuint64 aOffset, uint32 aCount, void* aOut) const {
-        return mWindow.ReadAt(aOffset, aCount, aOut);
-    }
+    [[nodiscard]] bool ReadBytes(qvuint64 aOffset, uint32 aCount, void* aOut) const;
     // The aCount entries that start at aOffset, in order, read a few at a time.
     // False when one could not be read or the visitor stopped.
     [[nodiscard]] bool ReadEntries(qvuint64 aOffset, uint32 aCount, qvIFDVisitor& aVisitor) const;
 
   private:
+    // aCount bytes at aOffset as a cursor in the block's order.
+    bool Fetch(qvuint64 aOffset, uint32 aCount, qvByteCursor& aOut) const;
+
+    qvBlockCache& mCache;
+    qvuint64 mBase;  // the window's start inside the cache's window
     qvStreamWindow mWindow;
     bool mfBigEndian;
 };

@@ -2,6 +2,12 @@
 
 #include <new>
 
+#include "audio/aac/AACADTSEltStreamParser.h"
+#include "audio/aac/AACLATMEltStreamParser.h"
+#include "audio/ac3/AC3EltStreamParser.h"
+#include "audio/dts/DTSEltStreamParser.h"
+#include "mpeg/lpcm/MPEG_PS_PCM_EltStreamParser.h"
+#include "mpeg/lpcm/MPEG_TS_PCM_EltStreamParser.h"
 #include "video/avc/AVCEltStreamParser.h"
 #include "video/mpegv/MPEGVideoEltStreamParser.h"
 
@@ -19,15 +25,22 @@ constexpr qvEltStreamCreate kCreate_AVC = &MakeElt<AVCEltStreamParser>;
 // &MakeElt<MPEGAudioEltStreamParser>; a NULL one leaves its streams to the
 // container's null parser (transport stream) or unparsed (program stream).
 constexpr qvEltStreamCreate kCreate_MPEGAudio = nullptr;  // audio/mpega MPEGAudioEltStreamParser
-constexpr qvEltStreamCreate kCreate_AACADTS = nullptr;    // audio/aac AACADTSEltStreamParser
-constexpr qvEltStreamCreate kCreate_AACLATM = nullptr;    // audio/aac AACLATMEltStreamParser
-constexpr qvEltStreamCreate kCreate_AC3 = nullptr;        // audio/ac3 AC3EltStreamParser
-constexpr qvEltStreamCreate kCreate_DTS = nullptr;        // audio/dts DTSEltStreamParser
-constexpr qvEltStreamCreate kCreate_PCM_PS = nullptr;     // mpeg/lpcm MPEG_PS_PCM_EltStreamParser
-constexpr qvEltStreamCreate kCreate_PCM_TS = nullptr;     // mpeg/lpcm MPEG_TS_PCM_EltStreamParser
-// Stream type 0x06 (PES private data) may be AC-3 or DTS: a parser that
-// tries both candidates goes here (the transport-stream parser's choice).
-constexpr qvEltStreamCreate kCreate_PrivateData = nullptr;
+constexpr qvEltStreamCreate kCreate_AACADTS = &MakeElt<AACADTSEltStreamParser>;
+constexpr qvEltStreamCreate kCreate_AACLATM = &MakeElt<AACLATMEltStreamParser>;
+constexpr qvEltStreamCreate kCreate_AC3 = &MakeElt<AC3EltStreamParser>;
+constexpr qvEltStreamCreate kCreate_DTS = &MakeElt<DTSEltStreamParser>;
+constexpr qvEltStreamCreate kCreate_PCM_PS = &MakeElt<MPEG_PS_PCM_EltStreamParser>;
+constexpr qvEltStreamCreate kCreate_PCM_TS = &MakeElt<MPEG_TS_PCM_EltStreamParser>;
+// Stream type 0x06 (PES private data) may be AC-3 or DTS: both parsers are
+// tried on the stream's bytes and the first to find its frames decides.
+qvElementaryStreamParser* MakePrivateData(qvElementaryStreamInfo* aInfo, qvMediaInfo* aMediaInfo) {
+    auto* parser = new (std::nothrow) qvUndeterminedEltStreamParser(aInfo, aMediaInfo);
+    if (!parser) return nullptr;
+    parser->AddParser(qvEltStreamTypes_Create(kCreate_AC3, aInfo));
+    parser->AddParser(qvEltStreamTypes_Create(kCreate_DTS, aInfo));
+    return parser;
+}
+constexpr qvEltStreamCreate kCreate_PrivateData = &MakePrivateData;
 
 const qvEltStreamParserEntry sEltStreamParsers[] = {
     {"Null", &MakeElt<qvUndeterminedEltStreamParser>},
@@ -65,7 +78,9 @@ const qvTSStreamTypeEntry sTSStreamTypes[] = {
     {0x1B, kCreate_AVC, false},          // ITU-T H.264 video
     {0x80, kCreate_PCM_TS, false},       // LPCM (Blu-ray, ARIB)
     {0x81, kCreate_AC3, true},           // ATSC A/52 AC-3
-    {0x83, kCreate_PCM_TS, false},      {0x85, kCreate_DTS, true},
+    {0x82, kCreate_DTS, false},          // DTS as Blu-ray and ffmpeg write it
+    {0x83, kCreate_PCM_TS, false},       // LPCM
+    {0x85, kCreate_DTS, true},           // ATSC DTS
     {0x87, kCreate_AC3, true},  // ATSC A/52 E-AC-3
 };
 

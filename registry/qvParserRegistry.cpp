@@ -4,17 +4,28 @@
 #include <memory>
 #include <new>
 
+#include "audio/aac/AACParser.h"
+#include "audio/ac3/AC3Parser.h"
+#include "audio/dts/DTSParser.h"
 #include "audio/mpega/MP3Parser.h"
 #include "audio/riff/WAVParser.h"
+#include "containers/asf/WMParser.h"
+#include "containers/flac/FLACParser.h"
 #include "containers/matroska/MKVParser.h"
 #include "containers/mp4/MP4Parser.h"
+#include "containers/ogg/OGGParser.h"
 #include "frame/qvInfoKeys.h"
 #include "image/BMPParser.h"
 #include "image/GIFParser.h"
 #include "image/JPEGParser.h"
 #include "image/PNGParser.h"
 #include "image/TIFFParser.h"
+#include "misc/ELFParser.h"
+#include "misc/EXEParser.h"
+#include "misc/IniParser.h"
+#include "misc/ZIPParser.h"
 #include "platform/util/qvPathName.h"
+#include "registry/qvHeadStream.h"
 #include "video/mpegv/MPEGVideoParser.h"
 
 namespace {
@@ -27,15 +38,25 @@ qvMediaParser* Make(qvPropertyList* aProperties) {
 // Sniffing order: formats with strong signatures first, weak ones (raw audio
 // frames) last.
 const qvParserEntry sParsers[] = {
-    {kqvMediaType_MPG4, "mp4 m4a m4v 3gp 3g2 mov uvu", Make<MP4Parser>},
-    {kqvMediaType_PNG, "png", Make<PNGParser>},
-    {kqvMediaType_GIF, "gif", Make<GIFParser>},
-    {kqvMediaType_JPEG, "jpg jpeg jpe", Make<JPEGParser>},
-    {kqvMediaType_JPS, "jps", Make<JPSParser>},
-    {kqvMediaType_MPO, "mpo", Make<MPOParser>},
-    {kqvMediaType_TIFF, "tif tiff", Make<TIFFParser>},
-    {kqvMediaType_WAV, "wav", Make<WAVParser>},
-    {kqvMediaType_MKV, "mkv mka mks mk3d webm", Make<MKVParser>},
+    {kqvMediaType_MPG4, "mp4 m4a m4v 3gp 3g2 mov uvu", Make<MP4Parser>, MP4Parser::Probe},
+    {kqvMediaType_PNG, "png", Make<PNGParser>, PNGParser::Probe},
+    {kqvMediaType_GIF, "gif", Make<GIFParser>, GIFParser::Probe},
+    {kqvMediaType_JPEG, "jpg jpeg jpe", Make<JPEGParser>, JPEGParser::Probe},
+    {kqvMediaType_JPS, "jps", Make<JPSParser>, JPSParser::Probe},
+    {kqvMediaType_MPO, "mpo", Make<MPOParser>, MPOParser::Probe},
+    {kqvMediaType_TIFF, "tif tiff", Make<TIFFParser>, TIFFParser::Probe},
+    {kqvMediaType_WAV, "wav", Make<WAVParser>, WAVParser::Probe},
+    {kqvMediaType_MKV, "mkv mka mks mk3d webm", Make<MKVParser>, MKVParser::Probe},
+    {kqvMediaType_ASF, "wma wmv asf", Make<WMParser>, WMParser::Probe},
+    {kqvMediaType_OGG, "ogg oga ogv ogx opus spx", Make<OGGParser>, OGGParser::Probe},
+    {kqvMediaType_FLAC, "flac", Make<FLACParser>, FLACParser::Probe},
+    // Raw DTS in a .dts file is refused by its probe: only the container is read.
+    {kqvMediaType_DTS, "dtshd dts", Make<DTSParser>, DTSParser::Probe},
+    // Files that are not media, by their signatures: before every frame-sync
+    // parser, which would otherwise find chance frame headers in them.
+    {kqvMediaType_ELF, "", Make<ELFParser>, ELFParser::Probe},
+    {kqvMediaType_EXE, "exe dll", Make<EXEParser>, EXEParser::Probe},
+    {kqvMediaType_ZIP, "zip", Make<ZIPParser>, ZIPParser::Probe},
     // A raw video head is a sequence header code and nothing more, but the
     // header, its matrices and the next start code must all fit in the first
     // kilobyte: it goes before the frame-sync formats, whose sync search would
@@ -44,9 +65,13 @@ const qvParserEntry sParsers[] = {
     // After the strong signatures, before the raw frame-sync formats: an
     // ID3v2 header is a strong signature, but untagged files are recognised
     // by their frame sync alone.
-    {kqvMediaType_MP3, "mp3", Make<MP3Parser>, nullptr, true},
+    {kqvMediaType_MP3, "mp3", Make<MP3Parser>, MP3Parser::Probe, true},
+    {kqvMediaType_AAC, "aac adts", Make<AACParser>, &AACParser::Probe, true},
+    {kqvMediaType_AC3, "ac3 ec3 eac3", Make<AC3Parser>, &AC3Parser::Probe, true},
     // Two letters of signature: after every stronger one.
-    {kqvMediaType_BMP, "bmp", Make<BMPParser>, nullptr, true},
+    {kqvMediaType_BMP, "bmp", Make<BMPParser>, BMPParser::Probe, true},
+    // Text: last of all.
+    {kqvMediaType_INI, "ini", Make<IniParser>, IniParser::Probe, true},
 };
 
 bool HasExtension(const char* aList, const char* aExtension) {
@@ -108,24 +133,62 @@ const char* qvParserRegistry_TypeForExtension(const char* aExtension) {
     return nullptr;
 }
 
-qvParseResult qvParserRegistry_Parse(qvMediaParserStream& aStream, const qvParseRequest& aRequest) {
-    qvParseResult result;
-    if (aRequest.mForcedType) {
-        const qvParserEntry* entry = qvParserRegistry_Find(aRequest.mForcedType);
-        if (entry) result.mInfo = RunParser(*entry, aStream, aRequest, result);
-        return result;
+namespace {
+
+constexpr size_t kParserCount = sizeof sParsers / sizeof sParsers[0];
+
+// The parsers to run, in order: the table's order with the extension's parser
+// first, except that a frame-sync parser chosen by extension waits behind any
+// parser whose probe recognised its own signature in the head. With
+// afUseProbes false every parser is tried (the probes' verdicts are checked
+// against that order in the tests).
+size_t PlanParsers(const char* aPath, qvByteCursor aHead, qvuint64 aMediaSize, bool afUseProbes,
+                   const qvParserEntry* aPlan[kParserCount]) {
+    qvProbeScore scores[kParserCount];
+    bool strongYes = false;
+    for (size_t i = 0; i < kParserCount; ++i) {
+        scores[i] = sParsers[i].mProbe ? sParsers[i].mProbe(aHead, aMediaSize) : kqvProbe_Maybe;
+        if (scores[i] == kqvProbe_Yes && !sParsers[i].mfWeakSignature) strongYes = true;
+        if (!afUseProbes && scores[i] == kqvProbe_No) scores[i] = kqvProbe_Maybe;
     }
-    qvPathName path(aRequest.mPath ? aRequest.mPath : "");
+    qvPathName path(aPath ? aPath : "");
     const qvParserEntry* first =
         qvParserRegistry_Find(qvParserRegistry_TypeForExtension(path.GetExtension().CStr()));
-    if (first) {
-        result.mInfo = RunParser(*first, aStream, aRequest, result);
-        if (result.mInfo) return result;
+    if (first && first->mfWeakSignature && strongYes) first = nullptr;
+    size_t count = 0;
+    if (first && scores[first - sParsers] != kqvProbe_No) aPlan[count++] = first;
+    for (size_t i = 0; i < kParserCount; ++i) {
+        if (&sParsers[i] != first && scores[i] != kqvProbe_No) aPlan[count++] = &sParsers[i];
     }
-    for (const qvParserEntry& entry : sParsers) {
-        if (&entry == first) continue;
-        result.mInfo = RunParser(entry, aStream, aRequest, result);
-        if (result.mInfo) return result;
+    return count;
+}
+
+qvParseResult ParseWithPlan(qvMediaParserStream& aStream, const qvParseRequest& aRequest,
+                            bool afUseProbes) {
+    qvParseResult result;
+    qvHeadStream head(aStream, kqvProbe_HeadSize);
+    const qvParserEntry* plan[kParserCount];
+    size_t count = 0;
+    if (aRequest.mForcedType) {
+        const qvParserEntry* entry = qvParserRegistry_Find(aRequest.mForcedType);
+        if (entry) plan[count++] = entry;
+    } else {
+        count = PlanParsers(aRequest.mPath, head.Head(), aStream.GetMediaSize(), afUseProbes, plan);
     }
+    for (size_t i = 0; i < count && !result.mInfo; ++i) {
+        result.mInfo = RunParser(*plan[i], head, aRequest, result);
+    }
+    aStream.CountSeeks(head.GetSeekCount());
     return result;
+}
+
+}  // namespace
+
+qvParseResult qvParserRegistry_Parse(qvMediaParserStream& aStream, const qvParseRequest& aRequest) {
+    return ParseWithPlan(aStream, aRequest, true);
+}
+
+qvParseResult qvParserRegistry_ParseWithoutProbes(qvMediaParserStream& aStream,
+                                                  const qvParseRequest& aRequest) {
+    return ParseWithPlan(aStream, aRequest, false);
 }

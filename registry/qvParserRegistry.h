@@ -5,10 +5,11 @@
 
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
 class qvMediaParserManager;
 
-struct qvParserEntry {
+struct QV_EXPORT qvParserEntry {
     const char* mType;
     // Lower-case extensions without the dot, separated by blanks.
     const char* mExtensions;
@@ -21,27 +22,36 @@ struct qvParserEntry {
 };
 
 // Every file parser, in sniffing order.
-const qvParserEntry* qvParserRegistry_Entries(size_t* aCount);
-const qvParserEntry* qvParserRegistry_Find(const char* aType);
+QV_EXPORT const qvParserEntry* qvParserRegistry_Entries(size_t* aCount);
+QV_EXPORT const qvParserEntry* qvParserRegistry_Find(const char* aType);
 // A new parser (the caller deletes it), or NULL for an unknown type.
-qvMediaParser* qvParserRegistry_Create(const char* aType, qvPropertyList* aProperties);
+QV_EXPORT qvMediaParser* qvParserRegistry_Create(const char* aType, qvPropertyList* aProperties);
 // The type whose parser reads files with this extension (case-insensitive,
 // with or without the dot), or NULL.
-const char* qvParserRegistry_TypeForExtension(const char* aExtension);
+QV_EXPORT const char* qvParserRegistry_TypeForExtension(const char* aExtension);
 
-struct qvParseRequest {
+struct QV_EXPORT qvParseRequest {
     const char* mPath = "";             // its extension picks the first parser tried
     const char* mForcedType = nullptr;  // only this parser, no sniffing
     qvPropertyList* mProperties = nullptr;
     qvMediaParserManager* mManager = nullptr;
 };
 
-struct qvParseResult {
+struct QV_EXPORT qvParseResult {
     qvMediaInfo* mInfo = nullptr;  // owned by the caller
     qvCString mType;               // the parser that gave the record
     qvCString mDLNAInfo;           // that parser's protocol-info list
 };
 
-// Offers the stream to the extension's parser, then to every other parser in
-// order, until one gives a record. With a forced type only that parser runs.
-qvParseResult qvParserRegistry_Parse(qvMediaParserStream& aStream, const qvParseRequest& aRequest);
+// Reads the file's head block once and asks every parser's probe about it;
+// then offers the stream to the extension's parser and to every other parser
+// in order, skipping those whose probe excluded the file, until one gives a
+// record. A frame-sync parser chosen by extension comes after any parser that
+// recognised its own signature in the head. With a forced type only that
+// parser runs. Reads inside the head block are served from memory.
+QV_EXPORT qvParseResult qvParserRegistry_Parse(qvMediaParserStream& aStream,
+                                               const qvParseRequest& aRequest);
+// The same order with every parser run whatever its probe said: the reference
+// that shows a probe excludes only files its parser refuses.
+QV_EXPORT qvParseResult qvParserRegistry_ParseWithoutProbes(qvMediaParserStream& aStream,
+                                                            const qvParseRequest& aRequest);

@@ -7,10 +7,13 @@
 
 namespace {
 
-constexpr uint32 kTagHeaderSize = 10;
+constexpr uint32 kTagHeaderSize = kqvID3_TagHeaderSize;
 constexpr uint32 kFooterSize = 10;
 constexpr uint32 kID3v1Size = 128;
 constexpr uint32 kID3v1FieldSize = 30;
+constexpr uint32 kID3v1YearOffset = 93;
+constexpr uint32 kID3v1YearSize = 4;
+constexpr uint32 kID3v1TrackOffset = 126;
 constexpr uint32 kMaxUInt16 = 65535;
 
 // ID3v2.3 tag header flags (ID3v2.4 adds the footer bit).
@@ -244,11 +247,45 @@ bool ReadPartNumber(const qvCString& aText, uint16& aNumber) {
     return true;
 }
 
+bool IsDigits(const qvCString& aText) {
+    for (const char* p = aText.CStr(); *p; ++p) {
+        if (*p < '0' || *p > '9') return false;
+    }
+    return true;
+}
+
 qvCString ToDecimal(qvuint64 aValue) {
     return qvCString::Format("%llu", static_cast<unsigned long long>(aValue));
 }
 
 }  // namespace
+
+bool qvID3_DecodeTagHeader(qvByteCursor aHead, qvID3TagHeader& aHeader) {
+    uint32 size = 0;
+    if (!aHead.Peek("ID3", 3) || !aHead.Skip(3) || !aHead.U8(aHeader.mMajor) ||
+        !aHead.U8(aHeader.mRevision) || !aHead.U8(aHeader.mFlags) || !aHead.BE32(size))
+        return false;
+    aHeader.mSize = Synchsafe(size);
+    return true;
+}
+
+bool qvID3_AcceptedVersion(qvByteCursor aHead, id3_version_t& aVersion) {
+    struct Accepted {
+        uint8 mMajor;
+        id3_version_t mVersion;
+    };
+    static constexpr Accepted sAccepted[] = {{4, id3_v2_4}, {3, id3_v2_3}, {2, id3_v2_0}};
+    uint8 major = 0, revision = 0;
+    if (!aHead.Peek("ID3", 3) || !aHead.Skip(3) || !aHead.U8(major) || !aHead.U8(revision) ||
+        revision != 0)
+        return false;
+    for (const Accepted& accepted : sAccepted) {
+        if (accepted.mMajor != major) continue;
+        aVersion = accepted.mVersion;
+        return true;
+    }
+    return false;
+}
 
 const char* qvID3_GenreName(uint32 anIndex) {
     return anIndex < kGenreCount ? sMP3Parser_GenreTable[anIndex] : nullptr;
@@ -274,41 +311,33 @@ qvCString qvID3_ResolveGenre(const qvCString& aText) {
 }
 
 ID3TagReader::ID3TagReader(qvMediaParserStream& aStream, qvID3Tags& aTags)
-    : mStream(aStream), mTags(aTags) {}
+    : mStream(aStream),
+      mTags(aTags),
+      mOwnCache(qvStreamWindow(aStream), kWorkBufferSize),
+      mCache(mOwnCache) {}
+
+ID3TagReader::ID3TagReader(qvBlockCache& aCache, qvID3Tags& aTags)
+    : mStream(aCache.Window().Stream()),
+      mTags(aTags),
+      mOwnCache(aCache.Window(), 1),
+      mCache(aCache) {}
 
 bool ID3TagReader::Fetch(qvuint64 aPos, uint32 aCount, qvByteCursor& aOut) {
     if (aCount > kWorkBufferSize) return false;
-    if (mCacheSize && aPos >= mCacheStart && aPos - mCacheStart <= mCacheSize &&
-        aCount <= mCacheSize - (aPos - mCacheStart)) {
-        aOut = qvByteCursor(mCache + (aPos - mCacheStart), aCount);
-        return true;
-    }
-    // One block read serves the frame headers and short text frames that
-    // follow, which keeps the read calls of a tag low on network streams.
-    uint32 want = kWorkBufferSize;
-    if (mLimit > aPos && mLimit - aPos < want) want = static_cast<uint32>(mLimit - aPos);
-    if (want < aCount) want = aCount;
-    uint32 got = want;
-    mCacheSize = 0;
-    if (!mStream.ReadFrom(aPos, &got, mCache) || got < aCount) {
-        QV_LOG_DEBUG("MP3: cannot read %lu bytes at position %s\n",
-                     static_cast<unsigned long>(aCount), ToDecimal(aPos).CStr());
-        return false;
-    }
-    mCacheStart = aPos;
-    mCacheSize = got;
-    aOut = qvByteCursor(mCache, aCount);
-    return true;
+    if (mCache.Fetch(aPos, aCount, aOut)) return true;
+    QV_LOG_DEBUG("MP3: cannot read %lu bytes at position %s\n", static_cast<unsigned long>(aCount),
+                 ToDecimal(aPos).CStr());
+    return false;
 }
 
 bool ID3TagReader::ReadTagHeader(uint8& aFlags, qvuint64& aTagSize) {
-    mLimit = kWorkBufferSize;
-    qvByteCursor header;
-    uint32 size = 0;
-    if (!Fetch(0, kTagHeaderSize, header) || !header.Skip(5) || !header.U8(aFlags) ||
-        !header.BE32(size))
-        return false;
-    aTagSize = Synchsafe(size);
+    qvByteCursor bytes;
+    qvID3TagHeader header;
+    if (!Fetch(0, kTagHeaderSize, bytes)) return false;
+    // The caller has accepted the version; only flags and size are read here.
+    (void)qvID3_DecodeTagHeader(bytes, header);
+    aFlags = header.mFlags;
+    aTagSize = header.mSize;
     mfUnsynchronised = (aFlags & kTagFlag_Unsynchronisation) != 0;
     return true;
 }
@@ -512,7 +541,6 @@ void ID3TagReader::GetID3v24(qvuint64& aTagHeaderSize) {
         return;
     }
     aTagHeaderSize = tagEnd;
-    mLimit = kTagHeaderSize + tagSize;
     qvuint64 pos = kTagHeaderSize;
     if (flags & kTagFlag_ExtendedHeader) {
         qvByteCursor cursor;
@@ -538,7 +566,6 @@ void ID3TagReader::GetID3v23(qvuint64& aTagHeaderSize) {
         return;
     }
     aTagHeaderSize = kTagHeaderSize + tagSize;
-    mLimit = kTagHeaderSize + tagSize;
     qvuint64 pos = kTagHeaderSize;
     qvuint64 framesEnd = kTagHeaderSize + tagSize;
     if (flags & kTagFlag_ExtendedHeader) {
@@ -573,8 +600,25 @@ void ID3TagReader::GetID3v2(qvuint64& aTagHeaderSize) {
         return;
     }
     aTagHeaderSize = kTagHeaderSize + tagSize;
-    mLimit = kTagHeaderSize + tagSize;
     WalkFrames(id3_v2_0, kTagHeaderSize, kTagHeaderSize + tagSize, tagSize);
+}
+
+void ID3TagReader::ReadID3v1YearAndTrack(qvByteCursor aBlock) {
+    qvByteCursor year = aBlock;
+    if (mTags.mDate.IsEmpty() && year.SeekTo(kID3v1YearOffset) && year.Has(kID3v1YearSize)) {
+        qvCString text =
+            qvUTF_ISO88591ToCString(reinterpret_cast<const char*>(year.Here()), kID3v1YearSize);
+        text.TrimLeftRight();
+        if (!text.IsEmpty() && IsDigits(text))
+            mTags.mDate = qvCString::Format("%s;;;", text.CStr());
+    }
+    // ID3v1.1: a zero in the comment's byte 28 leaves byte 29 to the track.
+    uint8 marker = 1, track = 0;
+    if (!mTags.mfHasTrackNumber && aBlock.SeekTo(kID3v1TrackOffset - 1) && aBlock.U8(marker) &&
+        aBlock.U8(track) && marker == 0 && track != 0) {
+        mTags.mTrackNumber = track;
+        mTags.mfHasTrackNumber = true;
+    }
 }
 
 qvCString ID3TagReader::GetID3V1Tag(const qvByteCursor& aBlock, size_t anOffset) {
@@ -597,20 +641,36 @@ bool ID3TagReader::GetID3v1() {
         QV_LOG_WARNING("MP3: size = %s (unknown or too small)\n", ToDecimal(mediaSize).CStr());
         return false;
     }
-    mLimit = mediaSize;
     qvByteCursor block;
     if (!Fetch(mediaSize - kID3v1Size, kID3v1Size, block)) return false;
     if (!block.Peek("TAG", 3)) {
         QV_LOG_WARNING("MP3: Cannot find 'TAG' marker\n");
         return false;
     }
-    // Title, artist and album follow "TAG"; the year, comment and the
-    // ID3v1.1 track byte are not used.
+    // Title, artist and album follow "TAG", then the year and the comment.
     mTags.mTitle = GetID3V1Tag(block, 3);
     mTags.mCreator = GetID3V1Tag(block, 33);
     mTags.mAlbum = GetID3V1Tag(block, 63);
+    ReadID3v1YearAndTrack(block);
     uint8 genre = 0;
     if (!block.SeekTo(kID3v1Size - 1) || !block.U8(genre)) return false;
     if (const char* name = qvID3_GenreName(genre)) mTags.mGenre = name;
     return true;
+}
+
+void ID3TagReader::GetTag(id3_version_t aVersion, qvuint64& aTagHeaderSize) {
+    switch (aVersion) {
+        case id3_v2_4:
+            GetID3v24(aTagHeaderSize);
+            break;
+        case id3_v2_3:
+            GetID3v23(aTagHeaderSize);
+            break;
+        case id3_v2_0:
+            GetID3v2(aTagHeaderSize);
+            break;
+        default:
+            (void)GetID3v1();
+            break;
+    }
 }

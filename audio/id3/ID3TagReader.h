@@ -1,8 +1,9 @@
 // ID3 tags of MP3 files: the ID3v2.2, 2.3 and 2.4 frame walks and the ID3v1
-// block, read into a small set of tag values that the MP3 parser writes into
+// (and ID3v1.1) block, read into a small set of tag values that the MP3 parser writes into
 // its record.
 #pragma once
 
+#include "frame/qvBlockCache.h"
 #include "frame/qvByteCursor.h"
 #include "platform/framework/qvMediaParserStream.h"
 
@@ -50,6 +51,23 @@ struct qvID3Tags {
     uint32 mPictureSize = 0;
 };
 
+// The ID3v2 tag header (ID3v2.2, 2.3 and 2.4 share its layout): "ID3", major
+// version, revision, flags and the synchsafe size of what follows the header.
+struct qvID3TagHeader {
+    uint8 mMajor = 0;
+    uint8 mRevision = 0;
+    uint8 mFlags = 0;
+    qvuint64 mSize = 0;
+};
+constexpr uint32 kqvID3_TagHeaderSize = 10;
+// The first 10 bytes of aHead as a tag header; false when they are not there
+// or do not begin with "ID3".
+bool qvID3_DecodeTagHeader(qvByteCursor aHead, qvID3TagHeader& aHeader);
+// The tags this reader walks: "ID3", major version 2, 3 or 4 and revision 0,
+// told from the first 5 bytes of aHead. Other files are looked at for an
+// ID3v1 block only.
+bool qvID3_AcceptedVersion(qvByteCursor aHead, id3_version_t& aVersion);
+
 // Name of an ID3v1 genre index, NULL above the last one.
 const char* qvID3_GenreName(uint32 anIndex);
 // The genre text of a content-type frame resolved to a name.
@@ -60,6 +78,9 @@ class ID3TagReader {
     static constexpr uint32 kWorkBufferSize = 1024;
 
     ID3TagReader(qvMediaParserStream& aStream, qvID3Tags& aTags);
+    // Reads through aCache, which the caller may use for its own reads too;
+    // its blocks should be kWorkBufferSize bytes.
+    ID3TagReader(qvBlockCache& aCache, qvID3Tags& aTags);
 
     // Readers of a tag at offset 0. aTagHeaderSize (set to 0 by the caller)
     // receives the offset where the audio begins: the tag's end once its
@@ -69,6 +90,8 @@ class ID3TagReader {
     void GetID3v2(qvuint64& aTagHeaderSize);
     // The ID3v1 block of the last 128 bytes; true when one was found.
     bool GetID3v1();
+    // The reader that aVersion names; id3_v1 reads the ID3v1 block.
+    void GetTag(id3_version_t aVersion, qvuint64& aTagHeaderSize);
 
     // Text of an ID3v2 encoding byte's kind as UTF-8; never reads past aSize.
     static qvCString DecodeCharSet(char anEncodingType, const char* aStr, size_t aSize);
@@ -83,8 +106,8 @@ class ID3TagReader {
         uint16 mFlags;
     };
 
-    // A cursor over aCount bytes at aPos, served from the block cache (which
-    // never reaches past mLimit); false when they cannot be read.
+    // A cursor over aCount bytes at aPos, served from the block cache; false
+    // when they cannot be read.
     bool Fetch(qvuint64 aPos, uint32 aCount, qvByteCursor& aOut);
     bool ReadTagHeader(uint8& aFlags, qvuint64& aTagSize);
     bool ReadFrameHeader(id3_version_t aVersion, qvuint64 aPos, FrameHeader& aHeader);
@@ -96,12 +119,14 @@ class ID3TagReader {
     void RecordPicture(id3_version_t anID3Version, qvByteCursor aPayload, qvuint64 aPos,
                        qvuint64 aSize);
     static qvCString GetID3V1Tag(const qvByteCursor& aBlock, size_t anOffset);
+    // The ID3v1 year (when no date was set) and the ID3v1.1 track number.
+    void ReadID3v1YearAndTrack(qvByteCursor aBlock);
 
     qvMediaParserStream& mStream;
     qvID3Tags& mTags;
     bool mfUnsynchronised = false;
-    qvuint64 mLimit = 0;
-    qvuint64 mCacheStart = 0;
-    uint32 mCacheSize = 0;
-    uint8 mCache[kWorkBufferSize];
+    // One block read serves the frame headers and short text frames that
+    // follow, which keeps the read calls of a tag low on network streams.
+    qvBlockCache mOwnCache;
+    qvBlockCache& mCache;
 };

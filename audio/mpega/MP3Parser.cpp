@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "audio/mpega/MPEGAudioHeader.h"
+#include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
 #include "platform/framework/qvMediaParserManager.h"
 #include "platform/log/qvLog.h"
@@ -18,134 +20,54 @@ constexpr uint32 kMaxRetries = 0x200;
 constexpr uint32 kCBRFrames = 16;
 constexpr uint32 kVBRFrames = 256;
 
-// Bit rates in kbit/s by version id (MPEG-2.5, reserved, MPEG-2, MPEG-1),
-// layer (reserved, III, II, I) and index: ISO/IEC 11172-3 2.4.2.3 and
-// ISO/IEC 13818-3 2.4.2.3; MPEG-2.5 uses the MPEG-2 rows.
-constexpr uint16 sMP3Parser_BitRate[4][4][16] = {
-    {{0},
-     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
-     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
-     {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0}},
-    {{0}, {0}, {0}, {0}},
-    {{0},
-     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
-     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
-     {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0}},
-    {{0},
-     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
-     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
-     {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0}},
-};
-constexpr uint16 sMP3Parser_SamplingRate[4][4] = {
-    {11025, 12000, 8000, 0}, {0, 0, 0, 0}, {22050, 24000, 16000, 0}, {44100, 48000, 32000, 0}};
-constexpr uint8 sMP3Parser_Coefficient[4][4] = {
-    {0, 72, 144, 12}, {0, 0, 0, 0}, {0, 72, 144, 12}, {0, 144, 144, 12}};
-constexpr uint8 sMP3Parser_SlotSize[4] = {0, 1, 1, 4};
-constexpr uint16 sMP3Parser_Channels[4] = {2, 2, 2, 1};
-
-struct qvMPEGAudioHeader {
-    uint32 mVersion;
-    uint32 mLayer;
-    uint32 mBitRateIndex;
-    uint32 mSamplingIndex;
-    uint32 mPadding;
-    uint32 mChannelMode;
-};
-
 bool HasSync(const uint8* aHeader) {
-    return aHeader[0] == 0xFF && (aHeader[1] & 0xE0) == 0xE0;
+    return qvMPEGAudio_HasSync(qvMPEGAudio_Word(aHeader));
 }
 
+// What the search takes for a frame start: the sync, a bit-rate index other
+// than 15 and a sampling index other than 3.
 bool IsCandidate(const uint8* aBytes) {
-    return HasSync(aBytes) && (aBytes[2] & 0xF0) != 0xF0 && (aBytes[2] & 0x0C) != 0x0C;
-}
-
-qvMPEGAudioHeader DecodeHeader(const uint8* aHeader) {
-    qvMPEGAudioHeader header;
-    header.mVersion = (aHeader[1] >> 3) & 3;
-    header.mLayer = (aHeader[1] >> 1) & 3;
-    header.mBitRateIndex = aHeader[2] >> 4;
-    header.mSamplingIndex = (aHeader[2] >> 2) & 3;
-    header.mPadding = (aHeader[2] >> 1) & 1;
-    header.mChannelMode = aHeader[3] >> 6;
-    return header;
+    return aBytes[0] == 0xFF && (aBytes[1] & 0xE0) == 0xE0 && (aBytes[2] & 0xF0) != 0xF0 &&
+           (aBytes[2] & 0x0C) != 0x0C;
 }
 
 qvCString ToDecimal(qvuint64 aValue) {
     return qvCString::Format("%llu", static_cast<unsigned long long>(aValue));
 }
 
-bool ReadAt(qvMediaParserStream& aStream, qvuint64 aPos, void* aBuffer, uint32 aReadSize) {
-    if (!aStream.ReadFrom(aPos, aReadSize, aBuffer)) {
-        QV_LOG_DEBUG("MP3: cannot read %lu bytes at position %s\n",
-                     static_cast<unsigned long>(aReadSize), ToDecimal(aPos).CStr());
-        return false;
-    }
-    return true;
+void LogCannotRead(qvuint64 aPos, uint32 aCount) {
+    QV_LOG_DEBUG("MP3: cannot read %lu bytes at position %s\n", static_cast<unsigned long>(aCount),
+                 ToDecimal(aPos).CStr());
 }
 
-// Bytes read ahead by the frame walk in one call once the rate is known to
-// vary: from there on it takes 256 frames or every frame of the file, and on a
-// network stream each read is a round trip that costs far more than the bytes.
+// Bytes read ahead by the frame walk in one call: from the first frames on it
+// takes 16, 256 or every frame of the file, and on a network stream each
+// read is a round trip that costs far more than the bytes.
 constexpr uint32 kReadAheadSize = 8192;
 
-// The last block read by the walk and its search, cut at the media size. A
-// refill that fails or comes back short is dropped and the caller reads the
-// bytes itself, as it did without the block, so that a read failure shows at
-// the same offset with the same outcome.
-class qvReadAhead {
-  public:
-    qvReadAhead(qvMediaParserStream& aStream, qvuint64 aMediaSize)
-        : mStream(aStream), mMediaSize(aMediaSize) {}
-
-    // aCount bytes at aPos; when they are not in the block, it is refilled
-    // with aFillSize bytes at aPos (none for 0). nullptr when they cannot be
-    // given from the block.
-    const uint8* Take(qvuint64 aPos, uint32 aCount, uint32 aFillSize) {
-        if (!Holds(aPos, aCount)) {
-            if (aFillSize < aCount) return nullptr;
-            Fill(aPos, aFillSize);
-        }
-        return Holds(aPos, aCount) ? mBlock + (aPos - mStart) : nullptr;
-    }
-
-  private:
-    bool Holds(qvuint64 aPos, uint32 aCount) const {
-        return aPos >= mStart && aPos - mStart <= mLength && mLength - (aPos - mStart) >= aCount;
-    }
-
-    void Fill(qvuint64 aPos, uint32 aSize) {
-        mStart = aPos;
-        mLength = 0;
-        if (aPos >= mMediaSize) return;
-        uint32 count = aSize < kReadAheadSize ? aSize : kReadAheadSize;
-        if (mMediaSize - aPos < count) count = static_cast<uint32>(mMediaSize - aPos);
-        if (mStream.ReadFrom(aPos, &count, mBlock)) mLength = count;
-    }
-
-    qvMediaParserStream& mStream;
-    const qvuint64 mMediaSize;
-    qvuint64 mStart = 0;
-    uint32 mLength = 0;
-    uint8 mBlock[kReadAheadSize];
-};
-
-// A frame header from the block, or read on its own where the block cannot
-// give it. On a network stream a read call costs a round trip, so one block
-// read that covers the next frames beats a read per header.
-bool ReadHeader(qvMediaParserStream& aStream, qvReadAhead& aBlock, qvuint64 aPos,
-                uint8 (&aHeader)[4]) {
-    const uint8* bytes = aBlock.Take(aPos, sizeof aHeader, kReadAheadSize);
-    if (bytes) {
-        std::memcpy(aHeader, bytes, sizeof aHeader);
+// A frame header from the walk's block. Where the block cannot be filled (a
+// read that fails or comes back short), the 4 bytes are read on their own, as
+// they would be without the block, so that a read failure shows at the same
+// offset with the same outcome.
+bool ReadHeader(qvBlockCache& aBlock, qvuint64 aPos, uint8 (&aHeader)[4]) {
+    qvByteCursor bytes;
+    if (aBlock.Fetch(aPos, sizeof aHeader, bytes) && bytes.Bytes(aHeader, sizeof aHeader))
         return true;
-    }
-    return ReadAt(aStream, aPos, aHeader, sizeof aHeader);
+    if (aBlock.Window().ReadAt(aPos, sizeof aHeader, aHeader)) return true;
+    LogCannotRead(aPos, sizeof aHeader);
+    return false;
 }
 
-// State of the frame walk; the frame count, the sum and the VBR flag carry
-// over resynchronisations.
+// Frames that must follow one another, each header exactly where the frame
+// before it ends, before a file is taken for MPEG audio: a sync pattern and
+// a plausible header turn up by chance every few kilobytes of any data.
+constexpr uint32 kChainedFrames = 3;
+
+// State of the frame walk; the frame count, the sum, the VBR flag and the
+// chained-frame count carry over resynchronisations.
 struct qvWalk {
+    qvuint64 mStart = 0;  // the tag's end
+    qvuint64 mMediaSize = 0;
     qvuint64 mOffset = 0;
     uint32 mRetries = 0;
     uint32 mFrames = 0;
@@ -154,32 +76,66 @@ struct qvWalk {
     uint32 mBitRate = 0;
     uint32 mSamplingRate = 0;
     uint32 mChannels = 0;
+    // Frames whose next header sits where they end, or which end the file
+    // or meet its closing tag.
+    uint32 mChained = 0;
+    // The last frame counted awaits what follows it.
+    bool mfPending = false;
+    // Every frame so far chained from the tag's end on, and the last one
+    // ends the file or meets its closing tag: a file shorter than
+    // kChainedFrames frames is whole.
+    bool mfWholeChain = false;
+    bool mfEndsClean = false;
+    bool mfFirstFrameSeen = false;
+
+    void BreakChain() { mfPending = false; }
+    // The pending frame is followed by what the file should hold next.
+    void Chain() {
+        if (mfPending) ++mChained;
+        mfPending = false;
+    }
+    bool Recognised() const { return mChained >= kChainedFrames || (mfWholeChain && mfEndsClean); }
 };
 
 enum qvFrameStep { kStep_Next, kStep_Resync, kStep_End, kStep_Fail };
 
-// Takes the frame whose header is aHeader at aWalk.mOffset.
-qvFrameStep CountFrame(const uint8* aHeader, qvWalk& aWalk) {
+// True when the frame at aPos carries an Info tag, the constant-rate form of
+// the Xing tag.
+bool IsInfoFrame(qvBlockCache& aBlock, qvuint64 aPos, const uint8* aHeader) {
+    const qvMPEGAudioHeader header = qvMPEGAudio_Decode(qvMPEGAudio_Word(aHeader));
+    if (!HasSync(aHeader) || !qvMPEGAudio_IsComplete(header)) return false;
+    qvByteCursor tag;
+    return aBlock.Fetch(aPos + qvMPEGAudio_XingOffset(header), 4, tag) && tag.Peek("Info", 4);
+}
+
+// Takes the frame whose header is aHeader at aWalk.mOffset. With afTagFrame,
+// the frame carries an Info tag: it describes a constant-rate stream and
+// holds no audio, and a writer gives it another bit rate than the audio when
+// the tag does not fit in a frame of the audio's rate (72 bytes at 8 kbit/s
+// and 8 kHz), so it is stepped over without being counted. A Xing frame
+// stays in the average of a variable rate.
+qvFrameStep CountFrame(const uint8* aHeader, bool afTagFrame, qvWalk& aWalk) {
     if (!HasSync(aHeader)) {
         if (std::memcmp(aHeader, "TAG", 3) == 0 || std::memcmp(aHeader, "APE", 3) == 0) {
             QV_LOG_DEBUG("MP3: EOF reached ('TAG' found)\n");
+            if (aWalk.mfPending) aWalk.mfEndsClean = true;
+            aWalk.Chain();
             return kStep_End;
         }
+        aWalk.BreakChain();
+        aWalk.mfWholeChain = false;
         if (aWalk.mFrames > kVBRFrames) return kStep_End;
         ++aWalk.mOffset;
         return kStep_Resync;
     }
-    qvMPEGAudioHeader header = DecodeHeader(aHeader);
+    const qvMPEGAudioHeader header = qvMPEGAudio_Decode(qvMPEGAudio_Word(aHeader));
     if (header.mBitRateIndex == 15 && header.mSamplingIndex == 3) {
+        aWalk.BreakChain();
+        aWalk.mfWholeChain = false;
         ++aWalk.mOffset;
         return kStep_Resync;
     }
-    uint32 bitRate =
-        sMP3Parser_BitRate[header.mVersion][header.mLayer][header.mBitRateIndex] * 1000u;
-    uint32 samplingRate = sMP3Parser_SamplingRate[header.mVersion][header.mSamplingIndex];
-    uint32 coefficient = sMP3Parser_Coefficient[header.mVersion][header.mLayer];
-    uint32 slotSize = sMP3Parser_SlotSize[header.mLayer];
-    if (bitRate == 0 || samplingRate == 0 || coefficient == 0 || slotSize == 0) {
+    if (!qvMPEGAudio_IsComplete(header)) {
         if (aWalk.mFrames > 0) {
             QV_LOG_WARNING("MP3: This is not a valid mp3\n");
             return kStep_Fail;
@@ -187,27 +143,35 @@ qvFrameStep CountFrame(const uint8* aHeader, qvWalk& aWalk) {
         ++aWalk.mOffset;
         return kStep_Resync;
     }
+    if (aWalk.mFrames == 0 && !aWalk.mfPending) aWalk.mfWholeChain = aWalk.mOffset == aWalk.mStart;
+    aWalk.Chain();
+    aWalk.mfPending = true;
+    if (afTagFrame) {
+        aWalk.mOffset += qvMPEGAudio_FrameLength(header);
+        return kStep_Next;
+    }
     ++aWalk.mFrames;
-    uint32 kbits = bitRate / 1000;
+    const uint32 kbits = header.mBitRate;
     aWalk.mSum += kbits;
     if (aWalk.mSum / aWalk.mFrames != kbits) aWalk.mfVBR = true;
-    aWalk.mBitRate = bitRate;
-    aWalk.mSamplingRate = samplingRate;
-    aWalk.mChannels = sMP3Parser_Channels[header.mChannelMode];
+    aWalk.mBitRate = kbits * 1000;
+    aWalk.mSamplingRate = header.mSamplingRate;
+    aWalk.mChannels = qvMPEGAudio_ChannelCount(header);
     if (!aWalk.mfVBR && aWalk.mFrames >= kCBRFrames) {
         QV_LOG_DEBUG("MP3: Found CBR\n");
         return kStep_End;
     }
-    aWalk.mOffset += slotSize * (bitRate * coefficient / samplingRate + header.mPadding);
+    aWalk.mOffset += qvMPEGAudio_FrameLength(header);
     return kStep_Next;
 }
 
 // FindHeader's search; with aBlock, the windows are taken from it where it
-// can serve them.
+// can serve them, and read on their own where it cannot.
 qvuint64 SearchHeader(qvMediaParserStream& aStream, qvuint64 aStart, bool* afEndReached,
-                      qvReadAhead* aBlock) {
+                      qvBlockCache* aBlock) {
     bool endReached = false;
     const qvuint64 mediaSize = aStream.GetMediaSize();
+    const qvStreamWindow whole(aStream);
     uint8 window[kSearchWindow];
     for (qvuint64 start = aStart; start - aStart < kMaxSearchLength; start += kSearchStep) {
         // The last window is cut at the end of the data, so that a frame in
@@ -218,17 +182,18 @@ qvuint64 SearchHeader(qvMediaParserStream& aStream, qvuint64 aStart, bool* afEnd
         } else if (mediaSize != 0 && mediaSize - start < count) {
             count = static_cast<uint32>(mediaSize - start);
         }
-        const uint8* bytes = (aBlock && count != 0) ? aBlock->Take(start, count, count) : nullptr;
-        if (!bytes) {
-            if (count != 0 && !aStream.ReadFrom(start, &count, window)) {
+        qvByteCursor bytes;
+        if (count != 0 && !(aBlock && aBlock->Fetch(start, count, bytes))) {
+            if (!whole.ReadSomeAt(start, &count, window)) {
                 QV_LOG_ERROR("MP3Parser::FindHeader: ReadAt failed at offset: %llu\n",
                              static_cast<unsigned long long>(start));
                 return MP3Parser::kNoHeader;
             }
-            bytes = window;
+            bytes = qvByteCursor(window, count, start);
         }
+        const uint8* data = bytes.Data();
         for (uint32 i = 0; i + 2 < count; ++i) {
-            if (!IsCandidate(bytes + i)) continue;
+            if (!IsCandidate(data + i)) continue;
             if (!aStream.Seek(start + i, qvMediaParserStream::SeekFromStart))
                 return MP3Parser::kNoHeader;
             return start + i;
@@ -246,6 +211,21 @@ qvuint64 SearchHeader(qvMediaParserStream& aStream, qvuint64 aStart, bool* afEnd
 
 MP3Parser::MP3Parser(qvPropertyList* aProperties)
     : qvMediaParser(kqvMediaType_MP3, aProperties, true) {}
+
+qvProbeScore MP3Parser::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
+    if (aHead.Size() < 5) return kqvProbe_No;
+    // A stream of unknown size is taken without a frame check, and a tag's
+    // length frame stands for the walk.
+    id3_version_t version = id3_v1;
+    if (aMediaSize == 0 || qvID3_AcceptedVersion(aHead, version)) return kqvProbe_Maybe;
+    // The search runs on past the head unless the file ends inside it.
+    if (aMediaSize > aHead.Size()) return kqvProbe_Maybe;
+    const uint8* bytes = aHead.Data();
+    for (size_t i = 0; i + 2 < aHead.Size(); ++i) {
+        if (IsCandidate(bytes + i)) return kqvProbe_Maybe;
+    }
+    return kqvProbe_No;
+}
 
 bool MP3Parser::IsParseFullFileIfVBR() const {
     qvMediaParserManager* manager = GetParserManager();
@@ -266,22 +246,21 @@ qvMediaInfo* MP3Parser::Parse(qvMediaParserStream& aStream) {
 }
 
 bool MP3Parser::MP3Extract(qvMediaParserStream& aStream, qvMediaInfo* anInfo) {
-    uint8 head[5];
-    if (!ReadAt(aStream, 0, head, sizeof head)) return false;
-    qvID3Tags tags;
-    ID3TagReader reader(aStream, tags);
-    qvuint64 tagEnd = 0;
-    // Only these versions, with revision 0, are ID3v2 tags to this reader;
-    // a file that has one is not looked at for an ID3v1 block.
-    if (std::memcmp(head, "ID3", 3) == 0 && head[4] == 0 && head[3] == 4) {
-        reader.GetID3v24(tagEnd);
-    } else if (std::memcmp(head, "ID3", 3) == 0 && head[4] == 0 && head[3] == 3) {
-        reader.GetID3v23(tagEnd);
-    } else if (std::memcmp(head, "ID3", 3) == 0 && head[4] == 0 && head[3] == 2) {
-        reader.GetID3v2(tagEnd);
-    } else {
-        reader.GetID3v1();
+    // The tag reader's block also serves the first bytes.
+    qvBlockCache tagBlock(qvStreamWindow(aStream), ID3TagReader::kWorkBufferSize);
+    qvByteCursor head;
+    if (!tagBlock.Fetch(0, 5, head)) {
+        LogCannotRead(0, 5);
+        return false;
     }
+    // Only the versions the reader accepts are ID3v2 tags to it; a file that
+    // has one is not looked at for an ID3v1 block.
+    id3_version_t version = id3_v1;
+    (void)qvID3_AcceptedVersion(head, version);
+    qvID3Tags tags;
+    ID3TagReader reader(tagBlock, tags);
+    qvuint64 tagEnd = 0;
+    reader.GetTag(version, tagEnd);
 
     // A length frame stands for the whole walk. A stream of unknown size is
     // taken on the tag alone.
@@ -304,8 +283,10 @@ bool MP3Parser::MP3Parse(qvMediaParserStream& aStream, qvuint64 aTagHeaderSize,
                          qvMP3Frames& aFrames) {
     const bool fullFile = IsParseFullFileIfVBR();
     const qvuint64 mediaSize = aStream.GetMediaSize();
-    qvReadAhead block(aStream, mediaSize);
+    qvBlockCache block(qvStreamWindow(aStream), kReadAheadSize);
     qvWalk walk;
+    walk.mStart = aTagHeaderSize;
+    walk.mMediaSize = mediaSize;
     walk.mOffset = aTagHeaderSize;
     bool done = false;
     while (!done) {
@@ -320,7 +301,7 @@ bool MP3Parser::MP3Parse(qvMediaParserStream& aStream, qvuint64 aTagHeaderSize,
         bool endReached = false;
         qvuint64 found = SearchHeader(aStream, walk.mOffset, &endReached, &block);
         uint8 header[4];
-        if (found == kNoHeader || !ReadHeader(aStream, block, found, header)) {
+        if (found == kNoHeader || !ReadHeader(block, found, header)) {
             // Frames already counted stand when the data ends before another one.
             if (walk.mFrames > 0 && (found != kNoHeader || endReached)) break;
             QV_LOG_WARNING("MP3: Start frame not found (too far or read failed)\n");
@@ -328,25 +309,37 @@ bool MP3Parser::MP3Parse(qvMediaParserStream& aStream, qvuint64 aTagHeaderSize,
         }
         walk.mOffset = found;
         for (;;) {
-            qvFrameStep step = CountFrame(header, walk);
+            // Only the file's first frame can be its tag frame.
+            const bool tagFrame =
+                !walk.mfFirstFrameSeen && IsInfoFrame(block, walk.mOffset, header);
+            if (HasSync(header)) walk.mfFirstFrameSeen = true;
+            qvFrameStep step = CountFrame(header, tagFrame, walk);
             if (step == kStep_Fail) return false;
             if (step == kStep_End) done = true;
             if (step != kStep_Next) break;
             if (walk.mOffset > mediaSize || mediaSize - walk.mOffset < sizeof header) {
                 QV_LOG_DEBUG("MP3: Found EOF\n");
+                // A frame that ends exactly at the end of the file is whole.
+                if (walk.mOffset == mediaSize) {
+                    walk.mfEndsClean = true;
+                    walk.Chain();
+                }
                 done = true;
                 break;
             }
-            if (!ReadHeader(aStream, block, walk.mOffset, header)) {
+            if (!ReadHeader(block, walk.mOffset, header)) {
+                // A file cut while it is read keeps the frames already seen.
                 QV_LOG_WARNING("MP3: Unable to read offset: %llu\n",
                                static_cast<unsigned long long>(walk.mOffset));
-                return false;
+                walk.BreakChain();
+                done = true;
+                break;
             }
             if (walk.mFrames >= kVBRFrames && !fullFile) break;
         }
         if (walk.mFrames >= kVBRFrames && !fullFile) done = true;
     }
-    if (walk.mFrames == 0) {
+    if (walk.mFrames == 0 || !walk.Recognised()) {
         QV_LOG_WARNING("MP3: No Valid frame\n");
         return false;
     }

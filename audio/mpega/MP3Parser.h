@@ -4,6 +4,7 @@
 #pragma once
 
 #include "audio/id3/ID3TagReader.h"
+#include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
 
 class MP3Parser : public qvMediaParser {
@@ -16,6 +17,11 @@ class MP3Parser : public qvMediaParser {
     qvMediaInfo* Parse(qvMediaParserStream& aStream) override;
     bool AdjustDLNAInfo(qvMediaInfo* aInfo) override;
     qvCString GetDLNAInfo() override;
+
+    // "no" only where the parse would certainly fail: fewer than 5 bytes, or a
+    // whole file in the head with no ID3v2 tag and no byte pattern the frame
+    // search would take. A frame sync is no signature of its own, so never "yes".
+    static qvProbeScore Probe(qvByteCursor aHead, qvuint64 aMediaSize);
 
     // What the frame walk found.
     struct qvMP3Frames {

@@ -3,35 +3,36 @@
 #include <cstring>
 #include <new>
 
-#include "frame/qvByteCursor.h"
+#include "audio/riff/qvRiffChunk.h"
+#include "audio/riff/qvRiffInfo.h"
+#include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
+#include "frame/qvNumeric.h"
 
 namespace {
-
-const qvWaveFormat sWaveFormat[] = {
-    {0x0001, "PCM"},
-    {0x0002, "ADPCM"},
-    {0x0006, "ALAW"},
-    {0x0030, "AC2_DOLBY"},
-    {0x0032, "MSN"},
-    {0x0055, "MP3"},
-    {0x0092, "AC3_DOLBY_SPDIF"},
-    {0x00FF, "AAC"},
-    {0x0241, "AC3_ESST"},
-    {0x0AAC, "AAC"},
-    {0x0000, "UNKNOWN"},
-};
 
 // The fmt chunk must start within this many bytes of the file's start.
 constexpr qvuint64 kMaxFmtOffset = 0x20000;
 constexpr uint32 kFmtSize = 16;
-constexpr uint16 kFormatTag_Extensible = 0xFFFE;
+constexpr uint32 kFileHeaderSize = 12;
+// Chunk headers looked at after "fmt " (for "data", "fact" and INFO tags): a
+// real file has a handful; each may cost a read call when they lie far apart.
+constexpr uint32 kMaxChunksAfterFmt = 32;
+// INFO items read from one LIST chunk, and bytes of text kept from each.
+constexpr uint32 kMaxInfoItems = 32;
+constexpr uint32 kMaxInfoText = 1024;
+// The "ds64" chunk of an RF64 file (EBU Tech 3306): RIFF size, data size and
+// sample count, 64 bits each.
+constexpr uint32 kDs64Size = 24;
+// A 32-bit size of all ones in an RF64 file: the real value is in "ds64".
+constexpr uint32 kRf64SizeInDs64 = 0xFFFFFFFFu;
 
 constexpr uint32 kLpcmRates[] = {44100, 48000};
 constexpr uint32 kLpcmLowRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000};
 
 struct qvWaveFmt {
     uint16 mFormatTag = 0;
+    uint16 mCodecTag = 0;  // the SubFormat's tag for WAVE_FORMAT_EXTENSIBLE
     uint16 mChannels = 0;
     uint32 mSamplingRate = 0;
     uint32 mBytesPerSecond = 0;
@@ -39,52 +40,184 @@ struct qvWaveFmt {
     uint16 mBitsPerSample = 0;
 };
 
-// Reads at absolute offsets, from the head read at the start when it holds
-// the bytes, else from the stream.
-class HeadReader {
-  public:
-    explicit HeadReader(qvMediaParserStream& aStream) : mStream(aStream) {
-        mHeadSize = sizeof mHead;
-        if (!mStream.ReadFrom(0, &mHeadSize, mHead)) mHeadSize = 0;
-    }
-    bool Read(qvuint64 aOffset, uint32 aCount, uint8* aOut) {
-        if (aOffset <= mHeadSize && aCount <= mHeadSize - aOffset) {
-            std::memcpy(aOut, mHead + aOffset, aCount);
-            return true;
-        }
-        return mStream.ReadFrom(aOffset, aCount, aOut);
-    }
-
-  private:
-    qvMediaParserStream& mStream;
-    uint8 mHead[64];
-    uint32 mHeadSize;
+// What the walk found.
+struct qvWavFacts {
+    uint32 mLittleEndian = 1;
+    bool mfRf64 = false;
+    bool mfFmt = false;
+    qvWaveFmt mFmt;
+    bool mfDs64 = false;
+    qvuint64 mDs64DataSize = 0;
+    qvuint64 mDs64SampleCount = 0;
+    bool mfData = false;
+    qvuint64 mDataOffset = 0;  // of the payload
+    qvuint64 mDataSize = 0;
+    bool mfFact = false;
+    qvuint64 mFactSampleCount = 0;
+    qvMediaInfo mTags;  // INFO items, merged into the record at the end
+    qvuint64 mMediaSize = 0;
 };
 
-bool FindFmt(HeadReader& aReader, qvWaveFmt& aFmt) {
-    qvuint64 walk = 12;
-    for (;;) {
-        uint8 header[8];
-        if (!aReader.Read(walk, sizeof header, header)) return false;
-        qvByteCursor cursor(header, sizeof header);
-        uint32 size = 0;
-        if (!cursor.Skip(4) || !cursor.LE32(size)) return false;
-        if (std::memcmp(header, "fmt ", 4) == 0 && size >= kFmtSize) {
-            uint8 payload[kFmtSize];
-            if (!aReader.Read(walk + 8, sizeof payload, payload)) return false;
-            qvByteCursor fmt(payload, sizeof payload);
-            bool ok = fmt.LE16(aFmt.mFormatTag) && fmt.LE16(aFmt.mChannels) &&
-                      fmt.LE32(aFmt.mSamplingRate) && fmt.LE32(aFmt.mBytesPerSecond) &&
-                      fmt.LE16(aFmt.mBlockAlign) && fmt.LE16(aFmt.mBitsPerSample);
-            return ok;
-        }
-        walk += static_cast<qvuint64>(size) + 8;
-        if (walk > kMaxFmtOffset) return false;
-        // RIFF pads odd-sized chunks to an even length; files that omit the pad
-        // byte exist too, so the pad is skipped only when it is really there.
-        uint8 pad = 0xFF;
-        if ((size & 1u) && aReader.Read(walk, 1, &pad) && pad == 0) ++walk;
+// "RIFF" or "RF64", then "WAVE" (little-endian flag 1) or "EVAW" (flag 0, only
+// after "RIFF"); false for any other file.
+bool ReadFileHeader(qvByteCursor aHeader, uint32& aLittleEndian, bool& afRf64) {
+    afRf64 = aHeader.Peek("RF64", 4);
+    if (!afRf64 && !aHeader.Peek("RIFF", 4)) return false;
+    if (!aHeader.Skip(8)) return false;
+    if (aHeader.Peek("WAVE", 4)) {
+        aLittleEndian = 1;
+        return true;
     }
+    if (aHeader.Peek("EVAW", 4) && !afRf64) {
+        aLittleEndian = 0;
+        return true;
+    }
+    return false;
+}
+
+bool ReadFmt(qvByteCursor aPayload, qvWaveFmt& aFmt) {
+    qvByteCursor whole = aPayload;
+    if (!(aPayload.LE16(aFmt.mFormatTag) && aPayload.LE16(aFmt.mChannels) &&
+          aPayload.LE32(aFmt.mSamplingRate) && aPayload.LE32(aFmt.mBytesPerSecond) &&
+          aPayload.LE16(aFmt.mBlockAlign) && aPayload.LE16(aFmt.mBitsPerSample)))
+        return false;
+    aFmt.mCodecTag = qvWaveFormat_EffectiveTag(aFmt.mFormatTag, whole);
+    return true;
+}
+
+bool ReadFmtChunk(qvBlockCache& aCache, const qvRiffChunk& aChunk, qvWaveFmt& aFmt) {
+    uint32 count =
+        aChunk.mSize >= kqvWaveFormat_ExtensibleSize ? kqvWaveFormat_ExtensibleSize : kFmtSize;
+    qvByteCursor payload;
+    return aCache.Fetch(aChunk.PayloadOffset(), count, payload) && ReadFmt(payload, aFmt);
+}
+
+void ReadDs64(qvBlockCache& aCache, const qvRiffChunk& aChunk, qvWavFacts& aFacts) {
+    qvByteCursor payload;
+    qvuint64 riffSize = 0;
+    if (aChunk.mSize < kDs64Size || !aCache.Fetch(aChunk.PayloadOffset(), kDs64Size, payload))
+        return;
+    aFacts.mfDs64 = payload.LE64(riffSize) && payload.LE64(aFacts.mDs64DataSize) &&
+                    payload.LE64(aFacts.mDs64SampleCount);
+}
+
+void ReadFact(qvBlockCache& aCache, const qvRiffChunk& aChunk, qvWavFacts& aFacts) {
+    qvByteCursor payload;
+    uint32 samples = 0;
+    if (aChunk.mSize < 4 || !aCache.Fetch(aChunk.PayloadOffset(), 4, payload) ||
+        !payload.LE32(samples))
+        return;
+    aFacts.mfFact = true;
+    aFacts.mFactSampleCount = samples;
+    if (samples == kRf64SizeInDs64 && aFacts.mfDs64)
+        aFacts.mFactSampleCount = aFacts.mDs64SampleCount;
+}
+
+// The items of a LIST INFO chunk, one header and at most kMaxInfoText bytes
+// of text each, never past the chunk's end.
+void ReadInfoList(qvBlockCache& aCache, const qvRiffChunk& aList, qvMediaInfo& aTags) {
+    qvuint64 end = aList.PayloadOffset() + aList.mSize;
+    qvRiffChunkWalk walk(aCache, aList.PayloadOffset() + 4);
+    for (uint32 items = 0; items < kMaxInfoItems; ++items) {
+        qvRiffChunk item;
+        if (walk.Position() > end || end - walk.Position() < kqvRiffChunkHeaderSize) return;
+        if (!walk.Next(item)) return;
+        qvuint64 available = end - item.PayloadOffset();
+        uint32 count = static_cast<uint32>(item.mSize < available ? item.mSize : available);
+        if (count > kMaxInfoText) count = kMaxInfoText;
+        qvByteCursor text;
+        if (count == 0 || aCache.FetchSome(item.PayloadOffset(), count, text))
+            qvRiffInfo_Apply(item.mId, text, aTags, kqvRiffInfo_All);
+        walk.Skip(item);
+    }
+}
+
+void ReadData(const qvRiffChunk& aChunk, qvWavFacts& aFacts) {
+    aFacts.mfData = true;
+    aFacts.mDataOffset = aChunk.PayloadOffset();
+    aFacts.mDataSize = aChunk.mSize;
+    if (aFacts.mfRf64 && aChunk.mSize == kRf64SizeInDs64 && aFacts.mfDs64)
+        aFacts.mDataSize = aFacts.mDs64DataSize;
+}
+
+// The chunk walk from the file header: "fmt " must start within
+// kMaxFmtOffset bytes; after it the walk goes on over a few more headers
+// (never payloads) to find "data", "fact" and INFO tags wherever they lie.
+bool Walk(qvBlockCache& aCache, qvWavFacts& aFacts) {
+    qvRiffChunkWalk walk(aCache, kFileHeaderSize);
+    uint32 afterFmt = 0;
+    for (bool first = true;; first = false) {
+        qvRiffChunk chunk;
+        if (!walk.Next(chunk)) return aFacts.mfFmt;
+        if (first && aFacts.mfRf64 && chunk.Is("ds64")) ReadDs64(aCache, chunk, aFacts);
+        if (!aFacts.mfFmt && chunk.Is("fmt ") && chunk.mSize >= kFmtSize) {
+            if (!ReadFmtChunk(aCache, chunk, aFacts.mFmt)) return false;
+            aFacts.mfFmt = true;
+        } else if (chunk.Is("fact") && !aFacts.mfFact) {
+            ReadFact(aCache, chunk, aFacts);
+        } else if (chunk.IsList() && std::memcmp(chunk.mId, "LIST", 4) == 0) {
+            qvByteCursor type;
+            if (chunk.mSize >= 4 && aCache.Fetch(chunk.PayloadOffset(), 4, type) &&
+                type.Peek("INFO", 4))
+                ReadInfoList(aCache, chunk, aFacts.mTags);
+        } else if (chunk.Is("data") && !aFacts.mfData) {
+            ReadData(chunk, aFacts);
+        }
+        if (aFacts.mfFmt) {
+            if (++afterFmt > kMaxChunksAfterFmt) return true;
+        }
+        qvuint64 end = chunk.PayloadOffset() + (chunk.Is("data") ? aFacts.mDataSize : chunk.mSize);
+        if (!aFacts.mfFmt && end > kMaxFmtOffset) return false;
+        // Nothing can follow a chunk that runs to the end of the file (or
+        // whose end is unknown): stop rather than read there.
+        if (aFacts.mfFmt && aFacts.mMediaSize != 0 && end >= aFacts.mMediaSize) return true;
+        if (aFacts.mfFmt && aFacts.mMediaSize == 0 && chunk.mSize == kRf64SizeInDs64) return true;
+        walk.Skip(chunk, end);
+    }
+}
+
+// The bytes of sound: the "data" payload, cut to what the file holds.
+qvuint64 DataBytes(const qvWavFacts& aFacts) {
+    qvuint64 size = aFacts.mDataSize;
+    if (aFacts.mMediaSize == 0) return size;
+    qvuint64 present =
+        aFacts.mMediaSize > aFacts.mDataOffset ? aFacts.mMediaSize - aFacts.mDataOffset : 0;
+    return size < present ? size : present;
+}
+
+void WriteDuration(const qvWavFacts& aFacts, uint32 aChannels, qvMediaInfo& aInfo) {
+    const qvWaveFmt& fmt = aFacts.mFmt;
+    qvuint64 bitRate = static_cast<qvuint64>(fmt.mBytesPerSecond) * 8u;
+    bool fPcm = fmt.mCodecTag == kqvWaveFormat_PCM;
+    if (!fPcm && aFacts.mfFact && aFacts.mFactSampleCount != 0 && fmt.mSamplingRate != 0) {
+        aInfo.Set(kqvInfo_Duration, aFacts.mFactSampleCount / fmt.mSamplingRate);
+        return;
+    }
+    if (bitRate == 0 || aChannels == 0) return;
+    if (aFacts.mfData) {
+        // A stream of unknown size whose "data" size was never filled in.
+        if (aFacts.mMediaSize == 0 && aFacts.mDataSize == kRf64SizeInDs64) return;
+        aInfo.Set(kqvInfo_Duration, qvSatMulDiv64(DataBytes(aFacts), 8, bitRate));
+        return;
+    }
+    if (aFacts.mMediaSize != 0)
+        aInfo.Set(kqvInfo_Duration, qvSatMulDiv64(aFacts.mMediaSize, 8, bitRate));
+}
+
+void WriteRecord(const qvWavFacts& aFacts, qvMediaInfo& aInfo) {
+    const qvWaveFmt& fmt = aFacts.mFmt;
+    uint32 channels = fmt.mChannels;
+    if (channels == 5 && fmt.mFormatTag != kqvWaveFormat_Extensible) channels = 6;
+    aInfo.Set(kqvInfo_AudioCodec, WAVParser::GetWaveFormat(fmt.mCodecTag));
+    aInfo.Set(kqvInfo_AudioChannelCount, channels);
+    aInfo.Set(kqvInfo_AudioSamplingRate, fmt.mSamplingRate);
+    aInfo.Set(kqvInfo_AudioBitsPerSample, static_cast<uint32>(fmt.mBitsPerSample));
+    aInfo.Set(kqvInfo_AudioBitRate, qvClampU32(static_cast<qvuint64>(fmt.mBytesPerSecond) * 8u));
+    aInfo.Set(kqvInfo_AudioTrackCount, 1u);
+    aInfo.Set(kqvInfo_AudioFormatTag, aFacts.mLittleEndian);
+    WriteDuration(aFacts, channels, aInfo);
+    aInfo.Set(kqvInfo_MimeType, "audio/wav");
+    aInfo.MergeAll(&aFacts.mTags);
 }
 
 }  // namespace
@@ -93,48 +226,49 @@ WAVParser::WAVParser(qvPropertyList* aProperties)
     : qvMediaParser(kqvMediaType_WAV, aProperties, false) {}
 
 qvCString WAVParser::GetWaveFormat(uint16 aFormatID) {
-    for (const qvWaveFormat& row : sWaveFormat) {
-        if (row.mCode == 0 || row.mCode == aFormatID) return qvCString(row.mName);
-    }
-    return qvCString("UNKNOWN");
+    return qvCString(qvWaveFormat_Name(aFormatID));
 }
 
 bool WAVParser::HandleWavAsPCM() const {
     return GetPropertyList() && qvPropertyList_Get_uint32(GetPropertyList(), "HandleWavAsPCM") != 0;
 }
 
-qvMediaInfo* WAVParser::Parse(qvMediaParserStream& aStream) {
-    HeadReader reader(aStream);
-    uint8 header[12];
-    if (!reader.Read(0, sizeof header, header)) return nullptr;
-    if (std::memcmp(header, "RIFF", 4) != 0) return nullptr;
-    uint32 littleEndian;
-    if (std::memcmp(header + 8, "WAVE", 4) == 0) {
-        littleEndian = 1;
-    } else if (std::memcmp(header + 8, "EVAW", 4) == 0) {
-        littleEndian = 0;
-    } else {
-        return nullptr;
+qvProbeScore WAVParser::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
+    // A head shorter than the file header is the whole file only when the
+    // size is known; otherwise the bytes that are there must still match.
+    static const char kForms[][5] = {"WAVE", "EVAW"};
+    if (aHead.Size() >= kFileHeaderSize) {
+        uint32 littleEndian = 0;
+        bool fRf64 = false;
+        return ReadFileHeader(aHead, littleEndian, fRf64) ? kqvProbe_Yes : kqvProbe_No;
     }
-    qvWaveFmt fmt;
-    if (!FindFmt(reader, fmt)) return nullptr;
+    if (aMediaSize != 0) return kqvProbe_No;
+    size_t present = aHead.Size();
+    if (present == 0) return kqvProbe_Maybe;
+    size_t magic = present < 4 ? present : 4;
+    if (std::memcmp(aHead.Data(), "RIFF", magic) != 0 &&
+        std::memcmp(aHead.Data(), "RF64", magic) != 0)
+        return kqvProbe_No;
+    if (present <= 8) return kqvProbe_Maybe;
+    for (const char* form : kForms) {
+        if (std::memcmp(aHead.Data() + 8, form, present - 8) == 0) return kqvProbe_Maybe;
+    }
+    return kqvProbe_No;
+}
+
+qvMediaInfo* WAVParser::Parse(qvMediaParserStream& aStream) {
+    qvStreamWindow window(aStream);
+    qvBlockCache cache(window);
+    qvWavFacts facts;
+    qvByteCursor header;
+    if (!cache.Fetch(0, kFileHeaderSize, header)) return nullptr;
+    if (!ReadFileHeader(header, facts.mLittleEndian, facts.mfRf64)) return nullptr;
+    facts.mMediaSize = aStream.GetMediaSize();
+    if (!Walk(cache, facts)) return nullptr;
 
     qvMediaInfo* info = new (std::nothrow) qvMediaInfo();
     if (!info) return nullptr;
-    uint32 channels = fmt.mChannels;
-    if (channels == 5 && fmt.mFormatTag != kFormatTag_Extensible) channels = 6;
-    uint32 bitRate = fmt.mBytesPerSecond * 8u;
-    info->Set(kqvInfo_AudioCodec, GetWaveFormat(fmt.mFormatTag));
-    info->Set(kqvInfo_AudioChannelCount, channels);
-    info->Set(kqvInfo_AudioSamplingRate, fmt.mSamplingRate);
-    info->Set(kqvInfo_AudioBitsPerSample, static_cast<uint32>(fmt.mBitsPerSample));
-    info->Set(kqvInfo_AudioBitRate, bitRate);
-    info->Set(kqvInfo_AudioTrackCount, 1u);
-    info->Set(kqvInfo_AudioFormatTag, littleEndian);
-    qvuint64 mediaSize = aStream.GetMediaSize();
-    if (mediaSize != 0 && bitRate != 0 && channels != 0 && mediaSize <= kqvuint64_Max / 8)
-        info->Set(kqvInfo_Duration, static_cast<qvuint64>(mediaSize * 8 / bitRate));
-    info->Set(kqvInfo_MimeType, "audio/wav");
+    WriteRecord(facts, *info);
     AdjustDLNAInfo(info);
     return info;
 }

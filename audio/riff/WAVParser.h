@@ -2,12 +2,9 @@
 // duration from the "fmt " chunk, and the linear-PCM DLNA profiles.
 #pragma once
 
+#include "audio/riff/qvWaveFormat.h"
+#include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
-
-struct qvWaveFormat {
-    uint16 mCode;
-    const char* mName;
-};
 
 class WAVParser : public qvMediaParser {
   public:
@@ -20,4 +17,6 @@ class WAVParser : public qvMediaParser {
 
     static qvCString GetWaveFormat(uint16 aFormatID);
     bool HandleWavAsPCM() const;
+
+    static qvProbeScore Probe(qvByteCursor aHead, qvuint64 aMediaSize);
 };

@@ -21,22 +21,28 @@ uint32 VintWidth(uint8 aFirst) {
 
 }  // namespace
 
+bool qvEbmlInputSource::ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer, uint32* aRead) {
+    *aRead = 0;
+    if (aCount > 0x7FFFFFFFu) return false;
+    int got = mStream->read(mStream, aOffset, aBuffer, static_cast<int>(aCount));
+    if (got < 0) return false;
+    *aRead = static_cast<uint32>(got) < aCount ? static_cast<uint32>(got) : aCount;
+    return true;
+}
+
 qvEbmlReader::qvEbmlReader(InputStream* aStream) : mStream(aStream) {}
 
-qvEbmlReader::~qvEbmlReader() {
-    Free(mCache);
-}
+qvEbmlReader::~qvEbmlReader() = default;
 
 bool qvEbmlReader::Init() {
     if (!mStream || !mStream->read || !mStream->memalloc || !mStream->memfree) return false;
     uint32 capacity = mStream->getcachesize ? mStream->getcachesize(mStream) : 0;
     if (capacity < kMinCache) capacity = kMinCache;
     if (capacity > kMaxCache) capacity = kMaxCache;
-    mCache = static_cast<uint8*>(Alloc(capacity));
-    if (!mCache) return false;
-    mCacheCapacity = capacity;
     qvint64 size = mStream->getfilesize ? mStream->getfilesize(mStream) : -1;
     if (size > 0) mFileSize = static_cast<qvuint64>(size);
+    mSource.emplace(mStream, mFileSize == kqvuint64_Max ? 0 : mFileSize);
+    mCache.emplace(qvStreamWindow(*mSource), capacity);
     return true;
 }
 
@@ -58,38 +64,13 @@ void qvEbmlReader::Free(void* aMemory) {
     if (aMemory) mStream->memfree(mStream, aMemory);
 }
 
-bool qvEbmlReader::Fill(qvuint64 aPosition) {
-    mCacheStart = aPosition;
-    mCacheLength = 0;
-    uint32 count = mCacheCapacity;
-    if (mFileSize != kqvuint64_Max) {
-        if (aPosition >= mFileSize) return false;
-        if (mFileSize - aPosition < count) count = static_cast<uint32>(mFileSize - aPosition);
-    }
-    int got = mStream->read(mStream, aPosition, mCache, static_cast<int>(count));
-    if (got <= 0) return false;
-    mCacheLength = static_cast<uint32>(got) < count ? static_cast<uint32>(got) : count;
-    return true;
-}
-
 uint32 qvEbmlReader::ReadSome(qvuint64 aPosition, void* aBuffer, uint32 aCount) {
-    uint8* out = static_cast<uint8*>(aBuffer);
-    uint32 done = 0;
     // Large values bypass the cache.
-    if (aCount > mCacheCapacity) return ReadUncached(aPosition, aBuffer, aCount);
-    while (done < aCount) {
-        qvuint64 at = aPosition + done;
-        if (at < aPosition) break;
-        bool inCache = mCacheLength != 0 && at >= mCacheStart && at - mCacheStart < mCacheLength;
-        if (!inCache && !Fill(at)) break;
-        uint32 offset = static_cast<uint32>(at - mCacheStart);
-        uint32 available = mCacheLength - offset;
-        uint32 take = aCount - done < available ? aCount - done : available;
-        std::memcpy(out + done, mCache + offset, take);
-        done += take;
-        if (mCacheLength < mCacheCapacity && done < aCount) break;  // end of the file
-    }
-    return done;
+    if (aCount > mCache->BlockSize()) return ReadUncached(aPosition, aBuffer, aCount);
+    qvByteCursor cursor;
+    if (aCount == 0 || !mCache->FetchSome(aPosition, aCount, cursor)) return 0;
+    uint32 got = static_cast<uint32>(cursor.Size());
+    return cursor.Bytes(aBuffer, got) ? got : 0;
 }
 
 uint32 qvEbmlReader::ReadUncached(qvuint64 aPosition, void* aBuffer, uint32 aCount) {
@@ -109,9 +90,7 @@ qvEbmlStatus qvEbmlReader::ReadHeader(qvuint64 aPosition, qvuint64 aLimit, qvEbm
     uint8 bytes[2 * kMaxWidth];
     uint32 want = sizeof bytes;
     if (aLimit - aPosition < want) want = static_cast<uint32>(aLimit - aPosition);
-    bool cached = mCacheLength != 0 && aPosition >= mCacheStart &&
-                  aPosition - mCacheStart < mCacheLength &&
-                  mCacheLength - (aPosition - mCacheStart) >= want;
+    bool cached = mCache->Holds(aPosition, want);
     uint32 got = (afHeaderOnly && !cached) ? ReadUncached(aPosition, bytes, want)
                                            : ReadSome(aPosition, bytes, want);
     if (got == 0) return qvEbmlStatus::kEnd;

@@ -1,9 +1,14 @@
-// EBML (RFC 8794) element access over an InputStream: a one-block read
-// cache, element headers with their variable-length IDs and sizes, and the
-// unsigned integer, float, text and binary values of leaf elements.
+// EBML (RFC 8794) element access over an InputStream: reads through the
+// frame's block cache, element headers with their variable-length IDs and
+// sizes, and the unsigned integer, float, text and binary values of leaf
+// elements.
 #pragma once
 
+#include <optional>
+
 #include "containers/ebml/qvMatroskaFile.h"
+#include "frame/qvBlockCache.h"
+#include "platform/framework/qvMediaParserStream.h"
 
 enum class qvEbmlStatus {
     kOk,
@@ -20,6 +25,21 @@ struct qvEbmlElement {
     bool mfUnknownSize = false;
 
     qvuint64 End() const { return mDataStart + mSize; }
+};
+
+// The InputStream's read callback as a media stream, so that the block cache
+// can read through it.
+class qvEbmlInputSource : public qvMediaParserStream {
+  public:
+    qvEbmlInputSource(InputStream* aStream, qvuint64 aSize) : mStream(aStream), mSize(aSize) {}
+    qvuint64 GetMediaSize() override { return mSize; }
+
+  protected:
+    bool ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer, uint32* aRead) override;
+
+  private:
+    InputStream* mStream;
+    qvuint64 mSize;  // 0 when unknown
 };
 
 class qvEbmlReader {
@@ -61,14 +81,11 @@ class qvEbmlReader {
     void Free(void* aMemory);
 
   private:
-    bool Fill(qvuint64 aPosition);
     uint32 ReadUncached(qvuint64 aPosition, void* aBuffer, uint32 aCount);
 
     InputStream* mStream;
-    uint8* mCache = nullptr;
-    uint32 mCacheCapacity = 0;
-    qvuint64 mCacheStart = 0;
-    uint32 mCacheLength = 0;
+    std::optional<qvEbmlInputSource> mSource;
+    std::optional<qvBlockCache> mCache;
     uint32 mMaxIdLength = 4;
     uint32 mMaxSizeLength = 8;
     qvuint64 mFileSize = kqvuint64_Max;

@@ -12,6 +12,14 @@ qvCString qvIsoFourCCText(uint32 aCode) {
     return qvCString(text, sizeof text);
 }
 
+bool qvIsoIsPlausibleType(uint32 aType) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        uint8 c = static_cast<uint8>(aType >> shift);
+        if ((c < 0x20 || c > 0x7E) && c != 0xA9) return false;
+    }
+    return true;
+}
+
 bool qvIsoDecodeBoxHeader(qvByteCursor& aCursor, qvIsoBoxHeader& aHeader) {
     uint32 size32 = 0;
     aHeader = qvIsoBoxHeader();

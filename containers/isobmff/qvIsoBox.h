@@ -23,6 +23,10 @@ struct qvIsoBoxHeader {
     bool mfToEnd = false;    // the size field was 0
 };
 
+// Box types are four printable characters (the © of QuickTime user data
+// included); anything else means we are not looking at a box.
+bool qvIsoIsPlausibleType(uint32 aType);
+
 // Decodes a header from the first bytes of a box. False when the bytes are too
 // few or the size is smaller than the header.
 bool qvIsoDecodeBoxHeader(qvByteCursor& aCursor, qvIsoBoxHeader& aHeader);

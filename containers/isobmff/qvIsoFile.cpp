@@ -15,80 +15,58 @@ constexpr qvuint64 kProbeBeforeAllocating = 64u * 1024u;
 constexpr qvuint64 kMaxFileTypePayload = 4096;
 // Top-level boxes kept in the file's list.
 constexpr size_t kMaxChildren = 1024;
-
-// Box types are four printable characters (the © of QuickTime user data
-// included); anything else means we are not looking at a box.
-bool IsPlausibleType(uint32 aType) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        uint8 c = static_cast<uint8>(aType >> shift);
-        if ((c < 0x20 || c > 0x7E) && c != 0xA9) return false;
-    }
-    return true;
-}
+// The walk's budget before "moov", so that a file of a million tiny boxes, or
+// of boxes each a block apart, cannot hold the reader for long: boxes walked,
+// and blocks read for their headers (at most this many times the cache's
+// block of bytes). Real files hold a handful of boxes before "moov".
+constexpr uint32 kMaxStepsBeforeMovie = 1024;
+constexpr uint32 kMaxHeaderBlocksBeforeMovie = 48;
 
 }  // namespace
 
-bool qvIsoReadAt(qvIsoByteStream& aStream, qvuint64 aOffset, uint32 aCount, void* aBuffer) {
-    if (aStream.Seek(aOffset) != AP4_SUCCESS) return false;
-    uint8* out = static_cast<uint8*>(aBuffer);
-    uint32 done = 0;
-    while (done < aCount) {
-        uint32 got = 0;
-        if (aStream.ReadPartial(out + done, aCount - done, got) != AP4_SUCCESS || got == 0)
-            return false;
-        done += got;
-    }
-    return true;
-}
+qvIsoFile::qvIsoFile(const qvStreamWindow& aWindow)
+    : mCache(aWindow), mFileSize(aWindow.Size() == kqvuint64_Max ? 0 : aWindow.Size()) {}
 
-bool qvIsoBoxBytes::Read(qvIsoByteStream& aStream, const qvIsoTopLevelBox& aBox) {
+bool qvIsoFile::ReadPayload(const qvIsoTopLevelBox& aBox, qvIsoBoxBytes& aBytes) {
     qvuint64 size = aBox.mSize - aBox.mHeaderSize;
+    qvuint64 start = aBox.mOffset + aBox.mHeaderSize;
     if (size > kMaxBoxPayload) return false;
+    qvByteCursor cached;
+    bool fFromCache =
+        size <= mCache.BlockSize() && mCache.Fetch(start, static_cast<uint32>(size), cached);
     // A stream that cannot tell its size must show the box's last byte before
     // the claimed size is allocated.
-    qvuint64 known = 0;
-    uint8 last = 0;
-    if (size > kProbeBeforeAllocating && aStream.GetSize(known) != AP4_SUCCESS &&
-        !qvIsoReadAt(aStream, aBox.mOffset + aBox.mSize - 1, 1, &last))
+    qvByteCursor last;
+    if (!fFromCache && size > kProbeBeforeAllocating && mFileSize == 0 &&
+        !mCache.Fetch(aBox.mOffset + aBox.mSize - 1, 1, last))
         return false;
-    mData.reset(new (std::nothrow) uint8[size ? static_cast<size_t>(size) : 1]);
-    if (!mData) return false;
-    mSize = static_cast<size_t>(size);
-    return qvIsoReadAt(aStream, aBox.mOffset + aBox.mHeaderSize, static_cast<uint32>(size),
-                       mData.get());
-}
-
-qvIsoFile::qvIsoFile(qvIsoByteStream& aStream) : mStream(aStream) {
-    mStream.AddReference();
-    if (mStream.GetSize(mFileSize) != AP4_SUCCESS) mFileSize = 0;
-}
-
-qvIsoFile::~qvIsoFile() {
-    mStream.Release();
+    aBytes.mData.reset(new (std::nothrow) uint8[size ? static_cast<size_t>(size) : 1]);
+    if (!aBytes.mData) return false;
+    aBytes.mSize = static_cast<size_t>(size);
+    aBytes.mFileOffset = mCache.Window().Start() + start;
+    if (fFromCache) return cached.Bytes(aBytes.mData.get(), aBytes.mSize);
+    return mCache.Window().ReadAt(start, static_cast<uint32>(size), aBytes.mData.get());
 }
 
 bool qvIsoFile::ReadTopLevelHeader(qvuint64 aOffset, qvIsoTopLevelBox& aBox) {
     if (mFileSize != 0 && (aOffset > mFileSize || mFileSize - aOffset < 8)) return false;
-    uint8 header[16];
-    if (!qvIsoReadAt(mStream, aOffset, 8, header)) return false;
-    qvByteCursor cursor(header, 8);
-    uint32 size32 = 0;
-    if (!cursor.BE32(size32) || !cursor.BE32(aBox.mType) || !IsPlausibleType(aBox.mType))
-        return false;
+    // The longest header: 64-bit size and user type.
+    constexpr uint32 kLongestHeader = 32;
+    qvByteCursor cursor;
+    qvIsoBoxHeader header;
+    if (!mCache.Holds(aOffset, 8)) ++mHeaderBlocks;
+    if (!mCache.FetchSome(aOffset, kLongestHeader, cursor) || cursor.Size() < 8) return false;
+    if (!qvIsoDecodeBoxHeader(cursor, header) || !qvIsoIsPlausibleType(header.mType)) return false;
+    aBox.mType = header.mType;
     aBox.mOffset = aOffset;
-    aBox.mHeaderSize = 8;
-    aBox.mSize = size32;
-    if (size32 == 1) {
-        if (!qvIsoReadAt(mStream, aOffset + 8, 8, header + 8)) return false;
-        qvByteCursor large(header + 8, 8);
-        if (!large.BE64(aBox.mSize)) return false;
-        aBox.mHeaderSize = 16;
-    } else if (size32 == 0) {
+    aBox.mHeaderSize = header.mHeaderSize;
+    aBox.mSize = header.mSize;
+    if (header.mfToEnd) {
         // The last box runs to the end of the file.
         if (mFileSize == 0) return false;
         aBox.mSize = mFileSize - aOffset;
+        if (aBox.mSize < aBox.mHeaderSize) return false;
     }
-    if (aBox.mSize < aBox.mHeaderSize) return false;
     if (mFileSize != 0 && aBox.mSize > mFileSize - aOffset) return false;
     return aBox.mSize <= kqvuint64_Max - aOffset;
 }
@@ -96,7 +74,7 @@ bool qvIsoFile::ReadTopLevelHeader(qvuint64 aOffset, qvIsoTopLevelBox& aBox) {
 bool qvIsoFile::ReadFileType(const qvIsoTopLevelBox& aBox) {
     if (mfHasFileType || aBox.mSize - aBox.mHeaderSize > kMaxFileTypePayload) return false;
     qvIsoBoxBytes bytes;
-    if (!bytes.Read(mStream, aBox)) return false;
+    if (!ReadPayload(aBox, bytes)) return false;
     qvByteCursor cursor = bytes.Cursor();
     qvIsoFileType type;
     if (!cursor.BE32(type.mMajorBrand) || !cursor.BE32(type.mMinorVersion)) return false;
@@ -109,7 +87,7 @@ bool qvIsoFile::ReadFileType(const qvIsoTopLevelBox& aBox) {
 
 bool qvIsoFile::ReadMovie(const qvIsoTopLevelBox& aBox) {
     qvIsoBoxBytes bytes;
-    if (!bytes.Read(mStream, aBox)) {
+    if (!ReadPayload(aBox, bytes)) {
         QV_LOG_WARNING("MP4Parser: cannot read moov (offset %llu, size %llu)\n",
                        static_cast<unsigned long long>(aBox.mOffset),
                        static_cast<unsigned long long>(aBox.mSize));
@@ -122,7 +100,13 @@ bool qvIsoFile::ReadMovie(const qvIsoTopLevelBox& aBox) {
 bool qvIsoFile::Open(bool afMoovOnly) {
     qvuint64 offset = 0;
     qvIsoTopLevelBox box;
-    while (ReadTopLevelHeader(offset, box)) {
+    for (uint32 step = 0; ReadTopLevelHeader(offset, box); ++step) {
+        if (!mfHasMovie &&
+            (step >= kMaxStepsBeforeMovie || mHeaderBlocks > kMaxHeaderBlocksBeforeMovie)) {
+            QV_LOG_WARNING("MP4Parser: no moov within %u top-level boxes (%llu bytes)\n",
+                           static_cast<unsigned>(step), static_cast<unsigned long long>(offset));
+            break;
+        }
         if (mChildren.size() < kMaxChildren) mChildren.push_back(box);
         if (box.mType == qvIsoFourCC("ftyp")) {
             ReadFileType(box);

@@ -1,14 +1,15 @@
-// An ISO base media file read through a byte stream: the top-level boxes are
-// walked by their headers alone (payloads such as "mdat" are never read); the
-// "ftyp" brands and the whole "moov" box are read, the latter in one read.
+// An ISO base media file read through a block cache over a stream window:
+// the top-level boxes are walked by their headers alone (payloads such as
+// "mdat" are never read); the "ftyp" brands and the whole "moov" box are read,
+// from the cache when they fit in its block, else in one read of their own.
 #pragma once
 
 #include <memory>
 #include <vector>
 
-#include "containers/isobmff/qvAP4MediaStream.h"
 #include "containers/isobmff/qvIsoBox.h"
 #include "containers/isobmff/qvIsoMovie.h"
+#include "frame/qvBlockCache.h"
 
 struct qvIsoFileType {
     uint32 mMajorBrand = 0;
@@ -23,22 +24,23 @@ struct qvIsoTopLevelBox {
     uint32 mHeaderSize = 0;
 };
 
-// A box's payload read into memory.
+// A box's payload read into memory; its cursor carries the file offset.
 class qvIsoBoxBytes {
   public:
-    bool Read(qvIsoByteStream& aStream, const qvIsoTopLevelBox& aBox);
-    qvByteCursor Cursor() const { return qvByteCursor(mData.get(), mSize); }
+    qvByteCursor Cursor() const { return qvByteCursor(mData.get(), mSize, mFileOffset); }
 
   private:
+    friend class qvIsoFile;
     std::unique_ptr<uint8[]> mData;
     size_t mSize = 0;
+    qvuint64 mFileOffset = 0;
 };
 
 class qvIsoFile {
   public:
-    // The file takes a reference on the stream and releases it when destroyed.
-    explicit qvIsoFile(qvIsoByteStream& aStream);
-    ~qvIsoFile();
+    // The file is the window's content; a window without an end is a stream
+    // that does not know its size.
+    explicit qvIsoFile(const qvStreamWindow& aWindow);
     qvIsoFile(const qvIsoFile&) = delete;
     qvIsoFile& operator=(const qvIsoFile&) = delete;
 
@@ -49,27 +51,28 @@ class qvIsoFile {
     const qvIsoFileType* GetFileType() const { return mfHasFileType ? &mFileType : nullptr; }
     const qvIsoMovie* GetMovie() const { return mfHasMovie ? &mMovie : nullptr; }
     const std::vector<qvIsoTopLevelBox>& GetChildren() const { return mChildren; }
-    qvIsoByteStream& GetStream() const { return mStream; }
+    // Header reads that had to read a block (the rest came from the cache).
+    uint32 HeaderBlocksRead() const { return mHeaderBlocks; }
 
     // The next top-level box at aOffset (a file offset where a box starts);
     // false at the end of the file or on a header that cannot be a box.
     bool ReadTopLevelHeader(qvuint64 aOffset, qvIsoTopLevelBox& aBox);
+    // The payload of a top-level box, at most kMaxBoxPayload bytes.
+    bool ReadPayload(const qvIsoTopLevelBox& aBox, qvIsoBoxBytes& aBytes);
 
   private:
     bool ReadFileType(const qvIsoTopLevelBox& aBox);
     bool ReadMovie(const qvIsoTopLevelBox& aBox);
 
-    qvIsoByteStream& mStream;
+    qvBlockCache mCache;
     qvuint64 mFileSize = 0;  // 0 when the stream does not know it
+    uint32 mHeaderBlocks = 0;
     std::vector<qvIsoTopLevelBox> mChildren;
     bool mfHasFileType = false;
     qvIsoFileType mFileType;
     bool mfHasMovie = false;
     qvIsoMovie mMovie;
 };
-
-// Reads exactly aCount bytes at aOffset.
-bool qvIsoReadAt(qvIsoByteStream& aStream, qvuint64 aOffset, uint32 aCount, void* aBuffer);
 
 // The reader's process-wide set-up and tear-down. It keeps no tables today;
 // callers still pair them so that the reader may gain some.

@@ -1,6 +1,7 @@
 #include "containers/isobmff/qvIsoFragments.h"
 
 #include "containers/isobmff/qvIsoBox.h"
+#include "frame/qvNumeric.h"
 
 namespace {
 
@@ -14,10 +15,6 @@ constexpr uint32 kTrun_SampleDuration = 0x000100;
 constexpr uint32 kTrun_SampleSize = 0x000200;
 constexpr uint32 kTrun_SampleFlags = 0x000400;
 constexpr uint32 kTrun_SampleCompositionTimeOffset = 0x000800;
-
-qvuint64 AddSaturated(qvuint64 aLeft, qvuint64 aRight) {
-    return aLeft > kqvuint64_Max - aRight ? kqvuint64_Max : aLeft + aRight;
-}
 
 struct qvTfhd {
     uint32 mTrackId = 0;
@@ -84,7 +81,7 @@ qvuint64 qvIsoFragmentDuration(qvByteCursor aMoof, uint32 aTrackId, uint32 aTrex
         while (qvIsoNextBox(traf, child, trun)) {
             if (child.mType != qvIsoFourCC("trun")) continue;
             afFound = true;
-            total = AddSaturated(total, RunDuration(trun, defaultDuration));
+            total = qvSatAdd64(total, RunDuration(trun, defaultDuration));
         }
     }
     return total;

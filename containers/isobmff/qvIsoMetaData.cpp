@@ -27,10 +27,6 @@ constexpr uint32 k3gppAssets[] = {qvIsoFourCC("titl"), qvIsoFourCC("auth"), qvIs
                                   qvIsoFourCC("gnre"), qvIsoFourCC("perf"), qvIsoFourCC("dscp"),
                                   qvIsoFourCC("cprt")};
 
-size_t OffsetIn(const qvByteCursor& aBase, const qvByteCursor& aInner) {
-    return static_cast<size_t>(aInner.Here() - aBase.Data());
-}
-
 qvIsoMetaEntry::ValueType TypeOf(uint32 aCode, size_t aSize) {
     for (const qvDataType& row : sDataTypes) {
         if (row.mCode != aCode) continue;
@@ -50,8 +46,7 @@ void KeepBytes(qvByteCursor aValue, qvIsoMetaEntry& aEntry) {
     if (aValue.Bytes(aEntry.mBytes, keep)) aEntry.mByteCount = static_cast<uint32>(keep);
 }
 
-void AddItem(uint32 aType, qvByteCursor aItem, const qvByteCursor& aBase, qvuint64 aBaseOffset,
-             std::vector<qvIsoMetaEntry>& aOut) {
+void AddItem(uint32 aType, qvByteCursor aItem, std::vector<qvIsoMetaEntry>& aOut) {
     qvIsoBoxHeader header;
     qvByteCursor data;
     while (aOut.size() < kMaxEntries && qvIsoNextBox(aItem, header, data)) {
@@ -62,7 +57,7 @@ void AddItem(uint32 aType, qvByteCursor aItem, const qvByteCursor& aBase, qvuint
         entry.mAtomType = aType;
         // The first byte of the indicator is a version (0).
         entry.mType = TypeOf(typeIndicator & 0x00FFFFFFu, data.Remaining());
-        entry.mFileOffset = aBaseOffset + OffsetIn(aBase, data);
+        entry.mFileOffset = data.FileOffset();
         entry.mSize = static_cast<uint32>(data.Remaining());
         if (entry.mType == qvIsoMetaEntry::TYPE_STRING_UTF_8) {
             entry.mText = qvCString(reinterpret_cast<const char*>(data.Here()), data.Remaining());
@@ -75,23 +70,20 @@ void AddItem(uint32 aType, qvByteCursor aItem, const qvByteCursor& aBase, qvuint
     }
 }
 
-void ParseItemList(qvByteCursor aIlst, const qvByteCursor& aBase, qvuint64 aBaseOffset,
-                   std::vector<qvIsoMetaEntry>& aOut) {
+void ParseItemList(qvByteCursor aIlst, std::vector<qvIsoMetaEntry>& aOut) {
     qvIsoBoxHeader header;
     qvByteCursor item;
-    while (qvIsoNextBox(aIlst, header, item)) AddItem(header.mType, item, aBase, aBaseOffset, aOut);
+    while (qvIsoNextBox(aIlst, header, item)) AddItem(header.mType, item, aOut);
 }
 
 // "meta" is a full box in ISO files and a plain container in QuickTime ones;
 // the QuickTime form starts with a child's header, whose type is "hdlr".
-void ParseMeta(qvByteCursor aMeta, const qvByteCursor& aBase, qvuint64 aBaseOffset,
-               std::vector<qvIsoMetaEntry>& aOut) {
+void ParseMeta(qvByteCursor aMeta, std::vector<qvIsoMetaEntry>& aOut) {
     if (aMeta.Remaining() >= 8 && std::memcmp(aMeta.Here() + 4, "hdlr", 4) != 0) {
         if (!aMeta.Skip(4)) return;
     }
     qvByteCursor ilst;
-    if (qvIsoFindChild(aMeta, qvIsoFourCC("ilst"), ilst))
-        ParseItemList(ilst, aBase, aBaseOffset, aOut);
+    if (qvIsoFindChild(aMeta, qvIsoFourCC("ilst"), ilst)) ParseItemList(ilst, aOut);
 }
 
 // A 3GPP asset: full box, pad bit and language, then text in UTF-8 or in
@@ -129,12 +121,13 @@ qvuint64 qvIsoMetaEntry::ToInteger() const {
 
 void qvIsoParseUserData(qvByteCursor aUdta, qvuint64 aFileOffset,
                         std::vector<qvIsoMetaEntry>& aOut) {
-    const qvByteCursor base = aUdta;
+    // The payload's cursor carries its file offset from here on.
+    qvByteCursor udta(aUdta.Data(), aUdta.Size(), aFileOffset);
     qvIsoBoxHeader header;
     qvByteCursor payload;
-    while (qvIsoNextBox(aUdta, header, payload)) {
+    while (qvIsoNextBox(udta, header, payload)) {
         if (header.mType == qvIsoFourCC("meta")) {
-            ParseMeta(payload, base, aFileOffset, aOut);
+            ParseMeta(payload, aOut);
             continue;
         }
         for (uint32 asset : k3gppAssets) {

@@ -126,11 +126,12 @@ const qvIsoTrack* qvIsoMovie::GetTrack(qvIsoTrack::Type aType, size_t aIndex) co
 
 bool qvIsoMovie::Parse(qvByteCursor aMoov, qvuint64 aFileOffset) {
     *this = qvIsoMovie();
-    const qvByteCursor base = aMoov;
+    // The payload's cursor carries its file offset from here on.
+    qvByteCursor moov(aMoov.Data(), aMoov.Size(), aFileOffset);
     qvIsoBoxHeader header;
     qvByteCursor payload;
     // Boxes are read in file order; the movie header is required wherever it is.
-    while (qvIsoNextBox(aMoov, header, payload)) {
+    while (qvIsoNextBox(moov, header, payload)) {
         switch (header.mType) {
             case qvIsoFourCC("mvhd"):
                 ParseMvhd(payload);
@@ -148,9 +149,7 @@ bool qvIsoMovie::Parse(qvByteCursor aMoov, qvuint64 aFileOffset) {
                 mfHasPssh = true;
                 break;
             case qvIsoFourCC("udta"):
-                qvIsoParseUserData(
-                    payload, aFileOffset + static_cast<qvuint64>(payload.Here() - base.Data()),
-                    mMetaData);
+                qvIsoParseUserData(payload, payload.FileOffset(), mMetaData);
                 break;
             default:
                 break;

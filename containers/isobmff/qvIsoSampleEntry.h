@@ -1,31 +1,17 @@
 // Sample descriptions of the "stsd" box: audio and visual sample entries
 // (ISO/IEC 14496-12 8.5.2, with the QuickTime sound versions 1 and 2), the
-// elementary stream descriptor "esds" (ISO/IEC 14496-1 7.2.6), the MPEG-4
+// elementary stream descriptor "esds" (ISO/IEC 14496-1 7.2.6) with its MPEG-4
 // AudioSpecificConfig (ISO/IEC 14496-3 1.6.2.1), the AVC configuration "avcC"
 // (ISO/IEC 14496-15 5.2.4) and the protection scheme boxes "sinf"/"frma"/"schm".
 #pragma once
 
 #include <vector>
 
+#include "audio/aac/AACAudioConfig.h"
 #include "frame/qvByteCursor.h"
 
-struct qvIsoAudioDecoderConfig {
-    struct Extension {
-        uint8 mObjectType = 0;
-        bool mfSbrPresent = false;
-        bool mfPsPresent = false;
-        uint32 mSamplingFrequency = 0;
-    };
-    uint8 mObjectType = 0;
-    uint32 mSamplingFrequency = 0;
-    uint8 mChannelConfiguration = 0;
-    Extension mExtension;
-
-    enum { CHANNEL_CONFIG_MONO = 1 };
-
-    // False when the bytes do not hold a configuration we can read.
-    bool Parse(const uint8* aData, size_t aSize);
-};
+// The MPEG-4 AudioSpecificConfig of a decoder-specific info descriptor.
+using qvIsoAudioDecoderConfig = qvAACAudioSpecificConfig;
 
 struct qvIsoSampleDescription {
     enum Type { TYPE_UNKNOWN = 0, TYPE_MPEG = 1, TYPE_PROTECTED = 2, TYPE_AVC = 3 };

@@ -125,6 +125,8 @@ constexpr uint32 kAVCProfile_Main = 77;
 constexpr uint32 kAVCProfile_High = 100;
 constexpr uint32 kAVC_MKV_Levels[] = {30, 31, 32, 40};
 
+// EBML header element (RFC 8794 11.2.1), with which every Matroska file opens.
+constexpr uint32 kEbmlHeaderId = 0x1A45DFA3;
 constexpr qvuint64 kNanosecondsPerSecond = 1000000000;
 constexpr qvuint64 kMaxPictureSize = 0xFFFFFFFEu;
 
@@ -286,6 +288,53 @@ void ExtractCoverArt(qvMediaInfo* aInfo, qvMediaParserStream& aStream,
     aInfo->mPictureMimeType = qvCString(chosen->MimeType);
 }
 
+// Every track's keys; the MIME type by the kinds of track found.
+const char* ExtractTracks(qvMediaInfo* aInfo, MatroskaFile* aFile) {
+    uint32 trackCount = mkv_GetNumTracks(aFile);
+    QV_LOG_DEBUG("MKVParser: Track count = %u\n", trackCount);
+    bool hasVideo = false;
+    bool hasAudio = false;
+    for (uint32 i = 0; i < trackCount; ++i) {
+        const TrackInfo& track = *mkv_GetTrackInfo(aFile, i);
+        switch (track.Type) {
+            case kMatroskaTrack_Audio:
+                ExtractTrackInfo_Audio(aInfo, track);
+                hasAudio = true;
+                break;
+            case kMatroskaTrack_Subtitle:
+                ExtractTrackInfo_Subtitle(aInfo, track);
+                break;
+            case kMatroskaTrack_Video:
+                ExtractTrackInfo_Video(aInfo, track);
+                hasVideo = true;
+                break;
+            default:
+                QV_LOG_WARNING("MKVParser: Matroska track %u unmanaged type: %u\n", i,
+                               static_cast<uint32>(track.Type));
+                break;
+        }
+    }
+    return hasVideo   ? kqvMimeType_Video_MKV
+           : hasAudio ? kqvMimeType_Audio_MKA
+                      : kqvMimeType_Subtitle_MKS;
+}
+
+void ExtractTags(qvMediaInfo* aInfo, MatroskaFile* aFile) {
+    Tag* tags = nullptr;
+    uint32 tagCount = 0;
+    mkv_GetTags(aFile, &tags, &tagCount);
+    QV_LOG_DEBUG("MKVParser: Tag count = %u\n", tagCount);
+    for (uint32 i = 0; i < tagCount; ++i) ExtractTagInfo(aInfo, tags[i]);
+}
+
+void ExtractAttachments(qvMediaInfo* aInfo, qvMediaParserStream& aStream, MatroskaFile* aFile) {
+    Attachment* attachments = nullptr;
+    uint32 attachmentCount = 0;
+    mkv_GetAttachments(aFile, &attachments, &attachmentCount);
+    QV_LOG_DEBUG("MKVParser: Attachment count = %u\n", attachmentCount);
+    if (attachmentCount > 0) ExtractCoverArt(aInfo, aStream, attachments, attachmentCount);
+}
+
 bool IsAVC_MKV_Level(uint32 aLevel) {
     for (uint32 level : kAVC_MKV_Levels) {
         if (level == aLevel) return true;
@@ -313,48 +362,9 @@ qvMediaInfo* MKVParser::Parse(qvMediaParserStream& aStream) {
         return nullptr;
     }
     ExtractSegmentInfo(info, *mkv_GetFileInfo(file));
-
-    uint32 trackCount = mkv_GetNumTracks(file);
-    QV_LOG_DEBUG("MKVParser: Track count = %u\n", trackCount);
-    bool hasVideo = false;
-    bool hasAudio = false;
-    for (uint32 i = 0; i < trackCount; ++i) {
-        const TrackInfo& track = *mkv_GetTrackInfo(file, i);
-        switch (track.Type) {
-            case kMatroskaTrack_Audio:
-                ExtractTrackInfo_Audio(info, track);
-                hasAudio = true;
-                break;
-            case kMatroskaTrack_Subtitle:
-                ExtractTrackInfo_Subtitle(info, track);
-                break;
-            case kMatroskaTrack_Video:
-                ExtractTrackInfo_Video(info, track);
-                hasVideo = true;
-                break;
-            default:
-                QV_LOG_WARNING("MKVParser: Matroska track %u unmanaged type: %u\n", i,
-                               static_cast<uint32>(track.Type));
-                break;
-        }
-    }
-    const char* mime = hasVideo   ? kqvMimeType_Video_MKV
-                       : hasAudio ? kqvMimeType_Audio_MKA
-                                  : kqvMimeType_Subtitle_MKS;
-    info->Set(kqvInfo_MimeType, mime, true);
-
-    Tag* tags = nullptr;
-    uint32 tagCount = 0;
-    mkv_GetTags(file, &tags, &tagCount);
-    QV_LOG_DEBUG("MKVParser: Tag count = %u\n", tagCount);
-    for (uint32 i = 0; i < tagCount; ++i) ExtractTagInfo(info, tags[i]);
-
-    Attachment* attachments = nullptr;
-    uint32 attachmentCount = 0;
-    mkv_GetAttachments(file, &attachments, &attachmentCount);
-    QV_LOG_DEBUG("MKVParser: Attachment count = %u\n", attachmentCount);
-    if (attachmentCount > 0) ExtractCoverArt(info, aStream, attachments, attachmentCount);
-
+    info->Set(kqvInfo_MimeType, ExtractTracks(info, file), true);
+    ExtractTags(info, file);
+    ExtractAttachments(info, aStream, file);
     mkv_Close(file);
     aStream.CompleteMediaInfo(info);
     AdjustDLNAInfo(info);
@@ -399,6 +409,12 @@ bool MKVParser::AdjustDLNAInfo(qvMediaInfo* aInfo) {
         }
     }
     return true;
+}
+
+// The reader refuses a file that does not open with the EBML header's ID.
+qvProbeScore MKVParser::Probe(qvByteCursor aHead, qvuint64) {
+    uint32 id = 0;
+    return aHead.BE32(id) && id == kEbmlHeaderId ? kqvProbe_Yes : kqvProbe_No;
 }
 
 qvCString MKVParser::GetDLNAInfo() {

@@ -3,6 +3,7 @@
 // AVC_MKV DLNA profiles, read through the Matroska reader.
 #pragma once
 
+#include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
 
 struct TrackInfo;
@@ -38,4 +39,6 @@ class MKVParser : public qvMediaParser {
     qvMediaInfo* Parse(qvMediaParserStream& aStream) override;
     bool AdjustDLNAInfo(qvMediaInfo* aInfo) override;
     qvCString GetDLNAInfo() override;
+
+    static qvProbeScore Probe(qvByteCursor aHead, qvuint64 aMediaSize);
 };

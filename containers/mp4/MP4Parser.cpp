@@ -7,6 +7,7 @@
 #include "containers/isobmff/qvIsoFile.h"
 #include "containers/isobmff/qvIsoFragments.h"
 #include "frame/qvInfoKeys.h"
+#include "frame/qvNumeric.h"
 #include "platform/log/qvLog.h"
 
 std::atomic<int> MP4Parser::mInitializeBento4(0);
@@ -18,6 +19,14 @@ constexpr const char* kProfile_3GPP = "3gpp";
 constexpr const char* kProfile_DECE = "vnd.dece.mp4";
 
 constexpr uint8 kObjectType_Mpeg4Audio = 0x40;
+// The highest core rate of a mono AudioSpecificConfig taken for HE-AAC v2.
+constexpr uint32 kMaxImplicitPsCoreRate = 24000;
+
+// The fragment walk's budget: top-level boxes in all (a day of one-second
+// fragments is 172,800 boxes), and boxes in a row without a fragment of the
+// track, each at most one block read.
+constexpr uint32 kMaxFragmentWalkSteps = 1u << 20;
+constexpr uint32 kMaxBoxesBetweenFragments = 16;
 
 struct qvBrandProfile {
     uint32 mBrand;
@@ -117,6 +126,17 @@ qvCString DeceSuffix(const qvIsoMovie& aMovie) {
     return suffix;
 }
 
+// The channels of an MPEG-4 audio configuration, 0 when it names none. ISO
+// files carry a fixed 2 in the sample entry whatever the stream holds
+// (ISO/IEC 14496-14): the configuration is what the decoder follows.
+uint32 Mpeg4AudioChannelCount(const qvIsoSampleDescription& aDesc) {
+    qvIsoAudioDecoderConfig config;
+    if (aDesc.mObjectTypeId != kObjectType_Mpeg4Audio || !aDesc.mDecoderInfoSize ||
+        !config.Parse(aDesc.mDecoderInfo, aDesc.mDecoderInfoSize))
+        return 0;
+    return AAC_ChannelCount[config.mChannelConfiguration & 15];
+}
+
 // Bit rates of an MPEG-4 elementary stream descriptor; for MPEG-4 audio the
 // codec from the audio object type and the SBR / PS signalling.
 void ExtractMpegInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack,
@@ -142,7 +162,10 @@ void ExtractMpegInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack,
         }
         if (config.mExtension.mfPsPresent) anInfo->Set(codecKey, "HE_AAC_V2");
     }
+    // Implicitly signalled HE-AAC v2 shows its mono core at half the output
+    // rate, so at 24 kHz or below; mono at a higher rate is plain mono.
     if (config.mChannelConfiguration == qvIsoAudioDecoderConfig::CHANNEL_CONFIG_MONO &&
+        config.mSamplingFrequency <= kMaxImplicitPsCoreRate &&
         std::strcmp(aMediaType, kProfile_3GPP) != 0)
         anInfo->Set(codecKey, "HE_AAC_V2");
 }
@@ -202,12 +225,20 @@ const char* MP4Parser::MP4AToAudioCodec(uint8 anObjectType) {
     return "UNKNOWN";
 }
 
+// The walk refuses a file whose first box header is no box header; "ftyp"
+// first is the signature (ISO/IEC 14496-12 4.3 asks for it as early as
+// possible), anything else needs the walk.
+qvProbeScore MP4Parser::Probe(qvByteCursor aHead, qvuint64) {
+    // The head holds the bytes the walk decodes its first header from.
+    qvIsoBoxHeader header;
+    if (!qvIsoDecodeBoxHeader(aHead, header) || !qvIsoIsPlausibleType(header.mType))
+        return kqvProbe_No;
+    return header.mType == qvIsoFourCC("ftyp") ? kqvProbe_Yes : kqvProbe_Maybe;
+}
+
 qvMediaInfo* MP4Parser::Parse(qvMediaParserStream& aStream) {
     QV_LOG_DEBUG("MP4Parser: starting...\n");
-    qvAP4MediaStream* adapter = new (std::nothrow) qvAP4MediaStream(aStream);
-    if (!adapter) return nullptr;
-    qvIsoFile file(*adapter);
-    adapter->Release();
+    qvIsoFile file{qvStreamWindow(aStream)};
     file.Open(true);
     const qvIsoMovie* movie = file.GetMovie();
     const qvIsoFileType* fileType = file.GetFileType();
@@ -226,8 +257,7 @@ qvMediaInfo* MP4Parser::Parse(qvMediaParserStream& aStream) {
         if (movie->HasMehd() && movie->GetTimeScale() != 0)
             seconds = movie->GetMehdDuration() / movie->GetTimeScale();
         if (seconds == 0) seconds = ExtractFragmentedDuration(file);
-        info->Set(kqvInfo_Duration,
-                  static_cast<uint32>(seconds > 0xFFFFFFFFu ? 0xFFFFFFFFu : seconds));
+        info->Set(kqvInfo_Duration, qvClampU32(seconds));
     }
 
     uint32 audioTracks = 0;
@@ -316,8 +346,9 @@ void MP4Parser::ExtractSampleInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack,
 
     if (aAudioTrack) {
         if (desc.mfAudio) {
+            uint32 channels = Mpeg4AudioChannelCount(desc);
             anInfo->Set(qvInfoAudioID(aAudioTrack, kqvInfo_AudioChannelCount),
-                        static_cast<uint32>(desc.mChannelCount));
+                        channels ? channels : static_cast<uint32>(desc.mChannelCount));
             anInfo->Set(qvInfoAudioID(aAudioTrack, kqvInfo_AudioSamplingRate), desc.mSampleRate);
             anInfo->Set(qvInfoAudioID(aAudioTrack, kqvInfo_AudioBitsPerSample),
                         static_cast<uint32>(desc.mSampleSize));
@@ -431,17 +462,23 @@ uint32 MP4Parser::ExtractFragmentedDuration(qvIsoFile& aFile) {
     const std::vector<qvIsoTopLevelBox>& seen = aFile.GetChildren();
     qvuint64 offset = seen.empty() ? 0 : seen.back().mOffset + seen.back().mSize;
     qvIsoTopLevelBox box;
-    while (aFile.ReadTopLevelHeader(offset, box)) {
+    // Every fragment is read, but a run of boxes that holds none of the
+    // track's ends the walk: between fragments stand an mdat and a few small
+    // boxes (styp, sidx, emsg, prft, free).
+    uint32 sinceFragment = 0;
+    for (uint32 step = 0; step < kMaxFragmentWalkSteps && aFile.ReadTopLevelHeader(offset, box);
+         ++step) {
+        if (++sinceFragment > kMaxBoxesBetweenFragments) break;
         offset = box.mOffset + box.mSize;
         if (box.mType != qvIsoFourCC("moof")) continue;
         qvIsoBoxBytes moof;
-        if (!moof.Read(aFile.GetStream(), box)) break;
+        if (!aFile.ReadPayload(box, moof)) break;
         bool found = false;
         qvuint64 added = qvIsoFragmentDuration(moof.Cursor(), track->GetId(), trexDefault, found);
-        total = added > kqvuint64_Max - total ? kqvuint64_Max : total + added;
+        total = qvSatAdd64(total, added);
+        if (found) sinceFragment = 0;
     }
     uint32 scale = track->GetMediaTimeScale();
     if (scale == 0) return 0;
-    qvuint64 seconds = total / scale;
-    return seconds > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32>(seconds);
+    return qvClampU32(total / scale);
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
 
 class qvIsoFile;
@@ -28,6 +29,8 @@ class MP4Parser : public qvMediaParser {
     qvMediaInfo* Parse(qvMediaParserStream& aStream) override;
     bool AdjustDLNAInfo(qvMediaInfo* aInfo) override;
     qvCString GetDLNAInfo() override;
+
+    static qvProbeScore Probe(qvByteCursor aHead, qvuint64 aMediaSize);
 
     virtual const char* AdjustDLNAInfoAudio(qvMediaInfo* aInfo);
     virtual const char* AdjustDLNAInfoVideoMP4(qvMediaInfo* aInfo);

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "platform/streams/qvStream.h"
+#include "platform/util/qvExport.h"
 #include "platform/util/qvPathName.h"
 
-struct PlaylistParserEntry {
+struct QV_EXPORT PlaylistParserEntry {
     qvCString mTitle;
     qvCString mURI;
     uint32 mDuration = 0;  // seconds
@@ -32,7 +33,7 @@ typedef bool (*PlaylistParserCallback)(PlaylistParserEntry* aEntry, void* aUserD
 // URLs with a scheme and absolute paths stay, other lines are taken relative
 // to the playlist's directory or URL ('\\' accepted as a separator). The
 // location is taken apart once, for every line of the playlist.
-class qvPlaylistResolver {
+class QV_EXPORT qvPlaylistResolver {
   public:
     void SetBase(const qvCString& aLocation);
     const qvCString& GetBase() const { return mBase; }
@@ -46,7 +47,7 @@ class qvPlaylistResolver {
     std::string mDirectory;    // up to and including the last separator
 };
 
-class PlaylistParser {
+class QV_EXPORT PlaylistParser {
   public:
     explicit PlaylistParser(qvStream* aStream);
     // aMimeType: the type the caller found the playlist under.
@@ -89,7 +90,7 @@ class PlaylistParser {
 
 typedef PlaylistParser* (*PlaylistParserCreateFunc)(qvStream* aStream);
 
-class PlaylistParserFactory {
+class QV_EXPORT PlaylistParserFactory {
   public:
     // Extensions without the dot; both are compared case-insensitively.
     bool Register(PlaylistParserCreateFunc aCreate, const char* aMimeType, const char* aExtension);
@@ -108,4 +109,5 @@ class PlaylistParserFactory {
     std::vector<Entry> mEntries;
 };
 
-qvCString qvPlaylist_ResolveEntry(const qvCString& aPlaylistLocation, const qvCString& aLine);
+QV_EXPORT qvCString qvPlaylist_ResolveEntry(const qvCString& aPlaylistLocation,
+                                            const qvCString& aLine);

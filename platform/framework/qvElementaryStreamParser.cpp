@@ -133,6 +133,24 @@ qvUndeterminedEltStreamParser::qvUndeterminedEltStreamParser(qvElementaryStreamI
                                                              qvMediaInfo* aMediaInfo)
     : qvElementaryStreamParser("Null", 8192, aInfo, aMediaInfo) {}
 
+qvUndeterminedEltStreamParser::~qvUndeterminedEltStreamParser() {
+    for (uint32 i = 0; i < mCandidateCount; ++i) {
+        delete mCandidates[i]->Close();
+        delete mCandidates[i];
+    }
+}
+
+bool qvUndeterminedEltStreamParser::AddParser(qvElementaryStreamParser* aParser) {
+    if (!aParser) return false;
+    if (mCandidateCount == kMaxCandidates) {
+        delete aParser->Close();
+        delete aParser;
+        return false;
+    }
+    mCandidates[mCandidateCount++] = aParser;
+    return true;
+}
+
 int qvUndeterminedEltStreamParser::StartParsing(bool afFromError) {
     (void)afFromError;
     return kStatus_Finished;
@@ -142,4 +160,53 @@ int qvUndeterminedEltStreamParser::ContinueParsing(const uint8* aData, uint32 aS
     (void)aData;
     (void)aSize;
     return kStatus_Finished;
+}
+
+// A candidate that finished with a codec wins; the stream stays undecided
+// while any candidate is still parsing.
+int qvUndeterminedEltStreamParser::Decide() {
+    bool parsing = false;
+    for (uint32 i = 0; i < mCandidateCount && !mWinner; ++i) {
+        qvElementaryStreamParser* candidate = mCandidates[i];
+        int status = candidate->GetParserStatus();
+        if (status == kStatus_Parsing) {
+            parsing = true;
+        } else if (status == kStatus_Finished && candidate->GetMediaInfo() &&
+                   candidate->GetMediaInfo()->Has("ca")) {
+            mWinner = candidate;
+        }
+    }
+    int status = mWinner || !parsing ? kStatus_Finished : kStatus_Parsing;
+    SetParserStatus(status);
+    return status;
+}
+
+int qvUndeterminedEltStreamParser::Open() {
+    if (mCandidateCount == 0) return qvElementaryStreamParser::Open();
+    for (uint32 i = 0; i < mCandidateCount; ++i) mCandidates[i]->Open();
+    SetParserStatus(kStatus_Parsing);
+    return Decide();
+}
+
+int qvUndeterminedEltStreamParser::AddPacket(const void* aData, uint32 aSize, bool afLostPacket) {
+    if (mCandidateCount == 0) return qvElementaryStreamParser::AddPacket(aData, aSize, afLostPacket);
+    if (GetParserStatus() != kStatus_Parsing) return GetParserStatus();
+    for (uint32 i = 0; i < mCandidateCount; ++i) {
+        if (mCandidates[i]->GetParserStatus() == kStatus_Parsing)
+            mCandidates[i]->AddPacket(aData, aSize, afLostPacket);
+    }
+    return Decide();
+}
+
+qvMediaInfo* qvUndeterminedEltStreamParser::Close() {
+    qvMediaInfo* own = qvElementaryStreamParser::Close();
+    if (!mWinner) return own;
+    qvMediaInfo* found = mWinner->Close();
+    if (!found) return own;
+    if (!own) return found;
+    // What the stream's own bytes say replaces what the descriptors said
+    // (kept in our record).
+    own->MergeAll(found);
+    delete found;
+    return own;
 }

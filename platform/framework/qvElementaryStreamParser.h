@@ -4,9 +4,10 @@
 #pragma once
 
 #include "platform/framework/qvMediaInfo.h"
+#include "platform/util/qvExport.h"
 
 // Identifies one elementary stream for its parser.
-class qvElementaryStreamInfo {
+class QV_EXPORT qvElementaryStreamInfo {
   public:
     qvElementaryStreamInfo(const char* aName, uint32 aID) : mName(aName), mID(aID) {}
     virtual ~qvElementaryStreamInfo() = default;
@@ -17,7 +18,7 @@ class qvElementaryStreamInfo {
     uint32 mID;
 };
 
-class qvElementaryStreamParser {
+class QV_EXPORT qvElementaryStreamParser {
   public:
     enum { kStatus_Finished = 0, kStatus_Parsing = 1, kStatus_Failed = 2 };
 
@@ -50,6 +51,10 @@ class qvElementaryStreamParser {
     void RequestSkip(uint32 aCount) { RequestReadOrSkip(aCount, true, false); }
     void RequestAppend(uint32 aCount) { RequestReadOrSkip(aCount, false, true); }
 
+  protected:
+    // For parsers that handle their packets themselves (AddPacket overridden).
+    void SetParserStatus(int aStatus) { mStatus = aStatus; }
+
   private:
     enum RequestKind { kRequest_None, kRequest_Read, kRequest_Skip };
     int Deliver();
@@ -70,11 +75,33 @@ class qvElementaryStreamParser {
     bool mfOpened = false;
 };
 
-// The parser of a stream whose kind is not known yet: it takes nothing and
-// finishes at once.
-class qvUndeterminedEltStreamParser : public qvElementaryStreamParser {
+// The parser of a stream whose kind is not known yet. Without candidates it
+// takes nothing and finishes at once. Given candidate parsers (AddParser), it
+// hands every packet to each candidate still parsing; the first to finish
+// with a codec in its record is the stream's parser, and its record joins
+// this parser's own (which may already hold what descriptors told, such as
+// the language). When every candidate has given up, it finishes with nothing
+// learnt.
+class QV_EXPORT qvUndeterminedEltStreamParser : public qvElementaryStreamParser {
   public:
+    static constexpr uint32 kMaxCandidates = 4;
+
     qvUndeterminedEltStreamParser(qvElementaryStreamInfo* aInfo, qvMediaInfo* aMediaInfo);
+    ~qvUndeterminedEltStreamParser() override;
+
+    // Takes ownership; false (aParser deleted) past kMaxCandidates.
+    bool AddParser(qvElementaryStreamParser* aParser);
+
+    int Open() override;
+    qvMediaInfo* Close() override;
+    int AddPacket(const void* aData, uint32 aSize, bool afLostPacket) override;
     int StartParsing(bool afFromError) override;
     int ContinueParsing(const uint8* aData, uint32 aSize) override;
+
+  private:
+    int Decide();
+
+    qvElementaryStreamParser* mCandidates[kMaxCandidates] = {};
+    uint32 mCandidateCount = 0;
+    qvElementaryStreamParser* mWinner = nullptr;
 };

@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "platform/util/qvCString.h"
+#include "platform/util/qvExport.h"
 
-class qvMediaInfo {
+class QV_EXPORT qvMediaInfo {
   public:
     enum ValueType { kType_Int, kType_UInt32, kType_Float, kType_UInt64, kType_String };
 

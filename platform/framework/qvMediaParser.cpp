@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "frame/qvInfoKeys.h"
+#include "platform/framework/qvFrameworkNames.h"
 #include "platform/util/qvDataBuffer.h"
 
 qvMediaParser::qvMediaParser(const char* aType, qvPropertyList* aProperties, bool afMayHavePicture)

@@ -4,15 +4,16 @@
 #include "platform/framework/qvMediaInfo.h"
 #include "platform/framework/qvMediaParserStream.h"
 #include "platform/framework/qvPropertyList.h"
+#include "platform/util/qvExport.h"
 
 class qvMediaParserManager;
 
-class qvBaseParser {
+class QV_EXPORT qvBaseParser {
   public:
     virtual ~qvBaseParser() = default;
 };
 
-class qvMediaParser : public qvBaseParser {
+class QV_EXPORT qvMediaParser : public qvBaseParser {
   public:
     qvMediaParser(const char* aType, qvPropertyList* aProperties, bool afMayHavePicture);
     ~qvMediaParser() override = default;

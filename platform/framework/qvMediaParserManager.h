@@ -2,7 +2,9 @@
 // settings, of which the parsers read one.
 #pragma once
 
-class qvMimeTypesDotIniParser {
+#include "platform/util/qvExport.h"
+
+class QV_EXPORT qvMimeTypesDotIniParser {
   public:
     bool IsParseFullFileIfVBR() const { return mfParseFullFileIfVBR; }
     void SetParseFullFileIfVBR(bool afValue) { mfParseFullFileIfVBR = afValue; }
@@ -11,7 +13,7 @@ class qvMimeTypesDotIniParser {
     bool mfParseFullFileIfVBR = false;
 };
 
-class qvMediaParserManager {
+class QV_EXPORT qvMediaParserManager {
   public:
     // NULL when no MIME-types settings were loaded.
     qvMimeTypesDotIniParser* GetMimeTypesDotIniParser() {

@@ -1,6 +1,6 @@
 #include "platform/framework/qvMediaParserStream.h"
 
-#include "frame/qvInfoKeys.h"
+#include "platform/framework/qvFrameworkNames.h"
 #include "platform/framework/qvMediaInfo.h"
 
 bool qvMediaParserStream::CountedRead(qvuint64 aOffset, uint32 aCount, void* aBuffer,

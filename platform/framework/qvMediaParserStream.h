@@ -4,10 +4,11 @@
 #pragma once
 
 #include "platform/util/qvCString.h"
+#include "platform/util/qvExport.h"
 
 class qvMediaInfo;
 
-class qvMediaParserStream {
+class QV_EXPORT qvMediaParserStream {
   public:
     enum { SeekFromStart = 0, SeekFromCurrent = 1 };
 
@@ -35,6 +36,8 @@ class qvMediaParserStream {
     qvuint64 GetReadCount() const { return mReadCount; }
     qvuint64 GetSeekCount() const { return mSeekCount; }
     void ResetCounters() { mBytesRead = mReadCount = mSeekCount = 0; }
+    // Seeks made on a stream layered over this one.
+    void CountSeeks(qvuint64 aCount) { mSeekCount += aCount; }
 
   protected:
     // Reads up to aCount bytes at aOffset into aBuffer; *aRead gets the count.

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "platform/util/qvCString.h"
+#include "platform/util/qvExport.h"
 
-class qvPropertyList {
+class QV_EXPORT qvPropertyList {
   public:
     void SetUInt32(const char* aName, uint32 aValue);
     void SetString(const char* aName, const char* aValue);
@@ -20,4 +21,4 @@ class qvPropertyList {
 };
 
 // 0 when the list is NULL or the property is absent or not a number.
-uint32 qvPropertyList_Get_uint32(const qvPropertyList* aList, const char* aName);
+QV_EXPORT uint32 qvPropertyList_Get_uint32(const qvPropertyList* aList, const char* aName);

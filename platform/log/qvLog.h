@@ -4,6 +4,7 @@
 // keeps the library silent. Assertions log the failed condition and go on.
 #pragma once
 
+#include "platform/util/qvExport.h"
 #include "platform/util/qvTypes.h"
 
 enum {
@@ -19,14 +20,14 @@ constexpr int kqvLogModule_Parsers = 10;
 typedef void (*qvLogSink)(int aLevel, int aModule, const char* aFile, int aLine, const char* aText,
                           void* aContext);
 
-void qvLog_SetLevel(int aLevel);
-int qvLog_GetLevel();
-bool qvLog_IsEnabled(int aLevel);
+QV_EXPORT void qvLog_SetLevel(int aLevel);
+QV_EXPORT int qvLog_GetLevel();
+QV_EXPORT bool qvLog_IsEnabled(int aLevel);
 // NULL restores the default sink, which writes to stderr.
-void qvLog_SetSink(qvLogSink aSink, void* aContext);
-void qvLog_Printf(int aLevel, int aModule, const char* aFile, int aLine, const char* aFormat, ...)
-    __attribute__((format(printf, 5, 6)));
-void qvLog_Assert(const char* aCondition, const char* aFile, int aLine);
+QV_EXPORT void qvLog_SetSink(qvLogSink aSink, void* aContext);
+QV_EXPORT void qvLog_Printf(int aLevel, int aModule, const char* aFile, int aLine,
+                            const char* aFormat, ...) __attribute__((format(printf, 5, 6)));
+QV_EXPORT void qvLog_Assert(const char* aCondition, const char* aFile, int aLine);
 
 #define QV_LOG(level, ...)                                                                \
     do {                                                                                  \

@@ -2,8 +2,9 @@
 #pragma once
 
 #include "platform/framework/qvMediaParserStream.h"
+#include "platform/util/qvExport.h"
 
-class qvFileMediaStream : public qvMediaParserStream {
+class QV_EXPORT qvFileMediaStream : public qvMediaParserStream {
   public:
     qvFileMediaStream() = default;
     ~qvFileMediaStream() override;

@@ -2,8 +2,9 @@
 #pragma once
 
 #include "platform/streams/qvStream.h"
+#include "platform/util/qvExport.h"
 
-class qvFileStream : public qvStream {
+class QV_EXPORT qvFileStream : public qvStream {
   public:
     qvFileStream() = default;
     ~qvFileStream() override;

@@ -2,8 +2,9 @@
 #pragma once
 
 #include "platform/framework/qvMediaParserStream.h"
+#include "platform/util/qvExport.h"
 
-class qvMemoryMediaStream : public qvMediaParserStream {
+class QV_EXPORT qvMemoryMediaStream : public qvMediaParserStream {
   public:
     // afReportSize false makes GetMediaSize() answer 0, as a stream of unknown size does.
     qvMemoryMediaStream(const void* aData, size_t aSize, bool afReportSize = true,

@@ -2,8 +2,9 @@
 #pragma once
 
 #include "platform/streams/qvStream.h"
+#include "platform/util/qvExport.h"
 
-class qvMemoryStream : public qvStream {
+class QV_EXPORT qvMemoryStream : public qvStream {
   public:
     // aMaxChunk, when not 0, caps the bytes one read gives, as a network
     // stream delivering its data piece by piece does.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/util/qvCString.h"
+#include "platform/util/qvExport.h"
 
 enum qvStreamingStatus {
     qvStreamingStatus_NoError = 0,
@@ -20,7 +21,7 @@ enum qvStreamingStatus {
     qvStreamingStatus_OutOfRange = 11,
 };
 
-class qvStream {
+class QV_EXPORT qvStream {
   public:
     virtual ~qvStream() = default;
 

@@ -3,9 +3,10 @@
 // is ever touched.
 #pragma once
 
+#include "platform/util/qvExport.h"
 #include "platform/util/qvTypes.h"
 
-class qvBitString {
+class QV_EXPORT qvBitString {
   public:
     qvBitString(const uint8* aData, uint32 aSize);
 

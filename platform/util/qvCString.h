@@ -3,9 +3,10 @@
 
 #include <string>
 
+#include "platform/util/qvExport.h"
 #include "platform/util/qvTypes.h"
 
-class qvCString {
+class QV_EXPORT qvCString {
   public:
     static constexpr int kNotFound = -1;
 

@@ -2,9 +2,10 @@
 // allocation can fail on the device.
 #pragma once
 
+#include "platform/util/qvExport.h"
 #include "platform/util/qvTypes.h"
 
-class qvDataBuffer {
+class QV_EXPORT qvDataBuffer {
   public:
     explicit qvDataBuffer(uint32 aSize);
     ~qvDataBuffer();

@@ -2,9 +2,10 @@
 // "2009-05-14", "2009") or RFC 1123 ("Thu, 14 May 2009 10:20:30 GMT") text.
 #pragma once
 
+#include "platform/util/qvExport.h"
 #include "platform/util/qvTypes.h"
 
-class qvDateTime {
+class QV_EXPORT qvDateTime {
   public:
     bool ParseISO(const char* aText);
     bool ParseRFC1123(const char* aText);

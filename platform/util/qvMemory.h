@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
-void* qvMalloc(size_t aSize);
-void* qvRealloc(void* aPtr, size_t aSize);
-void qvFree(void* aPtr);
+#include "platform/util/qvExport.h"
+
+QV_EXPORT void* qvMalloc(size_t aSize);
+QV_EXPORT void* qvRealloc(void* aPtr, size_t aSize);
+QV_EXPORT void qvFree(void* aPtr);

@@ -3,8 +3,9 @@
 #pragma once
 
 #include "platform/util/qvCString.h"
+#include "platform/util/qvExport.h"
 
-class qvPathName {
+class QV_EXPORT qvPathName {
   public:
     qvPathName() = default;
     explicit qvPathName(const char* aPath);

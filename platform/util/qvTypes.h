@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/util/qvExport.h"
+
 typedef uint8_t uint8;
 typedef uint16_t uint16;
 typedef uint32_t uint32;
@@ -17,4 +19,4 @@ typedef int64_t qvint64;
 constexpr qvuint64 kqvuint64_Max = UINT64_MAX;
 
 // Parses decimal text into a 64-bit value; gives aDefault when the text is not a number.
-qvuint64 qvuint64_FromString(const char* aText, qvuint64 aDefault);
+QV_EXPORT qvuint64 qvuint64_FromString(const char* aText, qvuint64 aDefault);

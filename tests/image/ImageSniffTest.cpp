@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "frame/qvBlockCache.h"
 #include "registry/qvParserRegistry.h"
 #include "tests/support/ParseHelpers.h"
 #include "tools/qvprobe/Probe.h"
@@ -89,8 +90,9 @@ TEST(ImageSniff, ProberShowsTheThumbnailLikeACover) {
         << outcome.mJson;
     EXPECT_NE(outcome.mText.find("image/jpeg at offset 322, 702 bytes"), std::string::npos)
         << outcome.mText;
-    // The segment headers and the EXIF directories, not the thumbnail or the scan.
-    EXPECT_LT(outcome.mBytesRead, 400u);
+    // The file fits in the registry's head block: one read call for every
+    // probe and the parse.
+    EXPECT_EQ(outcome.mReads, 1u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
 #include "image/JPEGParser.h"
 #include "image/qvIFD.h"
@@ -77,7 +78,9 @@ TEST(JPEGParser, ProgressiveFileReadsOnlyItsHeaders) {
     EXPECT_EQ(info->GetUInt32(kqvInfo_Height, 0), 600u);
     EXPECT_EQ(info->GetCString(kqvInfo_DLNA), "DLNA.ORG_PN=JPEG_MED");
     EXPECT_FALSE(info->HasPicture());
-    EXPECT_LT(stream.GetBytesRead(), 256u);
+    // The headers lie in the first block; nothing of the scan beyond it is read.
+    EXPECT_EQ(stream.GetReadCount(), 1u);
+    EXPECT_LE(stream.GetBytesRead(), qvBlockCache::kDefaultBlockSize);
 }
 
 TEST(JPEGParser, EveryPrefixOfTheRealFilesIsSafe) {
@@ -500,7 +503,8 @@ TEST(JPEGParser, LyingCountsReadLittle) {
     JPEGParser parser(nullptr);
     std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
     ASSERT_TRUE(info);
-    EXPECT_LT(stream.GetBytesRead(), 200u);
+    EXPECT_EQ(stream.GetReadCount(), 1u);
+    EXPECT_LE(stream.GetBytesRead(), qvBlockCache::kDefaultBlockSize);
 }
 
 }  // namespace

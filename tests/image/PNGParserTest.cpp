@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
 #include "image/PNGParser.h"
 #include "tests/support/ImageBuilders.h"
@@ -197,7 +198,7 @@ TEST(PNGParser, ChunkLengthOver2To31EndsTheWalk) {
             ASSERT_TRUE(info);
             EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), 3u);
             EXPECT_FALSE(info->Has(kqvInfo_Title));
-            EXPECT_LT(stream.GetBytesRead(), 64u);
+            EXPECT_EQ(stream.GetReadCount(), 1u);
         }
     }
 }
@@ -214,7 +215,9 @@ TEST(PNGParser, PixelDataIsNotRead) {
     std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->GetCString(kqvInfo_Creator), "late");
-    EXPECT_LT(stream.GetBytesRead(), 128u);
+    // The block at the start and the block after the pixel data.
+    EXPECT_EQ(stream.GetReadCount(), 2u);
+    EXPECT_LE(stream.GetBytesRead(), 2 * qvBlockCache::kDefaultBlockSize);
 }
 
 TEST(PNGParser, SignatureAndProfileRule) {
@@ -243,3 +246,15 @@ TEST(PNGParser, SignatureAndProfileRule) {
 }
 
 }  // namespace
+
+// Nothing after IEND belongs to the picture: the walk ends there.
+TEST(PNGParser, WalkEndsAtIEND) {
+    std::vector<uint8_t> bytes =
+        PngBuilder().Header(3, 4, 8, 2).Text("Author", "before").End().Text("Title", "after").Get();
+    qvMemoryMediaStream stream(bytes.data(), bytes.size());
+    PNGParser parser(nullptr);
+    std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetCString(kqvInfo_Creator), "before");
+    EXPECT_FALSE(info->Has(kqvInfo_Title));
+}

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
 #include "image/TIFFParser.h"
 #include "image/qvIFD.h"
@@ -35,7 +36,9 @@ TEST(TIFFParser, RealFilesInBothByteOrders) {
         EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "image/tif");
         EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.imageItem");
         EXPECT_FALSE(info->Has(kqvInfo_DLNA));
-        EXPECT_LT(stream.GetBytesRead(), 512u);
+        // The header, then one block from the first directory on.
+        EXPECT_EQ(stream.GetReadCount(), 2u);
+        EXPECT_LE(stream.GetBytesRead(), 8u + qvBlockCache::kDefaultBlockSize);
         for (size_t size = 0; size < bytes.size(); size += 7) {
             std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + size);
             EXPECT_EQ(ParseTIFF(prefix) != nullptr, size >= 8) << size;
@@ -166,8 +169,8 @@ TEST(TIFFParser, SelfLinkedDirectoryIsReadOnce) {
     std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), 7u);
-    // Header, entry count, entries, next link.
-    EXPECT_EQ(stream.GetReadCount(), 4u);
+    // The header, then the directory's block (count, entries, next link).
+    EXPECT_EQ(stream.GetReadCount(), 2u);
 }
 
 TEST(TIFFParser, DamagedDirectories) {

@@ -76,16 +76,25 @@ class Id3Builder {
     bool mfTagSizeSet = false;
 };
 
-// The 128-byte ID3v1 block; each text field is cut or zero-padded to 30 bytes.
+// The 128-byte ID3v1 block; each text field is cut or zero-padded to 30 bytes
+// (the year to 4). With aTrack 1 to 255 it is an ID3v1.1 block: the comment's
+// byte 28 is 0 and byte 29 the track number.
 inline std::vector<uint8_t> Id3v1Block(const std::string& aTitle, const std::string& anArtist,
-                                       const std::string& anAlbum, uint8_t aGenre) {
-    auto field = [](const std::string& aText) {
+                                       const std::string& anAlbum, uint8_t aGenre,
+                                       const std::string& aYear = "1999", int aTrack = 0,
+                                       const std::string& aComment = "") {
+    auto field = [](const std::string& aText, size_t aSize) {
         std::vector<uint8_t> bytes(aText.begin(), aText.end());
-        bytes.resize(30, 0);
+        bytes.resize(aSize, 0);
         return bytes;
     };
+    std::vector<uint8_t> comment = field(aComment, 30);
+    if (aTrack > 0) {
+        comment[28] = 0;
+        comment[29] = static_cast<uint8_t>(aTrack);
+    }
     ByteWriter block;
-    block.Text("TAG").Bytes(field(aTitle)).Bytes(field(anArtist)).Bytes(field(anAlbum));
-    block.Text("1999").Fill(30, 0).U8(aGenre);
+    block.Text("TAG").Bytes(field(aTitle, 30)).Bytes(field(anArtist, 30)).Bytes(field(anAlbum, 30));
+    block.Bytes(field(aYear, 4)).Bytes(comment).U8(aGenre);
     return block.Get();
 }

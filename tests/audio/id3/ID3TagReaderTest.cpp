@@ -475,4 +475,41 @@ TEST(ID3TagReader, Version1Block) {
     EXPECT_TRUE(log.Contains("MP3: size = 127 (unknown or too small)\n"));
 }
 
+// The year as a bare year in the record's date form; an ID3v1.1 block (byte
+// 125 zero) carries the track number in byte 126.
+TEST(ID3TagReader, Version1YearAndTrack) {
+    struct Case {
+        const char* mName;
+        std::string mYear;
+        int mTrack;
+        std::string mComment;
+        const char* mDate;
+        bool mfHasTrack;
+        uint16_t mTrackNumber;
+    };
+    const std::string longComment(30, 'c');
+    const Case cases[] = {
+        {"year, no track", "1999", 0, "", "1999;;;", false, 0},
+        {"year and track", "2003", 7, "Nice", "2003;;;", true, 7},
+        {"track 255", "2003", 255, "", "2003;;;", true, 255},
+        {"blank year", "    ", 3, "", "", true, 3},
+        {"empty year", "", 0, "", "", false, 0},
+        {"year padded with blanks", "84  ", 0, "", "84;;;", false, 0},
+        {"not a number", "19x9", 0, "", "", false, 0},
+        // A comment of 30 bytes leaves no room for a track number.
+        {"ID3v1.0 comment", "1999", 0, longComment, "1999;;;", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::vector<uint8_t> file(500, 0);
+        std::vector<uint8_t> block = Id3v1Block("T", "A", "B", 8, c.mYear, c.mTrack, c.mComment);
+        file.insert(file.end(), block.begin(), block.end());
+        TagResult r = ReadTag(file, true, 0);
+        ASSERT_TRUE(r.mfV1);
+        EXPECT_EQ(r.mTags.mDate, c.mDate);
+        EXPECT_EQ(r.mTags.mfHasTrackNumber, c.mfHasTrack);
+        EXPECT_EQ(r.mTags.mTrackNumber, c.mTrackNumber);
+    }
+}
+
 }  // namespace

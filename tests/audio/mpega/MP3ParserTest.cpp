@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -7,9 +8,9 @@
 
 #include "audio/mpega/MP3Parser.h"
 #include "frame/qvInfoKeys.h"
-#include "registry/qvParserRegistry.h"
 #include "platform/framework/qvMediaParserManager.h"
 #include "platform/streams/qvMemoryMediaStream.h"
+#include "registry/qvParserRegistry.h"
 #include "tests/support/Id3Builder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MpegAudioFrames.h"
@@ -217,13 +218,124 @@ TEST(MP3Parser, EndsOfData) {
 }
 
 TEST(MP3Parser, FrameInTheLastBytesOfTheFile) {
-    // The sync lies where only a window cut at the end of the file holds it.
+    // The syncs lie where only a window cut at the end of the file holds them.
     std::vector<uint8_t> file(2046 * 3, 0);
-    AppendMpegFrames(file, Rate(9, 128), 1);
+    AppendMpegFrames(file, Rate(9, 128), 3);
     auto info = Parse(file);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), 128000u);
     EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), 0u);
+}
+
+// A header pattern turns up by chance in any data: a file is taken only once
+// three frames follow one another (each header where the frame before it
+// ends, the last one ending the file or meeting its closing tag), or when
+// fewer frames make up the whole file after the tag.
+TEST(MP3Parser, FramesMustChain) {
+    std::vector<uint8_t> junk(700, 0x11);
+    std::vector<uint8_t> broken(1000, 0);
+    struct Case {
+        const char* mName;
+        std::vector<uint8_t> mHead;
+        int mFrames;
+        std::vector<uint8_t> mTail;
+        bool mfTaken;
+    };
+    const Case cases[] = {
+        {"one frame, the whole file", {}, 1, {}, true},
+        {"two frames, the whole file", {}, 2, {}, true},
+        {"two frames and an ID3v1 block", {}, 2, Id3v1Block("T", "A", "B", 1), true},
+        {"one frame after junk", junk, 1, {}, false},
+        {"two frames after junk", junk, 2, {}, false},
+        {"three frames after junk", junk, 3, {}, true},
+        {"one frame, then junk", {}, 1, junk, false},
+        {"two frames, then junk", {}, 2, junk, false},
+        {"three frames, then junk", {}, 3, junk, false},
+        {"four frames, then junk", {}, 4, junk, true},
+        {"a frame cut by the end of the file", {}, 2, {0xFF, 0xFB, 0x90, 0x00, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::vector<uint8_t> file = c.mHead;
+        AppendMpegFrames(file, Rate(9, 128), c.mFrames);
+        file.insert(file.end(), c.mTail.begin(), c.mTail.end());
+        LogCapture log;
+        auto info = Parse(file);
+        EXPECT_EQ(static_cast<bool>(info), c.mfTaken);
+        if (!c.mfTaken) {
+            EXPECT_TRUE(log.Contains("MP3: No Valid frame\n"));
+        }
+    }
+    // Single frames scattered through a file never chain, however many.
+    std::vector<uint8_t> scattered;
+    for (int i = 0; i < 40; ++i) {
+        AppendMpegFrames(scattered, Rate(9, 128), 1);
+        scattered.insert(scattered.end(), 50, 0x11);
+    }
+    EXPECT_FALSE(Parse(scattered));
+}
+
+// Seeded random buffers: a chance header must not make a file MP3.
+TEST(MP3Parser, RandomBytesAreNotMpegAudio) {
+    uint32_t seed = 2024;
+    for (int i = 0; i < 400; ++i) {
+        std::vector<uint8_t> bytes(100 + i * 131 % 20000);
+        for (uint8_t& byte : bytes) {
+            seed = seed * 1664525u + 1013904223u;
+            byte = static_cast<uint8_t>(seed >> 24);
+        }
+        EXPECT_FALSE(Parse(bytes)) << "buffer " << i;
+    }
+}
+
+// The Info frame that opens a constant-rate file describes the stream and
+// holds no audio; a writer gives it another bit rate than the audio when the
+// tag does not fit in a frame of the audio's rate. A Xing frame (a variable
+// rate) stays in the average.
+TEST(MP3Parser, OpeningTagFrameIsNotAudio) {
+    struct Case {
+        const char* mName;
+        MpegFrameSpec mTagFrame;
+        MpegFrameSpec mAudio;
+        size_t mTagAt;
+        const char* mTag;
+        uint32_t mBitRate;
+    };
+    MpegFrameSpec info25;  // MPEG-2.5 Layer III 24 kbit/s, 8000 Hz, mono
+    info25.mVersionId = 0;
+    info25.mBitRateIndex = 3;
+    info25.mBitRateKbps = 24;
+    info25.mSamplingIndex = 2;
+    info25.mSamplingRate = 8000;
+    info25.mChannelMode = 3;
+    MpegFrameSpec audio25 = info25;
+    audio25.mBitRateIndex = 1;
+    audio25.mBitRateKbps = 8;
+    const Case cases[] = {
+        {"Info in MPEG-2.5 mono", info25, audio25, 4 + 9, "Info", 8000},
+        {"Info in MPEG-1 stereo", Rate(5, 64), Rate(9, 128), 4 + 32, "Info", 128000},
+        {"Xing in MPEG-1 stereo", Rate(5, 64), Rate(9, 128), 4 + 32, "Xing", kVariable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::vector<uint8_t> file;
+        AppendMpegFrames(file, c.mTagFrame, 1);
+        std::memcpy(file.data() + c.mTagAt, c.mTag, 4);
+        AppendMpegFrames(file, c.mAudio, 43);
+        auto info = Parse(file);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), c.mBitRate);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mAudio.mSamplingRate);
+    }
+    // Elsewhere than in the first frame the same bytes are audio data.
+    std::vector<uint8_t> file;
+    AppendMpegFrames(file, audio25, 1);
+    AppendMpegFrames(file, info25, 1);
+    std::memcpy(file.data() + 72 + 13, "Info", 4);
+    AppendMpegFrames(file, audio25, 43);
+    auto info = Parse(file);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), kVariable);
 }
 
 TEST(MP3Parser, NotMpegAudio) {
@@ -273,6 +385,17 @@ TEST(MP3Parser, TagVersionSelection) {
         ASSERT_TRUE(info);
         EXPECT_EQ(info->mTitle, c.mTitle);
     }
+}
+
+TEST(MP3Parser, Version1YearAndTrackReachTheRecord) {
+    std::vector<uint8_t> file;
+    AppendMpegFrames(file, Rate(9, 128), 20);
+    std::vector<uint8_t> v1 = Id3v1Block("V1", "", "", 255, "1987", 12);
+    file.insert(file.end(), v1.begin(), v1.end());
+    auto info = Parse(file);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetCString(kqvInfo_MediaReleasedDateTime), "1987;;;");
+    EXPECT_EQ(info->GetTrackNumber(), 12u);
 }
 
 TEST(MP3Parser, LargeCoverIsNotScannedAsAudio) {
@@ -395,16 +518,15 @@ std::vector<uint8_t> AlternatingFrames(int aPairs) {
 constexpr qvuint64 kPair = 417 + 522;
 
 TEST(MP3Parser, WalkReadCalls) {
-    // Before the walk: the first bytes and the ID3v1 block. The 2048-byte
-    // search window holds the headers of frames 0-4 (417 × 4 + 4 bytes); one
-    // 8 KiB block read at frame 5 holds frames 5-15, and 16 frames decide a
-    // constant rate.
+    // Before the walk: the first bytes and the ID3v1 block. The search reads
+    // one 8 KiB block at the start, which holds the headers of frames 0-15
+    // (417 × 15 + 4 bytes), and 16 frames decide a constant rate.
     std::vector<uint8_t> cbr;
     AppendMpegFrames(cbr, Rate(9, 128), 2000);
     WalkIo io = ParseCounted(cbr, false);
     ASSERT_TRUE(io.mInfo);
     EXPECT_EQ(io.mInfo->GetUInt32(kqvInfo_AudioBitRate, 0), 128000u);
-    EXPECT_EQ(io.mReads, 2u + 1u + 1u);
+    EXPECT_EQ(io.mReads, 2u + 1u);
 
     // A variable rate, seen at the second frame, takes 256 frames or every
     // frame with the full-file setting; past the search window the headers
@@ -432,7 +554,8 @@ TEST(MP3Parser, WalkReadCalls) {
 }
 
 TEST(MP3Parser, ReadFailureInsideTheWalk) {
-    // 1000 frames, 256 of them taken; the 16th begins at 8 pairs.
+    // 1000 frames, 256 of them taken; the 16th begins at 8 pairs. Frames read
+    // before a failing one stand, as they do when the search meets the end.
     std::vector<uint8_t> file = AlternatingFrames(500);
     struct Case {
         qvuint64 mFailAt;
@@ -453,19 +576,23 @@ TEST(MP3Parser, ReadFailureInsideTheWalk) {
         MP3Parser parser(nullptr);
         FailingTailStream stream(file, c.mFailAt);
         std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), kVariable);
+        // Pairs of 128 and 160 kbit/s frames average 144.
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), file.size() / 144 / 125);
         if (c.mFailedHeader == 0) {
-            ASSERT_TRUE(info);
-            EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), kVariable);
-            // 128 frames each of 128 and 160 kbit/s average 144.
-            EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), file.size() / 144 / 125);
             EXPECT_FALSE(log.Contains("Unable to read"));
         } else {
-            EXPECT_FALSE(info);
             std::string offset = std::to_string(c.mFailedHeader);
             EXPECT_TRUE(log.Contains("MP3: cannot read 4 bytes at position " + offset + "\n"));
             EXPECT_TRUE(log.Contains("MP3: Unable to read offset: " + offset + "\n"));
         }
     }
+    // Fewer than three frames before the failure are not enough.
+    FailingTailStream stream(file, 417 + 522 + 417 + 2);
+    MP3Parser parser(nullptr);
+    std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+    EXPECT_FALSE(info);
 }
 
 TEST(MP3Parser, Registry) {
@@ -507,6 +634,8 @@ const RealFile sRealFiles[] = {
     {"vbr_xing.mp3", 11, 44100, 1, kVariable, "", "", "", "", "", 0, 0, ""},
     {"mpeg2_22050.mp3", 2, 22050, 1, 32000, "", "", "", "", "", 0, 0, ""},
     {"mpeg25_8000.mp3", 2, 8000, 1, 16000, "", "", "", "", "", 0, 0, ""},
+    // MediaInfo: constant 8 kbit/s; ffprobe: 3.31 s, 8000 Hz mono.
+    {"mpeg25_8k_info.mp3", 3, 8000, 1, 8000, "", "", "", "", "", 0, 0, ""},
 };
 
 bool IsImageAt(const std::vector<uint8_t>& aFile, const qvMediaInfo& anInfo) {
@@ -568,6 +697,71 @@ TEST(MP3Parser, EveryTruncationOfTheRealFiles) {
                 EXPECT_LE(info->mPictureOffset + info->mPictureSize, length) << length;
             }
         }
+    }
+}
+
+qvProbeScore ProbeOf(const std::vector<uint8_t>& aBytes, bool afReportSize = true) {
+    size_t head = std::min<size_t>(aBytes.size(), kqvProbe_HeadSize);
+    return MP3Parser::Probe(qvByteCursor(aBytes.data(), head), afReportSize ? aBytes.size() : 0);
+}
+
+TEST(MP3Parser, ProbeAnswers) {
+    std::vector<uint8_t> frames;
+    AppendMpegFrames(frames, Rate(9, 128), 3);
+    std::vector<uint8_t> tagged = Id3Builder(3).Text("TLEN", "5000").Build();
+    std::vector<uint8_t> lonelySync(3000, 0);
+    lonelySync[2000] = 0xFF;
+    lonelySync[2001] = 0xFB;
+    struct Case {
+        const char* mName;
+        std::vector<uint8_t> mBytes;
+        bool mfReportSize;
+        qvProbeScore mScore;
+    };
+    const Case cases[] = {
+        {"four bytes", {0xFF, 0xFB, 0x90, 0x64}, true, kqvProbe_No},
+        {"small file of zeros", std::vector<uint8_t>(3000, 0), true, kqvProbe_No},
+        // The search looks 160 KiB on, past the head.
+        {"large file of zeros", std::vector<uint8_t>(100000, 0), true, kqvProbe_Maybe},
+        {"unknown size", std::vector<uint8_t>(3000, 0), false, kqvProbe_Maybe},
+        // A length frame alone gives a record.
+        {"ID3v2.3 tag alone", tagged, true, kqvProbe_Maybe},
+        {"one sync pattern", lonelySync, true, kqvProbe_Maybe},
+        {"frames", frames, true, kqvProbe_Maybe},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        EXPECT_EQ(ProbeOf(c.mBytes, c.mfReportSize), c.mScore);
+        if (c.mScore == kqvProbe_No) {
+            EXPECT_FALSE(Parse(c.mBytes, false, c.mfReportSize));
+        }
+    }
+    // The tag alone is taken on its length frame, so "maybe" is what the
+    // probe must say.
+    EXPECT_TRUE(Parse(tagged));
+}
+
+// A probe's "no" must never turn away a file the parser takes: every prefix
+// of the real files and random buffers.
+TEST(MP3Parser, ProbeNeverRefusesWhatTheParserTakes) {
+    std::vector<std::vector<uint8_t>> inputs;
+    for (const RealFile& f : sRealFiles) {
+        std::vector<uint8_t> file = ReadDataFile(std::string("mp3/") + f.mName);
+        for (size_t length = 0; length < file.size(); length += (length < 600 ? 1 : 397))
+            inputs.emplace_back(file.begin(), file.begin() + length);
+    }
+    uint32_t seed = 12345;
+    for (int i = 0; i < 200; ++i) {
+        std::vector<uint8_t> bytes(1 + i * 37 % 5000);
+        for (uint8_t& byte : bytes) {
+            seed = seed * 1103515245u + 12345u;
+            byte = static_cast<uint8_t>(seed >> 16);
+        }
+        inputs.push_back(bytes);
+    }
+    for (const std::vector<uint8_t>& input : inputs) {
+        if (ProbeOf(input) != kqvProbe_No) continue;
+        EXPECT_FALSE(Parse(input)) << input.size() << " bytes";
     }
 }
 

@@ -33,3 +33,8 @@ lame --silent -V 6 "$tmp/noise.wav" vbr_xing.mp3
 # MPEG-2 (22050 Hz) and MPEG-2.5 (8000 Hz) constant rates.
 lame --silent -b 32 "$tmp/tone22.wav" mpeg2_22050.mp3
 lame --silent -b 16 "$tmp/tone8.wav" mpeg25_8000.mp3
+
+# 8 kbit/s MPEG-2.5 at 8 kHz through ffmpeg: its Info frame does not fit in a
+# 72-byte frame, so it is written at 24 kbit/s before 46 frames of 8 kbit/s.
+ffmpeg -v error -y -f lavfi -i "sine=frequency=440:sample_rate=8000:duration=3.1" -ac 1 \
+    -c:a libmp3lame -b:a 8k mpeg25_8k_info.mp3

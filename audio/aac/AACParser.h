@@ -1,0 +1,40 @@
+// AAC in ADTS framing (ISO/IEC 13818-7 6.2, ISO/IEC 14496-3 1.A.2): the one
+// header decoder shared by the raw file parser and the ADTS stream parser, and
+// the file parser, which walks the frames of the file's first 64 KiB for the
+// average bit rate and an estimated duration.
+#pragma once
+
+#include "frame/qvProbe.h"
+#include "platform/framework/qvMediaParser.h"
+
+// By profile (0 Main, 1 LC, 2 SSR, 3 LTP).
+extern const char* const ADTS_AAC_Codec[4];
+extern const char* const ADTS_Format_Profile[4];
+
+// The fixed and variable ADTS header, CRC left out.
+constexpr uint32 kAAC_HeaderSize = 7;
+
+// Decodes the ADTS header at aBegin + anOffset. *aFrameLength is written once
+// the sync word and layer are right; on success *aBitrate gets the frame's
+// bit rate and the header's keys go to *anInfo, which is created when NULL.
+// False, with the record untouched, for a header that does not fit in
+// aBeginSize or that no decoder could play.
+bool AACParser_GetFrameInfo(const uint8* aBegin, uint32 aBeginSize, uint32 anOffset,
+                            uint32* aFrameLength, qvMediaInfo** anInfo, uint32* aBitrate);
+
+class AACParser : public qvMediaParser {
+  public:
+    explicit AACParser(qvPropertyList* aProperties);
+    ~AACParser() override = default;
+
+    qvMediaInfo* Parse(qvMediaParserStream& aStream) override;
+    bool AdjustDLNAInfo(qvMediaInfo* anInfo) override;
+    qvCString GetDLNAInfo() override;
+    qvMediaInfo* Read(const uint8* aBegin, uint32 aBeginSize, const uint8* anEnd, uint32 anEndSize,
+                      qvuint64 aMediaSize) override;
+
+    // The first offset at or after anOffset where a 12-bit sync word starts,
+    // 0xFFFFFFFF when there is none.
+    static uint32 NextFrame(const uint8* aBegin, uint32 aBeginSize, uint32 anOffset);
+    static qvProbeScore Probe(qvByteCursor aHead, qvuint64 aMediaSize);
+};

@@ -1,0 +1,171 @@
+#include "containers/flac/FLACParser.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "containers/ogg/qvPictureBlock.h"
+#include "containers/ogg/qvVorbisComment.h"
+#include "frame/qvBlockCache.h"
+#include "frame/qvInfoKeys.h"
+#include "frame/qvNumeric.h"
+#include "frame/qvStreamWindow.h"
+#include "platform/log/qvLog.h"
+
+#define kAudioCodec_FLAC "FLAC"
+
+namespace {
+
+constexpr const char* kMimeFLAC = "audio/x-flac";
+constexpr char sFLACSignature[] = {'f', 'L', 'a', 'C'};
+constexpr uint32 kBlockHeaderSize = 4;
+constexpr uint32 kStreamInfoSize = 34;
+constexpr uint8 kLastBlockFlag = 0x80;
+constexpr uint8 kMaxBlockType = FLAC_BLOCK_TYPE_PICTURE;
+// Each block takes at least its header, but a file of padding blocks should
+// not keep the walk going for ever.
+constexpr uint32 kMaxBlocks = 4096;
+// A picture header whose MIME text and description run past the head block
+// is read again, whole, at most this many times.
+constexpr uint32 kMaxPictureHeaderReads = 3;
+
+}  // namespace
+
+FLACParser::FLACParser(qvPropertyList* aProperties)
+    : qvMediaParser(kqvMediaType_FLAC, aProperties, true) {}
+
+qvProbeScore FLACParser::Probe(qvByteCursor aHead, qvuint64) {
+    return aHead.Peek(sFLACSignature, sizeof sFLACSignature) ? kqvProbe_Yes : kqvProbe_No;
+}
+
+qvMediaInfo* FLACParser::Parse(qvMediaParserStream& aStream) {
+    qvStreamWindow window(aStream);
+    qvBlockCache cache(window);
+    qvByteCursor signature;
+    if (!cache.Fetch(0, sizeof sFLACSignature, signature) ||
+        !signature.Peek(sFLACSignature, sizeof sFLACSignature))
+        return nullptr;
+    std::unique_ptr<qvMediaInfo> info(new (std::nothrow) qvMediaInfo());
+    if (!info) return nullptr;
+    qvuint64 position = sizeof sFLACSignature;
+    for (uint32 block = 0; block < kMaxBlocks; ++block) {
+        if (!ReadMetaDataBlock(cache, info.get(), position, &position)) break;
+    }
+    if (info->GetInt(kqvInfo_AudioTrackCount, 0) == 0) return nullptr;
+
+    qvuint64 size = aStream.GetMediaSize();
+    uint32 duration = info->GetUInt32(kqvInfo_Duration, 0);
+    if (size != 0 && size > position && duration != 0) {
+        info->Set(kqvInfo_AudioEstimatedBitRate, qvSatMulDiv32(size - position, 8, duration), true);
+    }
+    info->Set(kqvInfo_MimeType, kMimeFLAC, true);
+    AdjustDLNAInfo(info.get());
+    return info.release();
+}
+
+bool FLACParser::ReadMetaDataBlock(qvBlockCache& aCache, qvMediaInfo* aInfo, qvuint64 aOffset,
+                                   qvuint64* aPosition) {
+    qvByteCursor header;
+    uint8 flags = 0;
+    uint32 length = 0;
+    if (!aCache.Fetch(aOffset, kBlockHeaderSize, header) || !header.U8(flags) ||
+        !header.BE24(length))
+        return false;
+    *aPosition = aOffset + kBlockHeaderSize;
+    uint8 type = flags & 0x7F;
+    if (type > kMaxBlockType) return false;
+    qvuint64 body = aOffset + kBlockHeaderSize;
+    bool ok = false;
+    switch (type) {
+        case FLAC_BLOCK_TYPE_STREAMINFO:
+            ok = ReadStreamInfo(aCache, aInfo, body, length);
+            break;
+        case FLAC_BLOCK_TYPE_VORBIS_COMMENT:
+            ok = qvVorbisComment_Parse(aCache, body, length, aInfo) &&
+                 aCache.Window().Contains(body, length);
+            break;
+        case FLAC_BLOCK_TYPE_PICTURE:
+            ok = ReadPicture(aCache, aInfo, body, length);
+            break;
+        default:  // padding, application, seek table, cue sheet
+            ok = aCache.Window().Contains(body, length);
+            break;
+    }
+    if (!ok) return false;
+    // The next block starts where this one's length says, whatever its fields said.
+    *aPosition = body + length;
+    return (flags & kLastBlockFlag) == 0;
+}
+
+bool FLACParser::ReadStreamInfo(qvBlockCache& aCache, qvMediaInfo* aInfo, qvuint64 aOffset,
+                                uint32 aLength) {
+    qvByteCursor block;
+    if (aLength != kStreamInfoSize || !aCache.Fetch(aOffset, kStreamInfoSize, block)) return false;
+    const uint8* b = block.Data();
+    // After the block and frame sizes (80 bits): rate (20), channels - 1 (3),
+    // bits per sample - 1 (5), total samples (36).
+    uint32 rate = (uint32(b[10]) << 12) | (uint32(b[11]) << 4) | (b[12] >> 4);
+    uint32 channels = ((b[12] >> 1) & 0x07) + 1;
+    uint32 bits = (((b[12] & 0x01) << 4) | (b[13] >> 4)) + 1;
+    qvuint64 samples = (qvuint64(b[13] & 0x0F) << 32) | (qvuint64(b[14]) << 24) |
+                       (qvuint64(b[15]) << 16) | (qvuint64(b[16]) << 8) | b[17];
+    aInfo->Set(kqvInfo_AudioTrackCount, 1, true);
+    aInfo->Set(kqvInfo_AudioCodec, kAudioCodec_FLAC, true);
+    aInfo->Set(kqvInfo_AudioSamplingRate, rate, true);
+    aInfo->Set(kqvInfo_AudioChannelCount, channels, true);
+    aInfo->Set(kqvInfo_AudioBitsPerSample, bits, true);
+    if (rate != 0) aInfo->Set(kqvInfo_Duration, qvClampU32((samples + rate / 2) / rate), true);
+    return true;
+}
+
+bool FLACParser::ReadPicture(qvBlockCache& aCache, qvMediaInfo* aInfo, qvuint64 aOffset,
+                             uint32 aLength) {
+    const qvStreamWindow& window = aCache.Window();
+    if (!window.Contains(aOffset, aLength)) return false;
+    qvPictureBlock picture;
+    qvPictureField field = kqvPictureField_Type;
+    qvByteCursor head;
+    std::vector<uint8> buffer;
+    if (aLength > 0 && aCache.FetchSome(aOffset, aLength, head))
+        field = qvPictureBlock_Read(head, picture);
+    // MIME text or a description longer than the head block: read the
+    // fields again from one buffer as long as the block needs.
+    for (uint32 read = 0; read < kMaxPictureHeaderReads && field != kqvPictureField_Complete &&
+                          head.Size() < aLength && picture.mNeeded > head.Size();
+         ++read) {
+        // The fields that follow a length: up to 24 more bytes before the data.
+        uint32 want = static_cast<uint32>(std::min<qvuint64>(aLength, picture.mNeeded + 24));
+        buffer.resize(want);
+        if (!window.ReadAt(aOffset, want, buffer.data())) return false;
+        head = qvByteCursor(buffer.data(), want, window.Start() + aOffset);
+        field = qvPictureBlock_Read(head, picture);
+    }
+    if (field != kqvPictureField_Complete || picture.mType != FLAC_IMAGE_TYPE_COVER_FRONT)
+        return true;
+    // The picture data must lie inside the block.
+    if (picture.mDataLength > aLength - picture.mDataPosition) {
+        QV_LOG_WARNING("FLAC: picture data (%u bytes) runs past its block at %llu\n",
+                       static_cast<unsigned>(picture.mDataLength),
+                       static_cast<unsigned long long>(window.Start() + aOffset));
+        return true;
+    }
+    if (!qvPictureBlock_Takes(*aInfo, picture.mMimeType, picture.mDataLength)) return true;
+    aInfo->mPictureMimeType = picture.mMimeType;
+    aInfo->mPictureOffset = window.Start() + aOffset + picture.mDataPosition;
+    aInfo->mPictureSize = picture.mDataLength;
+    // The image bytes themselves, not base64 text of a picture block.
+    aInfo->mPictureEncoding = 0;
+    aInfo->mPictureDataOffset = 0;
+    return true;
+}
+
+bool FLACParser::AdjustDLNAInfo(qvMediaInfo* aInfo) {
+    if (!aInfo || aInfo->GetCString(kqvInfo_MimeType, "") != kMimeFLAC) return false;
+    aInfo->Set(kqvInfo_ClassName, kqvClassName_AudioItem, true);
+    return true;
+}
+
+qvCString FLACParser::GetDLNAInfo() {
+    return kMimeFLAC;
+}

@@ -1,0 +1,266 @@
+#include "containers/ogg/qvVorbisComment.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "containers/ogg/qvPictureBlock.h"
+#include "frame/qvInfoKeys.h"
+#include "frame/qvNumeric.h"
+#include "platform/log/qvLog.h"
+#include "platform/util/qvBase64.h"
+#include "platform/util/qvMemory.h"
+
+namespace {
+
+constexpr uint16 kMaxTagNumber = 65535;
+// The record's mark for a picture stored as base64 text of a picture block.
+constexpr uint32 kPictureEncoding_Base64PictureBlock = 1;
+
+enum CommentAction {
+    kComment_Title,
+    kComment_Album,
+    kComment_Artist,
+    kComment_Genre,
+    kComment_Date,
+    kComment_Track,
+    kComment_Disc,
+    kComment_Picture,
+};
+
+struct CommentName {
+    const char* mName;
+    CommentAction mAction;
+};
+
+// Field names are case-insensitive (Vorbis I, 5.2.3); first match wins.
+constexpr CommentName sCommentNames[] = {
+    {"TITLE", kComment_Title},       {"ALBUM", kComment_Album},
+    {"ARTIST", kComment_Artist},     {"GENRE", kComment_Genre},
+    {"DATE", kComment_Date},         {"YEAR", kComment_Date},
+    {"TRACKNUMBER", kComment_Track}, {"DISC", kComment_Disc},
+    {"DISCNUMBER", kComment_Disc},   {"METADATA_BLOCK_PICTURE", kComment_Picture},
+};
+
+// Messages of the picture fields, by the field that could not be read.
+constexpr const char* sPictureFieldMessages[] = {
+    "OGG: Cover art extraction failure: failed to get picture type\n",
+    "OGG: Cover art extraction failure: failed to get MIME type length\n",
+    "OGG: Cover art extraction failure: failed to get MIME type string\n",
+    "OGG: Cover art extraction failure: failed to get description length\n",
+    "OGG: Cover art extraction failure: failed to get description string\n",
+    "OGG: Cover art extraction failure: failed to get picture width\n",
+    "OGG: Cover art extraction failure: failed to get picture height\n",
+    "OGG: Cover art extraction failure: failed to get picture color depth\n",
+    "OGG: Cover art extraction failure: failed to get picture palette size\n",
+    "OGG: Cover art extraction failure: failed to get picture size\n",
+};
+static_assert(sizeof sPictureFieldMessages / sizeof sPictureFieldMessages[0] ==
+                  kqvPictureField_Complete,
+              "one message per picture field");
+
+// The bytes of a comment list, consumed from the front: every length is
+// checked against what is left before it drives a read.
+class CommentBytes {
+  public:
+    CommentBytes(qvBlockCache& aCache, qvuint64 aOffset, qvuint64 aAvailable)
+        : mCache(aCache), mOffset(aOffset), mAvailable(aAvailable) {}
+
+    // A 32-bit little-endian length or count.
+    bool Length(uint32& aValue) {
+        if (!Fits(4)) return false;
+        qvByteCursor cursor;
+        if (!mCache.Fetch(mOffset, 4, cursor) || !cursor.LE32(aValue)) return false;
+        Consume(4);
+        return true;
+    }
+    // Checks that aCount more bytes are there; warns when they are not.
+    bool Fits(qvuint64 aCount) const {
+        if (aCount <= mAvailable) return true;
+        QV_LOG_WARNING(
+            "OGG: comment can't hold requested data. skip this comment. req = 0x%08x, max = "
+            "0x%08x\n",
+            static_cast<unsigned>(qvClampU32(aCount)),
+            static_cast<unsigned>(qvClampU32(mAvailable)));
+        return false;
+    }
+    bool Skip(uint32 aCount) {
+        if (!Fits(aCount) || !mCache.Window().Contains(mOffset, aCount)) return false;
+        Consume(aCount);
+        return true;
+    }
+    // aCount bytes of text, up to the first zero byte, as a zero-terminated buffer holds it.
+    bool Text(uint32 aCount, qvCString& aText, qvuint64& aFileOffset) {
+        if (!Fits(aCount)) return false;
+        aFileOffset = mCache.Window().Start() + mOffset;
+        if (aCount <= mCache.BlockSize()) {
+            qvByteCursor cursor;
+            if (!mCache.Fetch(mOffset, aCount, cursor)) return false;
+            aText = TextOf(cursor.Here(), aCount);
+        } else {
+            // Longer than the block (a picture): one read of its own, sized by
+            // a length already checked against the page or block.
+            std::vector<uint8> buffer;
+            buffer.resize(aCount);
+            if (!mCache.Window().ReadAt(mOffset, aCount, buffer.data())) return false;
+            aText = TextOf(buffer.data(), aCount);
+        }
+        Consume(aCount);
+        return true;
+    }
+
+  private:
+    static qvCString TextOf(const uint8* aData, uint32 aCount) {
+        const void* zero = std::memchr(aData, 0, aCount);
+        size_t length =
+            zero ? static_cast<size_t>(static_cast<const uint8*>(zero) - aData) : aCount;
+        return qvCString(reinterpret_cast<const char*>(aData), length);
+    }
+    void Consume(qvuint64 aCount) {
+        mOffset += aCount;
+        mAvailable -= aCount;
+    }
+
+    qvBlockCache& mCache;
+    qvuint64 mOffset;
+    qvuint64 mAvailable;
+};
+
+template <typename OnComment>
+bool WalkComments(qvBlockCache& aCache, qvuint64 aOffset, qvuint64 aAvailable, bool afRead,
+                  OnComment aOnComment) {
+    CommentBytes bytes(aCache, aOffset, aAvailable);
+    uint32 vendorLength = 0;
+    if (!bytes.Length(vendorLength) || !bytes.Skip(vendorLength)) return false;
+    uint32 count = 0;
+    if (!bytes.Length(count)) return false;
+    // Each comment takes at least its 4-byte length, so the bytes available
+    // bound the walk whatever the count claims.
+    for (uint32 i = 0; i < count; ++i) {
+        uint32 length = 0;
+        if (!bytes.Length(length)) return false;
+        if (!afRead) {
+            if (!bytes.Skip(length)) return false;
+            continue;
+        }
+        qvCString text;
+        qvuint64 fileOffset = 0;
+        if (!bytes.Text(length, text, fileOffset)) return false;
+        aOnComment(text.BeforeFirst('='), text.AfterFirst('='), fileOffset);
+    }
+    return true;
+}
+
+bool NumberBeforeSlash(const qvCString& aValue, uint16& aNumber) {
+    uint32 number = 0;
+    if (!aValue.BeforeFirst('/').ToUInt32(number)) return false;
+    aNumber = static_cast<uint16>(std::min<uint32>(number, kMaxTagNumber));
+    return true;
+}
+
+qvCString DateOf(const qvCString& aValue) {
+    qvCString date = aValue.BeforeFirst('T');
+    qvCString rest = date.AfterFirst('-');
+    return qvCString::Format("%s;%s;%s;", date.BeforeFirst('-').CStr(),
+                             rest.BeforeFirst('-').CStr(), rest.AfterFirst('-').CStr());
+}
+
+void FoundPicture(qvMediaInfo* aInfo, const qvCString& aValue, qvuint64 aValueOffset) {
+    size_t length = aValue.Length();
+    size_t expected = (length + 3) / 4 * 3 + 1;
+    size_t decodedSize = 0;
+    uint8* decoded = qvBase64_Decode(aValue.CStr(), length, &decodedSize);
+    if (!decoded) {
+        QV_LOG_WARNING(
+            "OGG: Cover art extraction failure: base64 decoding of comment to picture metadata "
+            "block failed\n");
+        return;
+    }
+    size_t theRealDecodedSize = decodedSize, theExpectedDecodedSize = expected;
+    QV_ASSERT(theRealDecodedSize <= theExpectedDecodedSize);
+    qvPictureBlock picture;
+    qvPictureField failed = qvPictureBlock_Read(qvByteCursor(decoded, decodedSize), picture);
+    qvFree(decoded);
+    if (failed == kqvPictureField_Type) {
+        QV_LOG_WARNING("%s", sPictureFieldMessages[failed]);
+        return;
+    }
+    if (picture.mType != kqvPictureType_CoverFront) {
+        QV_LOG_INFO(
+            "OGG: Cover art extraction failure: picture is not a cover art (type %u instead "
+            "%u)\n",
+            static_cast<unsigned>(picture.mType), static_cast<unsigned>(kqvPictureType_CoverFront));
+        return;
+    }
+    if (failed != kqvPictureField_Complete) {
+        QV_LOG_WARNING("%s", sPictureFieldMessages[failed]);
+        return;
+    }
+    if (picture.mDataLength > decodedSize - picture.mDataPosition) {
+        QV_LOG_WARNING(
+            "OGG: Cover art extraction failure: picture too big to fit in vorbis comment block; "
+            "will be clipped\n");
+    }
+    uint32 size = qvClampU32(length);
+    if (!qvPictureBlock_Takes(*aInfo, picture.mMimeType, size)) return;
+    aInfo->mPictureMimeType = picture.mMimeType;
+    aInfo->mPictureOffset = aValueOffset;
+    aInfo->mPictureSize = size;
+    aInfo->mPictureEncoding = kPictureEncoding_Base64PictureBlock;
+    aInfo->mPictureDataOffset = qvClampU32(picture.mDataPosition);
+}
+
+}  // namespace
+
+void qvVorbisComment_FoundNewComment(qvMediaInfo* aInfo, const qvCString& aName,
+                                     const qvCString& aValue, qvuint64 aOffset) {
+    const CommentName* match = nullptr;
+    for (const CommentName& entry : sCommentNames) {
+        if (aName.EqualsNoCase(entry.mName)) {
+            match = &entry;
+            break;
+        }
+    }
+    if (!match) return;
+    uint16 number = 0;
+    switch (match->mAction) {
+        case kComment_Title:
+            aInfo->Set(kqvInfo_Title, aValue, true);
+            break;
+        case kComment_Album:
+            aInfo->Set(kqvInfo_Album, aValue, true);
+            break;
+        case kComment_Artist:
+            if (aInfo->mCreator.IsEmpty()) aInfo->Set(kqvInfo_Creator, aValue, false);
+            break;
+        case kComment_Genre:
+            if (aInfo->mGenre.IsEmpty()) aInfo->Set(kqvInfo_Genre, aValue, false);
+            break;
+        case kComment_Date:
+            aInfo->Set(kqvInfo_MediaReleasedDateTime, DateOf(aValue), true);
+            break;
+        case kComment_Track:
+            if (NumberBeforeSlash(aValue, number)) aInfo->SetTrackNumber(number);
+            break;
+        case kComment_Disc:
+            if (NumberBeforeSlash(aValue, number)) aInfo->SetDiscNumber(number);
+            break;
+        case kComment_Picture:
+            FoundPicture(aInfo, aValue, aOffset + aName.Length() + 1);
+            break;
+    }
+}
+
+bool qvVorbisComment_Parse(qvBlockCache& aCache, qvuint64 aOffset, qvuint64 aAvailable,
+                           qvMediaInfo* aInfo) {
+    return WalkComments(aCache, aOffset, aAvailable, true,
+                        [aInfo](const qvCString& aName, const qvCString& aValue, qvuint64 aAt) {
+                            qvVorbisComment_FoundNewComment(aInfo, aName, aValue, aAt);
+                        });
+}
+
+bool qvVorbisComment_Skip(qvBlockCache& aCache, qvuint64 aOffset, qvuint64 aAvailable) {
+    return WalkComments(aCache, aOffset, aAvailable, false,
+                        [](const qvCString&, const qvCString&, qvuint64) {});
+}

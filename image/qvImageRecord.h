@@ -1,0 +1,19 @@
+// The step every picture parser's AdjustDLNAInfo begins with: a record that
+// another parser wrote (its MIME type differs) is left alone; one of ours is
+// an image item.
+#pragma once
+
+#include "frame/qvInfoKeys.h"
+#include "platform/framework/qvMediaInfo.h"
+
+// True when the record carries aMimeType.
+inline bool qvImage_IsOwnRecord(const qvMediaInfo* aInfo, const char* aMimeType) {
+    return aInfo && aInfo->GetCString(kqvInfo_MimeType, "") == aMimeType;
+}
+
+// As qvImage_IsOwnRecord, and then the record is marked an image item.
+inline bool qvImage_ClaimRecord(qvMediaInfo* aInfo, const char* aMimeType) {
+    if (!qvImage_IsOwnRecord(aInfo, aMimeType)) return false;
+    aInfo->Set(kqvInfo_ClassName, kqvClassName_ImageItem);
+    return true;
+}

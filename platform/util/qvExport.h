@@ -1,0 +1,9 @@
+// The library is built with hidden symbols: what its API offers is marked
+// QV_EXPORT, everything else stays inside the shared library.
+#pragma once
+
+#if defined(__GNUC__) || defined(__clang__)
+#define QV_EXPORT __attribute__((visibility("default")))
+#else
+#define QV_EXPORT
+#endif

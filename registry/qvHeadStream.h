@@ -1,0 +1,32 @@
+// The stream a parser sees when the registry runs it: the file's first block,
+// read once for every probe, is served from memory; every other read goes to
+// the file's own stream, which keeps the count of what was really read.
+#pragma once
+
+#include <vector>
+
+#include "frame/qvByteCursor.h"
+#include "platform/framework/qvMediaParserStream.h"
+
+class qvHeadStream : public qvMediaParserStream {
+  public:
+    // Reads up to aHeadSize bytes from the start of aStream (one read call).
+    qvHeadStream(qvMediaParserStream& aStream, uint32 aHeadSize);
+
+    // The head block, over the bytes that could be read.
+    qvByteCursor Head() const { return qvByteCursor(mHead.data(), mHead.size(), 0); }
+    bool HeadReadOk() const { return mfHeadOk; }
+
+    qvuint64 GetMediaSize() override { return mStream.GetMediaSize(); }
+    qvCString GetFullPath() override { return mStream.GetFullPath(); }
+    void CompleteMediaInfo(qvMediaInfo* aInfo) override { mStream.CompleteMediaInfo(aInfo); }
+
+  protected:
+    bool ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer, uint32* aRead) override;
+
+  private:
+    qvMediaParserStream& mStream;
+    std::vector<uint8> mHead;
+    bool mfHeadOk = false;
+    bool mfWholeFile = false;
+};

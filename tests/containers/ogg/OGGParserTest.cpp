@@ -1,0 +1,695 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "containers/ogg/OGGParser.h"
+#include "frame/qvInfoKeys.h"
+#include "platform/streams/qvMemoryMediaStream.h"
+#include "platform/util/qvBase64.h"
+#include "platform/util/qvMemory.h"
+#include "registry/qvParserRegistry.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/OggPageBuilder.h"
+#include "tests/support/ParseHelpers.h"
+#include "tests/support/RunCommand.h"
+
+using namespace ogg;
+
+namespace {
+
+std::unique_ptr<qvMediaInfo> ParseOgg(const Bytes& aBytes, bool afReportSize = true) {
+    OGGParser parser(nullptr);
+    return ParseBytes(parser, aBytes, afReportSize);
+}
+
+// A Vorbis file: identification, comments and setup, then one audio page
+// whose granule position is aGranule.
+Bytes VorbisFile(const std::vector<std::string>& aComments, uint64_t aGranule = 44100,
+                 uint32_t aRate = 44100) {
+    Stream s(0x1234);
+    return Cat({s.Page({VorbisId(2, aRate)}), s.Page({VorbisComment(aComments), VorbisSetup()}),
+                s.Page({Bytes(200, 0x55)}, aGranule, kLastPage)});
+}
+
+std::string PictureComment(const PictureSpec& aSpec) {
+    return "METADATA_BLOCK_PICTURE=" + Base64(PictureBlock(aSpec));
+}
+
+uint32_t PictureHeaderSize(const PictureSpec& aSpec) {
+    return static_cast<uint32_t>(32 + aSpec.mMime.size() + aSpec.mDescription.size());
+}
+
+size_t Find(const Bytes& aHaystack, const std::string& aNeedle) {
+    std::string text(aHaystack.begin(), aHaystack.end());
+    return text.find(aNeedle);
+}
+
+// Decodes the record's base64 picture block and answers the image bytes in it.
+Bytes ImageOf(const qvMediaInfo& aInfo, const Bytes& aFile, uint32_t aImageSize) {
+    EXPECT_EQ(aInfo.mPictureEncoding, 1u);
+    if (aInfo.mPictureOffset + aInfo.mPictureSize > aFile.size()) return {};
+    size_t size = 0;
+    uint8* block =
+        qvBase64_Decode(reinterpret_cast<const char*>(aFile.data() + aInfo.mPictureOffset),
+                        aInfo.mPictureSize, &size);
+    Bytes image;
+    if (block && aInfo.mPictureDataOffset + aImageSize <= size)
+        image.assign(block + aInfo.mPictureDataOffset,
+                     block + aInfo.mPictureDataOffset + aImageSize);
+    qvFree(block);
+    return image;
+}
+
+}  // namespace
+
+TEST(OGGParserTest, DescribesRealFiles) {
+    // Expected values from ffprobe; durations are its seconds rounded.
+    struct Case {
+        const char* mFile;
+        const char* mMime;
+        const char* mClass;
+        const char* mAudio;
+        uint32 mRate, mChannels, mBitRate;
+        const char* mVideo;
+        uint32 mWidth, mHeight;
+        uint32 mDuration;
+    } cases[] = {
+        {"vorbis_oggenc.ogg", "audio/ogg", "item.audioItem", "VORBIS", 22050, 1, 24000, "", 0, 0,
+         3},
+        {"vorbis_ffmpeg.ogg", "audio/ogg", "item.audioItem", "VORBIS", 22050, 1, 24000, "", 0, 0,
+         3},
+        {"vorbis_sox.ogg", "audio/ogg", "item.audioItem", "VORBIS", 22050, 1, 24000, "", 0, 0, 3},
+        {"vorbis_gst.ogg", "audio/ogg", "item.audioItem", "VORBIS", 22050, 1, 24000, "", 0, 0, 3},
+        {"opus_opusenc.opus", "audio/ogg; codecs=opus", "item.audioItem", "OPUS", 0, 0, 0, "", 0, 0,
+         3},
+        {"opus_ffmpeg.opus", "audio/ogg; codecs=opus", "item.audioItem", "OPUS", 0, 0, 0, "", 0, 0,
+         3},
+        {"opus_gst.opus", "audio/ogg; codecs=opus", "item.audioItem", "OPUS", 0, 0, 0, "", 0, 0, 1},
+        {"flac_flac.oga", "audio/ogg", "item.audioItem", "FLAC", 0, 0, 0, "", 0, 0, 3},
+        {"flac_ffmpeg.oga", "audio/ogg", "item.audioItem", "FLAC", 0, 0, 0, "", 0, 0, 3},
+        {"theora_vorbis_ffmpeg.ogv", "video/ogg", "item.videoItem", "VORBIS", 22050, 1, 24000,
+         "THEORA", 64, 48, 3},
+        {"theora_vorbis_gst.ogv", "video/ogg", "item.videoItem", "VORBIS", 22050, 1, 24000,
+         "THEORA", 64, 48, 3},
+        {"theora_ffmpeg.ogv", "video/ogg", "item.videoItem", "", 0, 0, 0, "THEORA", 64, 48, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mFile);
+        Bytes bytes = ReadDataFile(std::string("ogg/") + c.mFile);
+        ASSERT_FALSE(bytes.empty());
+        qvMemoryMediaStream stream(bytes.data(), bytes.size());
+        OGGParser parser(nullptr);
+        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), c.mMime);
+        EXPECT_EQ(info->GetCString(kqvInfo_ClassName), c.mClass);
+        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), c.mAudio);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mRate);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), c.mBitRate);
+        EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), c.mVideo);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), c.mWidth);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Height, 0), c.mHeight);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mDuration);
+        EXPECT_FALSE(info->Has(kqvInfo_DLNA));
+        // The head block and one read of the tail.
+        EXPECT_LE(stream.GetReadCount(), 3u);
+    }
+}
+
+TEST(OGGParserTest, RealFileTagsAndCoverFrameTheImage) {
+    Bytes cover = ReadDataFile("ogg/cover.jpg");
+    ASSERT_FALSE(cover.empty());
+    struct Case {
+        const char* mFile;
+        const char* mTitle;
+        const char* mArtist;
+        const char* mAlbum;
+        const char* mGenre;
+        const char* mDate;
+        uint16 mTrack, mDisc;
+    } cases[] = {
+        {"vorbis_oggenc.ogg", "Oggenc Title", "First Artist", "Oggenc Album", "Ambient",
+         "2012;05;01;", 7, 2},
+        {"opus_opusenc.opus", "Opusenc Title", "Opus Artist", "Opus Album", "Rock", "2020;02;29;",
+         3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mFile);
+        Bytes bytes = ReadDataFile(std::string("ogg/") + c.mFile);
+        auto info = ParseOgg(bytes);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->mTitle, c.mTitle);
+        EXPECT_EQ(info->mCreator, c.mArtist);
+        EXPECT_EQ(info->mAlbum, c.mAlbum);
+        EXPECT_EQ(info->mGenre, c.mGenre);
+        EXPECT_EQ(info->GetCString(kqvInfo_MediaReleasedDateTime), c.mDate);
+        EXPECT_EQ(info->GetTrackNumber(), c.mTrack);
+        EXPECT_EQ(info->GetDiscNumber(), c.mDisc);
+        EXPECT_EQ(info->mPictureMimeType, "image/jpeg");
+        ASSERT_LE(info->mPictureOffset + info->mPictureSize, bytes.size());
+        // The location holds exactly the base64 text: a comment name before it.
+        EXPECT_EQ(std::string(bytes.begin() + info->mPictureOffset - 23,
+                              bytes.begin() + info->mPictureOffset),
+                  "METADATA_BLOCK_PICTURE=");
+        EXPECT_EQ(ImageOf(*info, bytes, static_cast<uint32_t>(cover.size())), cover);
+    }
+}
+
+TEST(OGGParserTest, VorbisHeadersCommentsAndTheWalkStopsAtTheFirstAudioPage) {
+    Stream s(0x1234);
+    Stream other(9);
+    Bytes file = Cat({s.Page({VorbisId(2, 44100, 128000)}),
+                      s.Page({VorbisComment({"TITLE=Built", "ARTIST=Someone"}), VorbisSetup()}),
+                      s.Page({Bytes(300, 0x55)}, 3 * 44100),
+                      // Never read: after the first audio page.
+                      other.Page({VorbisId(1, 8000, 1)}), other.Page({OpusHead(1, 0)})});
+    auto info = ParseOgg(file);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "VORBIS");
+    EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), 2u);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), 44100u);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), 128000u);
+    EXPECT_EQ(info->mTitle, "Built");
+    EXPECT_EQ(info->mCreator, "Someone");
+    EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "audio/ogg");
+    EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.audioItem");
+    EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), 3u);
+
+    OGGParser parser(nullptr);
+    EXPECT_EQ(parser.GetDLNAInfo(), "audio/ogg:,audio/ogg; codecs=opus:,audio/x-flac:,video/ogg");
+}
+
+TEST(OGGParserTest, PacketsLacedOverSegmentsAndCommentsAtThePageEnd) {
+    std::string title = "TITLE=" + std::string(600, 't');
+    // The comment packet alone, ending with the page: the last comment's last
+    // byte is the payload's last byte.
+    ByteWriter packet;
+    packet.U8(3).Text("vorbis").Bytes(CommentList({title, "ALBUM=End"}));
+    Stream s(1);
+    Bytes file = Cat({s.Page({VorbisId(1, 8000)}), s.Page({packet.Get()}), s.Page({VorbisSetup()}),
+                      s.Page({Bytes(10, 1)}, 8000)});
+    auto info = ParseOgg(file);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->mTitle, title.substr(6));
+    EXPECT_EQ(info->mAlbum, "End");
+
+    // One byte more than the page holds: the warning names both counts.
+    packet.Get().pop_back();
+    Stream t(1);
+    LogCapture log;
+    info = ParseOgg(Cat({t.Page({VorbisId(1, 8000)}), t.Page({packet.Get()})}));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->mTitle, title.substr(6));
+    EXPECT_EQ(info->mAlbum, "");
+    EXPECT_TRUE(log.Contains(
+        "OGG: comment can't hold requested data. skip this comment. req = 0x00000009, max = "
+        "0x00000008\n"));
+}
+
+TEST(OGGParserTest, CommentPacketContinuedOnTheNextPageEndsTheWalk) {
+    // The first page ends inside the packet, on a lacing value of 255.
+    Bytes packet = VorbisComment({"TITLE=Kept", "ALBUM=" + std::string(294, 'a')});
+    Bytes first(packet.begin(), packet.begin() + 255), rest(packet.begin() + 255, packet.end());
+    Stream s(1);
+    Stream other(2);
+    Bytes file = Cat({s.Page({VorbisId(1, 8000)}), s.Page({first}, kqvuint64_Max, 0, true),
+                      s.Page({rest, VorbisSetup()}, 0, kContinued),
+                      // A header page after the break is not reached.
+                      other.Page({TheoraId(320, 240, 25, 1, 0, 6)}), s.Page({Bytes(20, 1)}, 8000)});
+    LogCapture log;
+    auto info = ParseOgg(file);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->mTitle, "Kept");
+    EXPECT_EQ(info->mAlbum, "");
+    EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), "");
+    // After "\x03vorbis", the vendor (11 bytes), the count, "TITLE=Kept" and
+    // the next length, 215 of the page's 255 bytes are left for 300.
+    EXPECT_TRUE(log.Contains("req = 0x0000012c, max = 0x000000d7\n"));
+}
+
+TEST(OGGParserTest, CommentLengthOverThePageLogsAndStops) {
+    ByteWriter packet;
+    packet.U8(3).Text("vorbis").LE32(7).Text("builder").LE32(1).LE32(0x10000);
+    packet.Fill(4000 - packet.Size(), 'x');
+    Stream s(1);
+    LogCapture log;
+    auto info = ParseOgg(Cat({s.Page({VorbisId(1, 8000)}), s.Page({packet.Get()})}));
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(log.Contains(
+        "OGG: comment can't hold requested data. skip this comment. req = 0x00010000, max = "
+        "0x00000f86\n"));
+}
+
+TEST(OGGParserTest, LengthsOfAllOnesInCommentsAreRefused) {
+    struct Case {
+        const char* mName;
+        Bytes mList;
+        const char* mMessage;
+    } cases[] = {
+        {"vendor", ByteWriter().LE32(0xFFFFFFFF).Fill(20).Get(),
+         "req = 0xffffffff, max = 0x00000014"},
+        {"count", ByteWriter().LE32(0).LE32(0xFFFFFFFF).LE32(4).Text("A=bc").Get(),
+         "req = 0x00000004, max = 0x00000000"},
+        {"comment", ByteWriter().LE32(0).LE32(1).LE32(0xFFFFFFFF).Text("TITLE=x").Get(),
+         "req = 0xffffffff, max = 0x00000007"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        ByteWriter packet;
+        packet.U8(3).Text("vorbis").Bytes(c.mList);
+        Stream s(1);
+        LogCapture log;
+        auto info = ParseOgg(Cat({s.Page({VorbisId(1, 8000)}), s.Page({packet.Get()})}));
+        ASSERT_NE(info, nullptr);
+        EXPECT_TRUE(log.Contains(c.mMessage));
+        EXPECT_EQ(info->mTitle, "");
+    }
+}
+
+TEST(OGGParserTest, CommentNamesMapToTheRecord) {
+    struct Case {
+        std::vector<std::string> mComments;
+        const char* mTitle;
+        const char* mArtist;
+        const char* mGenre;
+        const char* mAlbum;
+        const char* mDate;
+        uint16 mTrack, mDisc;
+    } cases[] = {
+        {{"ARTIST=One", "artist=Two", "title=Lower", "GENRE=G1", "Genre=G2", "album=A"},
+         "Lower",
+         "One",
+         "G1",
+         "A",
+         "",
+         0,
+         0},
+        {{"DATE=2012-05-01T10:00:00", "TRACKNUMBER=7/12", "DISC=2"},
+         "",
+         "",
+         "",
+         "",
+         "2012;05;01;",
+         7,
+         2},
+        {{"DATE=2012-05-01", "TRACKNUMBER=70000", "DISCNUMBER=3/4"},
+         "",
+         "",
+         "",
+         "",
+         "2012;05;01;",
+         65535,
+         3},
+        {{"YEAR=1999", "TRACKNUMBER=seven", "DISCNUMBER=", "COMMENT=ignored"},
+         "",
+         "",
+         "",
+         "",
+         "1999;;;",
+         0,
+         0},
+        {{"TITLE=a=b", "NOEQUALS", "TITLE2=no"}, "a=b", "", "", "", "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mComments.front());
+        auto info = ParseOgg(VorbisFile(c.mComments));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->mTitle, c.mTitle);
+        EXPECT_EQ(info->mCreator, c.mArtist);
+        EXPECT_EQ(info->mGenre, c.mGenre);
+        EXPECT_EQ(info->mAlbum, c.mAlbum);
+        EXPECT_EQ(info->GetCString(kqvInfo_MediaReleasedDateTime), c.mDate);
+        EXPECT_EQ(info->GetTrackNumber(), c.mTrack);
+        EXPECT_EQ(info->GetDiscNumber(), c.mDisc);
+    }
+}
+
+TEST(OGGParserTest, CoverPictureLocationAndChoice) {
+    PictureSpec jpeg;
+    jpeg.mDescription = "front";
+    Bytes file = VorbisFile({"TITLE=x", PictureComment(jpeg)});
+    auto info = ParseOgg(file);
+    ASSERT_NE(info, nullptr);
+    std::string text = Base64(PictureBlock(jpeg));
+    EXPECT_EQ(info->mPictureOffset, Find(file, text));
+    EXPECT_EQ(info->mPictureSize, text.size());
+    EXPECT_EQ(info->mPictureEncoding, 1u);
+    EXPECT_EQ(info->mPictureDataOffset, PictureHeaderSize(jpeg));
+    EXPECT_EQ(ImageOf(*info, file, 16), jpeg.mData);
+
+    PictureSpec png;
+    png.mMime = "image/png";
+    png.mData = Bytes(40, 0x89);
+    PictureSpec bigJpeg = jpeg;
+    bigJpeg.mData = Bytes(30, 0xD9);
+    struct Case {
+        const char* mName;
+        std::vector<PictureSpec> mPictures;
+        const char* mMime;
+        size_t mWinner;  // index into mPictures, or npos
+    } cases[] = {
+        {"PNG then JPEG", {png, jpeg}, "image/jpeg", 1},
+        {"JPEG then PNG", {jpeg, png}, "image/jpeg", 0},
+        {"two JPEGs, the longer text wins", {bigJpeg, jpeg}, "image/jpeg", 0},
+        {"two JPEGs, the longer text last", {jpeg, bigJpeg}, "image/jpeg", 1},
+        {"a GIF is not kept", {PictureSpec{3, "image/gif"}}, "", std::string::npos},
+        {"a back cover is not kept", {PictureSpec{4}}, "", std::string::npos},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::vector<std::string> comments;
+        for (const PictureSpec& picture : c.mPictures) comments.push_back(PictureComment(picture));
+        Bytes bytes = VorbisFile(comments);
+        LogCapture log;
+        auto record = ParseOgg(bytes);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->mPictureMimeType, c.mMime);
+        if (c.mWinner == std::string::npos) {
+            EXPECT_FALSE(record->HasPicture());
+            continue;
+        }
+        std::string winner = Base64(PictureBlock(c.mPictures[c.mWinner]));
+        EXPECT_EQ(record->mPictureOffset, Find(bytes, winner));
+        EXPECT_EQ(record->mPictureSize, winner.size());
+    }
+    LogCapture log;
+    info = ParseOgg(VorbisFile({PictureComment(PictureSpec{4})}));
+    EXPECT_TRUE(log.Contains(
+        "OGG: Cover art extraction failure: picture is not a cover art (type 4 instead 3)\n"));
+    EXPECT_EQ(log.Records().back().mLevel, kqvLogLevel_Info);
+}
+
+TEST(OGGParserTest, PictureFieldsAtAndPastTheirLimits) {
+    PictureSpec good;
+    Bytes whole = PictureBlock(good);  // type, MIME "image/jpeg", no description, 16 bytes
+    auto cut = [&](size_t aSize) { return Bytes(whole.begin(), whole.begin() + aSize); };
+    auto withLength = [&](size_t aAt, uint32_t aValue) {
+        Bytes bytes = whole;
+        for (int i = 0; i < 4; ++i) bytes[aAt + i] = static_cast<uint8_t>(aValue >> (8 * (3 - i)));
+        return bytes;
+    };
+    struct Case {
+        const char* mName;
+        Bytes mBlock;
+        const char* mMessage;
+        bool mfRecorded;
+    } cases[] = {
+        {"no type", cut(2), "failed to get picture type\n", false},
+        {"no MIME length", cut(4), "failed to get MIME type length\n", false},
+        // 8 + 0xFFFFFFF8 wraps to 0 in 32 bits: a sum would take it for a fit.
+        {"MIME length wrapping", withLength(4, 0xFFFFFFF8), "failed to get MIME type string\n",
+         false},
+        {"MIME one past the block", withLength(4, static_cast<uint32_t>(whole.size() - 8 + 1)),
+         "failed to get MIME type string\n", false},
+        {"MIME up to the block's end", cut(18), "failed to get description length\n", false},
+        {"description wrapping", withLength(18, 0xFFFFFFEA), "failed to get description string\n",
+         false},
+        {"description one past", withLength(18, static_cast<uint32_t>(whole.size() - 22 + 1)),
+         "failed to get description string\n", false},
+        {"no width", cut(22), "failed to get picture width\n", false},
+        {"no height", cut(26), "failed to get picture height\n", false},
+        {"no depth", cut(30), "failed to get picture color depth\n", false},
+        {"no palette size", cut(34), "failed to get picture palette size\n", false},
+        {"no data length", cut(38), "failed to get picture size\n", false},
+        {"data past the block", withLength(38, 17),
+         "picture too big to fit in vorbis comment block; will be clipped\n", true},
+        {"data length of all ones", withLength(38, 0xFFFFFFFF),
+         "picture too big to fit in vorbis comment block; will be clipped\n", true},
+        {"data up to the block's end", whole, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        LogCapture log;
+        auto info = ParseOgg(VorbisFile({"METADATA_BLOCK_PICTURE=" + Base64(c.mBlock)}));
+        ASSERT_NE(info, nullptr);
+        if (c.mMessage) {
+            EXPECT_TRUE(
+                log.Contains(std::string("OGG: Cover art extraction failure: ") + c.mMessage));
+            EXPECT_EQ(log.Records().back().mLevel, kqvLogLevel_Warning);
+        } else {
+            EXPECT_TRUE(log.Records().empty());
+        }
+        EXPECT_EQ(info->HasPicture(), c.mfRecorded);
+        EXPECT_EQ(info->mPictureMimeType, c.mfRecorded ? "image/jpeg" : "");
+    }
+    LogCapture log;
+    auto info = ParseOgg(VorbisFile({"METADATA_BLOCK_PICTURE=!!not base64!!"}));
+    ASSERT_NE(info, nullptr);
+    EXPECT_FALSE(info->HasPicture());
+    EXPECT_TRUE(log.Contains(
+        "OGG: Cover art extraction failure: base64 decoding of comment to picture metadata block "
+        "failed\n"));
+}
+
+TEST(OGGParserTest, OpusHeadAndTags) {
+    Stream s(5);
+    Bytes file = Cat({s.Page({OpusHead(2, 312)}), s.Page({OpusTags({"TITLE=Op", "ARTIST=Singer"})}),
+                      s.Page({Bytes(100, 3)}, 2 * 48000 + 312 + 24000)});
+    auto info = ParseOgg(file);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "OPUS");
+    EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "audio/ogg; codecs=opus");
+    EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.audioItem");
+    EXPECT_FALSE(info->Has(kqvInfo_AudioSamplingRate));
+    EXPECT_FALSE(info->Has(kqvInfo_AudioChannelCount));
+    EXPECT_EQ(info->mTitle, "Op");
+    EXPECT_EQ(info->mCreator, "Singer");
+    // (granule - pre-skip) / 48000 = 2.5 s, rounded half up.
+    EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), 3u);
+}
+
+TEST(OGGParserTest, OggFlacGivesOnlyTheCodec) {
+    Stream s(7);
+    ByteWriter comments;
+    comments.U8(0x84).BE24(20).Bytes(CommentList({"TITLE=Not read"}));
+    Bytes file = Cat({s.Page({FlacHead(44100, 2, 16, 0)}), s.Page({comments.Get()}),
+                      s.Page({Bytes(100, 0xFF)}, 5 * 44100 - 1)});
+    auto info = ParseOgg(file);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "FLAC");
+    EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "audio/ogg");
+    EXPECT_FALSE(info->Has(kqvInfo_AudioSamplingRate));
+    EXPECT_FALSE(info->Has(kqvInfo_AudioChannelCount));
+    EXPECT_FALSE(info->Has(kqvInfo_AudioBitsPerSample));
+    EXPECT_EQ(info->mTitle, "");
+    EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), 5u);
+}
+
+TEST(OGGParserTest, SkeletonTheoraAndVorbisStreams) {
+    Stream skeleton(100), video(200), audio(300);
+    Bytes file =
+        Cat({skeleton.Page({Fishead()}), video.Page({TheoraId(320, 240, 25, 1, 500000, 6)}),
+             audio.Page({VorbisId(2, 48000, 96000)}), skeleton.Page({Fisbone(200)}),
+             skeleton.Page({Fisbone(300)}),
+             video.Page({TheoraComment(CommentList({"TITLE=Theora title"}))}),
+             video.Page({ByteWriter().U8(0x82).Text("theora").Fill(30).Get()}),
+             audio.Page({VorbisComment({"TITLE=Vorbis title"}), VorbisSetup()}),
+             skeleton.Page({Bytes()}, 0, kLastPage),
+             video.Page({Bytes(50, 9)}, (uint64_t(90) << 6) | 9),  // 99 frames
+             audio.Page({Bytes(50, 9)}, 48000 * 7)});
+    auto info = ParseOgg(file);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), "THEORA");
+    EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), 320u);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_Height, 0), 240u);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_VideoBitRate, 0), 500000u);
+    EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "VORBIS");
+    EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), 48000u);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), 2u);
+    // Theora's comments are not recorded; Vorbis's are.
+    EXPECT_EQ(info->mTitle, "Vorbis title");
+    EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "video/ogg");
+    EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.videoItem");
+    // The audio stream gives the duration (7 s), not the video (99 / 25 s).
+    EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), 7u);
+
+    Stream lone(1), unknown(2);
+    EXPECT_EQ(ParseOgg(Cat({lone.Page({Fishead()}),
+                            unknown.Page({ByteWriter().Text("Speex   ").Fill(72).Get()})})),
+              nullptr);
+}
+
+TEST(OGGParserTest, TheoraCommentLengthsAreCheckedAgainstThePage) {
+    // A comment claiming 4 GiB in a page of a few bytes ends the walk before
+    // anything is allocated or read; the Vorbis stream after it is not reached.
+    auto file = [](const Bytes& aList) {
+        Stream video(1), audio(2);
+        return Cat({video.Page({TheoraId(64, 48, 10, 1, 0, 6)}), video.Page({TheoraComment(aList)}),
+                    audio.Page({VorbisId(1, 8000)}), video.Page({Bytes(10, 1)}, 10)});
+    };
+    LogCapture log;
+    auto info = ParseOgg(file(ByteWriter().LE32(0).LE32(1).LE32(0xFFFFFFFF).Text("A=b").Get()));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), "THEORA");
+    EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "");
+    EXPECT_TRUE(log.Contains("req = 0xffffffff, max = 0x00000003\n"));
+
+    info = ParseOgg(file(ByteWriter().LE32(0xFFFFFFFF).Get()));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "");
+
+    // Lengths that fit: the walk goes on to the Vorbis stream.
+    info = ParseOgg(file(CommentList({"TITLE=a", "ARTIST=b"})));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "VORBIS");
+    EXPECT_EQ(info->mTitle, "");
+}
+
+TEST(OGGParserTest, DurationFromTheLastGranulePosition) {
+    struct Case {
+        const char* mName;
+        Bytes mFile;
+        uint32 mDuration;
+    } cases[] = {
+        {"Vorbis 2.5 s rounds up", VorbisFile({}, 44100 * 2 + 22050), 3},
+        {"Vorbis just under 2.5 s", VorbisFile({}, 44100 * 2 + 22049), 2},
+        {"Vorbis at 8 kHz", VorbisFile({}, 8000 * 61, 8000), 61},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        auto info = ParseOgg(c.mFile);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mDuration);
+    }
+    // Theora: frames = (granule >> shift) + (granule & mask), counted from 1
+    // since 3.2.1 and from 0 before; here 1 frame per second.
+    for (uint8_t revision : {uint8_t(1), uint8_t(0)}) {
+        SCOPED_TRACE(int(revision));
+        Stream v(3);
+        Bytes file = Cat({v.Page({TheoraId(64, 48, 1, 1, 0, 6, revision)}),
+                          v.Page({Bytes(20, 2)}, (uint64_t(2) << 6) | 1)});
+        auto info = ParseOgg(file);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), revision == 1 ? 3u : 4u);
+    }
+    // A stream of unknown size gives none; a cut last page is not used.
+    EXPECT_FALSE(ParseOgg(VorbisFile({}, 44100 * 4), false)->Has(kqvInfo_Duration));
+    Stream s(0x1234);
+    Bytes cut = Cat({s.Page({VorbisId(2, 44100)}), s.Page({VorbisComment({}), VorbisSetup()}),
+                     s.Page({Bytes(100, 1)}, 44100 * 2), s.Page({Bytes(100, 1)}, 44100 * 9)});
+    cut.resize(cut.size() - 1);
+    EXPECT_EQ(ParseOgg(cut)->GetUInt32(kqvInfo_Duration, 0), 2u);
+}
+
+TEST(OGGParserTest, TailIsReadInBoundedBlocks) {
+    // 40 audio pages of 4000 bytes, then 100 KiB of another stream: the first
+    // tail block has no page of the audio stream, so a second one is read.
+    Stream s(1), other(2);
+    std::vector<Bytes> parts = {s.Page({VorbisId(2, 44100)}),
+                                s.Page({VorbisComment({}), VorbisSetup()})};
+    for (int i = 1; i <= 40; ++i) parts.push_back(s.Page({Bytes(4000, 7)}, uint64_t(44100) * i));
+    for (int i = 1; i <= 25; ++i) parts.push_back(other.Page({Bytes(4000, 8)}, 1000));
+    Bytes file = Cat(parts);
+    ASSERT_GT(file.size(), 250000u);
+    qvMemoryMediaStream stream(file.data(), file.size());
+    OGGParser parser(nullptr);
+    std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), 40u);
+    EXPECT_EQ(stream.GetReadCount(), 3u);  // the head, two tail blocks
+    EXPECT_LE(stream.GetBytesRead(), 16384u + 2 * 65536u);
+
+    // Without a page of the stream in the tail, the scan gives up after a bound.
+    Bytes big = Cat({VorbisFile({}, 0), Bytes(2 * 1024 * 1024, 0)});
+    qvMemoryMediaStream bigStream(big.data(), big.size());
+    info.reset(parser.Parse(bigStream));
+    ASSERT_NE(info, nullptr);
+    EXPECT_FALSE(info->Has(kqvInfo_Duration));
+    EXPECT_LE(bigStream.GetBytesRead(), 16384u + 16 * 65536u);
+}
+
+TEST(OGGParserTest, DamagedPagesGiveNullOrAPartialRecord) {
+    // A page claiming 255 segments of 255 bytes in a file of a few hundred bytes.
+    PageSpec spec;
+    spec.mLacing = Bytes(255, 255);
+    spec.mPayload = VorbisId(2, 44100);
+    Bytes file = Page(spec);
+    qvMemoryMediaStream stream(file.data(), file.size());
+    OGGParser parser(nullptr);
+    std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "VORBIS");
+    EXPECT_FALSE(info->Has(kqvInfo_Duration));
+    EXPECT_LE(stream.GetBytesRead(), 2 * file.size());
+
+    EXPECT_EQ(ParseOgg(Bytes{'O', 'g', 'g', 'S'}), nullptr);
+    EXPECT_EQ(ParseOgg(Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0}), nullptr);
+    EXPECT_EQ(ParseOgg(Bytes()), nullptr);
+    // An identification header shorter than its fields: the codec is known
+    // from the signature, its values are not.
+    Stream s(1);
+    info = ParseOgg(s.Page({Bytes{1, 'v', 'o', 'r', 'b', 'i', 's', 0}}));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "VORBIS");
+    EXPECT_FALSE(info->Has(kqvInfo_AudioSamplingRate));
+}
+
+TEST(OGGParserTest, EveryTruncationIsHandled) {
+    for (const auto& entry : std::filesystem::directory_iterator(DataPath("ogg"))) {
+        std::string name = entry.path().filename().string();
+        if (name == "make.sh" || name == "cover.jpg") continue;
+        SCOPED_TRACE(name);
+        Bytes bytes = ReadDataFile("ogg/" + name);
+        auto whole = ParseOgg(bytes);
+        ASSERT_NE(whole, nullptr);
+        uint32 duration = whole->GetUInt32(kqvInfo_Duration, 0);
+        for (size_t length = 0; length < bytes.size(); ++length) {
+            Bytes prefix(bytes.begin(), bytes.begin() + length);
+            auto info = ParseOgg(prefix);
+            if (!info) continue;
+            EXPECT_LE(info->GetUInt32(kqvInfo_Duration, 0), duration) << length;
+            if (info->HasPicture()) {
+                EXPECT_LE(info->mPictureOffset + info->mPictureSize, length) << length;
+            }
+        }
+    }
+}
+
+TEST(OGGParserTest, RegistryExtensionsProbeAndOtherFixtures) {
+    for (const char* extension : {"ogg", "oga", "ogv", "ogx", "opus", "spx", "OGG"})
+        EXPECT_STREQ(qvParserRegistry_TypeForExtension(extension), "OGG") << extension;
+    const qvParserEntry* entry = qvParserRegistry_Find("OGG");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->mProbe, &OGGParser::Probe);
+    EXPECT_FALSE(entry->mfWeakSignature);
+    Bytes head = ReadDataFile("ogg/opus_gst.opus");
+    EXPECT_EQ(OGGParser::Probe(qvByteCursor(head.data(), head.size()), head.size()), kqvProbe_Yes);
+    EXPECT_EQ(OGGParser::Probe(qvByteCursor(head.data(), 3), 3), kqvProbe_No);
+    Bytes flac = {'f', 'L', 'a', 'C', 0, 0, 0, 34};
+    EXPECT_EQ(OGGParser::Probe(qvByteCursor(flac.data(), flac.size()), 8), kqvProbe_No);
+
+    qvMemoryMediaStream stream(head.data(), head.size());
+    qvParseRequest request;
+    request.mPath = "no-extension";
+    qvParseResult result = qvParserRegistry_Parse(stream, request);
+    std::unique_ptr<qvMediaInfo> info(result.mInfo);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(result.mType, "OGG");
+
+    int offered = 0;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(QV_TEST_DATA_DIR)) {
+        if (!file.is_regular_file() || file.path().parent_path().filename() == "ogg") continue;
+        if (file.file_size() > 4 * 1024 * 1024) continue;
+        std::ifstream in(file.path(), std::ios::binary);
+        Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(ParseOgg(bytes), nullptr) << file.path();
+        ++offered;
+    }
+    EXPECT_GT(offered, 0);
+}
+
+TEST(OGGParserTest, QvprobeShowsTagsAndTheCoverLocation) {
+    std::string path = DataPath("ogg/opus_opusenc.opus");
+    CommandResult result = RunCommand(std::string(QVPROBE_PATH) + " --json " + ShellQuote(path));
+    EXPECT_EQ(result.mExitCode, 0);
+    const std::string& json = result.mStdout;
+    EXPECT_NE(json.find("\"parser\": \"OGG\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"ti\": \"Opusenc Title\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"picture\": {\"mime\": \"image/jpeg\", \"offset\": "), std::string::npos)
+        << json;
+}

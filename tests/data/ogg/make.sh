@@ -1,0 +1,62 @@
+#!/bin/sh
+# Makes the Ogg fixtures (Debian: vorbis-tools, opus-tools, flac, ffmpeg,
+# gstreamer1.0-plugins-base/-good, sox, python3). Run from this folder.
+set -e
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# A small front cover.
+ffmpeg -v error -y -f lavfi -i "testsrc=size=32x32:rate=1" -frames:v 1 -q:v 8 cover.jpg
+
+# 2.6 s of a quiet tone, mono 22050 Hz.
+sox -n -r 22050 -c 1 -b 16 "$tmp/tone.wav" synth 2.6 sine 440 vol 0.1
+
+# Vorbis by oggenc, tagged, the cover added with vorbiscomment as a
+# METADATA_BLOCK_PICTURE (a FLAC picture block in base64).
+oggenc -Q -q 0 -t "Oggenc Title" -a "First Artist" -a "Second Artist" -l "Oggenc Album" \
+    -G "Ambient" -d "2012-05-01T10:00:00" -N "7/12" -c "DISCNUMBER=2" -o "$tmp/v.ogg" "$tmp/tone.wav"
+python3 - cover.jpg > "$tmp/picture.txt" <<'PY'
+import base64, struct, sys
+data = open(sys.argv[1], 'rb').read()
+mime = b'image/jpeg'
+desc = b'Front'
+block = struct.pack('>II', 3, len(mime)) + mime + struct.pack('>I', len(desc)) + desc
+block += struct.pack('>IIIII', 32, 32, 24, 0, len(data)) + data
+print('METADATA_BLOCK_PICTURE=' + base64.b64encode(block).decode())
+PY
+vorbiscomment -l "$tmp/v.ogg" > "$tmp/tags.txt"
+cat "$tmp/picture.txt" >> "$tmp/tags.txt"
+vorbiscomment -w -c "$tmp/tags.txt" "$tmp/v.ogg" vorbis_oggenc.ogg
+
+# Vorbis by ffmpeg and by sox, by GStreamer (vorbisenc, oggmux).
+ffmpeg -v error -y -i "$tmp/tone.wav" -c:a libvorbis -q:a 0 -metadata title="Ffmpeg Title" \
+    -metadata genre="Jazz" -metadata date="1999" vorbis_ffmpeg.ogg
+sox "$tmp/tone.wav" -C 0 vorbis_sox.ogg
+gst-launch-1.0 -q audiotestsrc num-buffers=60 samplesperbuffer=1024 volume=0.1 \
+    ! audio/x-raw,rate=22050,channels=1 ! audioconvert ! vorbisenc quality=0 ! oggmux \
+    ! filesink location=vorbis_gst.ogg
+
+# Opus by opusenc with a cover, by ffmpeg and by GStreamer.
+opusenc --quiet --bitrate 16 --title "Opusenc Title" --artist "Opus Artist" --album "Opus Album" \
+    --genre "Rock" --date "2020-02-29" --comment "TRACKNUMBER=3" --picture cover.jpg \
+    "$tmp/tone.wav" opus_opusenc.opus
+ffmpeg -v error -y -i "$tmp/tone.wav" -c:a libopus -b:a 16k -metadata title="Ffmpeg Opus" \
+    opus_ffmpeg.opus
+gst-launch-1.0 -q audiotestsrc num-buffers=60 samplesperbuffer=960 volume=0.1 \
+    ! audio/x-raw,rate=48000,channels=1 ! audioconvert ! opusenc bitrate=16000 ! oggmux \
+    ! filesink location=opus_gst.opus
+
+# FLAC in Ogg by flac and by ffmpeg.
+flac --silent --ogg -f -o flac_flac.oga "$tmp/tone.wav"
+ffmpeg -v error -y -i "$tmp/tone.wav" -c:a flac -f ogg flac_ffmpeg.oga
+
+# Theora and Vorbis by ffmpeg and by GStreamer; Theora alone by ffmpeg.
+ffmpeg -v error -y -f lavfi -i "testsrc=size=64x48:rate=10" -i "$tmp/tone.wav" -t 2.6 \
+    -c:v libtheora -q:v 1 -c:a libvorbis -q:a 0 -shortest theora_vorbis_ffmpeg.ogv
+gst-launch-1.0 -q oggmux name=mux ! filesink location=theora_vorbis_gst.ogv \
+    videotestsrc num-buffers=26 ! video/x-raw,width=64,height=48,framerate=10/1 \
+    ! theoraenc quality=1 ! mux. \
+    audiotestsrc num-buffers=60 samplesperbuffer=1024 volume=0.1 \
+    ! audio/x-raw,rate=22050,channels=1 ! audioconvert ! vorbisenc quality=0 ! mux.
+ffmpeg -v error -y -f lavfi -i "testsrc=size=64x48:rate=10" -t 3.3 -c:v libtheora -q:v 1 \
+    theora_ffmpeg.ogv
