@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "audio/ac3/AC3EltStreamParser.h"
 #include "frame/qvInfoKeys.h"
 #include "mpeg/MPEGBaseParser.h"
+#include "tests/support/AudioEsFrames.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MediaStreamDoubles.h"
 #include "tests/support/MpegVideoBuilder.h"
@@ -241,6 +243,24 @@ TEST(MPEGBaseParser, MergeKeepsTheContainersTypeAndNumbersAudioTracks) {
     EXPECT_EQ(info->GetUInt32(qvInfoAudioID(3, kqvInfo_AudioSamplingRate), 0), 32000u);
     EXPECT_EQ(info->GetCString(qvInfoAudioID(3, kqvInfo_AudioLanguage)), "fra");
     EXPECT_FALSE(info->Has(kqvInfo_AudioLanguage));
+    EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), "MPEG-2");
+}
+
+// The AC-3 stream parser's own MIME type must not replace the container's:
+// a multiplex with AC-3 audio is still video, and keeps its profile.
+TEST(MPEGBaseParser, AnAC3StreamLeavesTheContainersMimeType) {
+    ToyMux mux;
+    mux.Pes(0, 0, Mpeg2Video());
+    EsBytes ac3;
+    for (int i = 0; i < 3; ++i) Append(ac3, Ac3Frame(Ac3Spec(), 1536));
+    mux.Pes(1, 0, ac3);
+    ToyParser parser({Make<MPEGVideoEltStreamParser>(), Make<AC3EltStreamParser>()});
+    std::unique_ptr<qvMediaInfo> info = ParseToy(parser, mux.mBytes);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "video/x-toy");
+    EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "AC3");
+    EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), 48000u);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_AudioTrackCount, 0), 1u);
     EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), "MPEG-2");
 }
 
