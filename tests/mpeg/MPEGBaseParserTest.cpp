@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ constexpr uint32 kToyPacket = 100;
 constexpr uint32 kToyHeader = 8;
 constexpr uint32 kToyPayload = kToyPacket - kToyHeader;
 constexpr uint8 kNoStream = 0xFF;
-constexpr uint8 kFlagPES = 1, kFlagClock = 2;
+constexpr uint8 kFlagPES = 1, kFlagClock = 2, kFlagLost = 4;
 
 std::vector<uint8_t> ToyPacket(uint8_t aStream, uint8_t aFlags, uint32_t aClock,
                                const std::vector<uint8_t>& aPayload) {
@@ -116,6 +117,7 @@ class ToyParser : public MPEGBaseParser {
 
     std::string mProfile;  // given as "dl" by AdjustDLNAInfo
     bool mfPrepareFails = false;
+    bool mfUsableAfterPESStart = false;  // as the transport stream: feed from a PES start on
     int mFinishCalls = 0;
     std::vector<uint32_t> mSectionStarts;
 
@@ -138,6 +140,8 @@ class ToyParser : public MPEGBaseParser {
         mPayload = p;
         mPayloadSize = kToyHeader + p[7];
         mCurrent = p[1];
+        mfLost = (p[2] & kFlagLost) != 0;
+        mfStart = (p[2] & kFlagPES) != 0;
         aOffset = kToyHeader;
         if (p[2] & kFlagClock)
             NoteClockReference(static_cast<uint32>(p[3]) << 24 | p[4] << 16 | p[5] << 8 | p[6],
@@ -147,8 +151,11 @@ class ToyParser : public MPEGBaseParser {
     }
     bool PESHasPayload(uint32 aOffset) override { return aOffset < mPayloadSize; }
     bool PESIsRelated(qvElementaryStreamInfo* aInfo) override { return aInfo->GetID() == mCurrent; }
-    bool PESIsUsable(qvElementaryStreamInfo*) override { return true; }
-    bool PESHasLostPacket(qvElementaryStreamInfo*) override { return false; }
+    bool PESIsUsable(qvElementaryStreamInfo* aInfo) override {
+        if (mfStart) mStarted.insert(aInfo->GetID());
+        return !mfUsableAfterPESStart || mStarted.count(aInfo->GetID()) != 0;
+    }
+    bool PESHasLostPacket(qvElementaryStreamInfo*) override { return mfLost; }
     bool EnoughParsed(qvMPEGStreamCache&) override { return true; }
     bool PrepareEndParsing(qvMPEGStreamCache& aCache) override {
         mSectionStarts.push_back(static_cast<uint32_t>(aCache.Tell()));
@@ -165,6 +172,9 @@ class ToyParser : public MPEGBaseParser {
   private:
     std::vector<Creator> mCreators;
     uint32 mCurrent = kNoStream;
+    bool mfLost = false;
+    bool mfStart = false;
+    std::set<uint32> mStarted;
 };
 
 std::unique_ptr<qvMediaInfo> ParseToy(ToyParser& aParser, const std::vector<uint8_t>& aBytes,
@@ -276,6 +286,39 @@ TEST(MPEGBaseParser, RecordsOfUnfinishedParsersAreMerged) {
     EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "MP2");
     EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), "MPEG-1");
     EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), 720u);
+}
+
+// The subclass decides which packets a parser may have and when packets were
+// lost; the base passes its answers on.
+TEST(MPEGBaseParser, UsableAndLostPacketHooks) {
+    ToyMux mux;
+    // A continuation packet before the stream's first PES start.
+    MpegSequenceHeader small;
+    small.mWidth = 352;
+    small.mHeight = 288;
+    mux.Add(0, 0, 0, Concat({small.Build(), MpegGopHeader()}));
+    mux.Pes(0, 0, Mpeg2Video());
+    for (bool afterStart : {false, true}) {
+        SCOPED_TRACE(afterStart);
+        ToyParser parser({Make<MPEGVideoEltStreamParser>()});
+        parser.mfUsableAfterPESStart = afterStart;
+        std::unique_ptr<qvMediaInfo> info = ParseToy(parser, mux.mBytes);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), afterStart ? 720u : 352u);
+        EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), afterStart ? "MPEG-2" : "MPEG-1");
+    }
+    // A sequence header cut by a loss: the parser starts over on the packet
+    // after it, and finds the whole header there.
+    std::vector<uint8_t> cut = MpegSequenceHeader().Build();
+    cut.resize(8);
+    ToyMux lost;
+    lost.Add(0, 0, 0, cut);
+    lost.Add(0, kFlagLost, 0, Concat({small.Build(), MpegGopHeader()}));
+    ToyParser parser({Make<MPEGVideoEltStreamParser>()});
+    std::unique_ptr<qvMediaInfo> info = ParseToy(parser, lost.mBytes);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), 352u);
+    EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), "MPEG-1");
 }
 
 TEST(MPEGBaseParser, RefusedWhenNotTheContainerOrNoParserFinished) {
