@@ -108,7 +108,12 @@ TEST(MPEGVideoParser, BuiltMPEG2StreamWithLog) {
     EXPECT_TRUE(log.Contains("MPEGVideoParser: Starting\n"));
     EXPECT_TRUE(log.Contains("MPEGVideoParser: Done\n"));
     EXPECT_FALSE(parser.AdjustDLNAInfo(info.get()));
-    EXPECT_EQ(parser.GetDLNAInfo(), "");
+    for (uint32 level = 0; level <= 4; ++level) {
+        qvPropertyList properties;
+        properties.SetUInt32(kProperty_Parser_SpecsLevel, level);
+        MPEGVideoParser leveled(&properties);
+        EXPECT_EQ(leveled.GetDLNAInfo(), "") << level;
+    }
 }
 
 TEST(MPEGVideoParser, HeadThatDoesNotHoldTheHeaderIsRefused) {
