@@ -8,8 +8,10 @@
 #include "audio/ac3/AC3Parser.h"
 #include "audio/dts/DTSParser.h"
 #include "audio/mpega/MP3Parser.h"
+#include "audio/mpega/MPEGAudioParser.h"
 #include "audio/riff/WAVParser.h"
 #include "containers/asf/WMParser.h"
+#include "containers/avi/RIFFParser.h"
 #include "containers/flac/FLACParser.h"
 #include "containers/matroska/MKVParser.h"
 #include "containers/mp4/MP4Parser.h"
@@ -24,6 +26,7 @@
 #include "misc/EXEParser.h"
 #include "misc/IniParser.h"
 #include "misc/ZIPParser.h"
+#include "mpeg/ts/MPEGTSParser2.h"
 #include "platform/util/qvPathName.h"
 #include "registry/qvHeadStream.h"
 #include "video/mpegv/MPEGVideoParser.h"
@@ -46,12 +49,15 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_MPO, "mpo", Make<MPOParser>, MPOParser::Probe},
     {kqvMediaType_TIFF, "tif tiff", Make<TIFFParser>, TIFFParser::Probe},
     {kqvMediaType_WAV, "wav", Make<WAVParser>, WAVParser::Probe},
+    // Every RIFF file that the WAV parser did not take; WAVE only by type.
+    {kqvMediaType_RIFF, "avi divx", Make<RIFFParser>, RIFFParser::Probe},
     {kqvMediaType_MKV, "mkv mka mks mk3d webm", Make<MKVParser>, MKVParser::Probe},
     {kqvMediaType_ASF, "wma wmv asf", Make<WMParser>, WMParser::Probe},
     {kqvMediaType_OGG, "ogg oga ogv ogx opus spx", Make<OGGParser>, OGGParser::Probe},
     {kqvMediaType_FLAC, "flac", Make<FLACParser>, FLACParser::Probe},
     // Raw DTS in a .dts file is refused by its probe: only the container is read.
     {kqvMediaType_DTS, "dtshd dts", Make<DTSParser>, DTSParser::Probe},
+    {kqvMediaType_MPEGTS, "ts m2ts mts m2t tp trp tts", Make<MPEGTSParser2>, MPEGTSParser2::Probe},
     // Files that are not media, by their signatures: before every frame-sync
     // parser, which would otherwise find chance frame headers in them.
     {kqvMediaType_ELF, "", Make<ELFParser>, ELFParser::Probe},
@@ -70,6 +76,8 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_AC3, "ac3 ec3 eac3", Make<AC3Parser>, &AC3Parser::Probe, true},
     // Two letters of signature: after every stronger one.
     {kqvMediaType_BMP, "bmp", Make<BMPParser>, BMPParser::Probe, true},
+    // Raw MPEG audio: a frame sync and a chain of frames, no signature.
+    {kqvMediaType_MPEGA, "mp1 mp2 mpa", Make<MPEGAudioParser>, MPEGAudioParser::Probe, true},
     // Text: last of all.
     {kqvMediaType_INI, "ini", Make<IniParser>, IniParser::Probe, true},
 };

@@ -155,8 +155,11 @@ void vui_parameters(qvBitString& aBits, vui_info_t& aVui) {
     if (aBits.Get(1)) {
         uint32 numUnitsInTick = aBits.Get(32);
         uint32 timeScale = aBits.Get(32);
-        uint32 fixedFrameRate = aBits.Get(1);
-        if (fixedFrameRate && numUnitsInTick && timeScale)
+        aBits.Get(1);  // fixed_frame_rate_flag
+        // The nominal rate, fixed or not: x264 (and so most encoders built on
+        // it) clears fixed_frame_rate_flag, and every peer reports the rate
+        // time_scale / num_units_in_tick gives.
+        if (numUnitsInTick && timeScale)
             aVui.mFrameRateBase = static_cast<double>(timeScale) / numUnitsInTick;
     }
     uint32 nalHrd = aBits.Get(1);
