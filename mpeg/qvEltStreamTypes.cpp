@@ -82,7 +82,7 @@ const qvTSStreamTypeEntry sTSStreamTypes[] = {
     {0x82, kCreate_DTS, false},          // DTS as Blu-ray and ffmpeg write it
     {0x83, kCreate_PCM_TS, false},       // LPCM
     {0x85, kCreate_DTS, true},           // ATSC DTS
-    {0x87, kCreate_AC3, true},  // ATSC A/52 E-AC-3
+    {0x87, kCreate_AC3, true},           // ATSC A/52 E-AC-3
 };
 
 const qvPSStreamTypeEntry sPSStreamTypes[] = {

@@ -63,6 +63,11 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_ELF, "", Make<ELFParser>, ELFParser::Probe},
     {kqvMediaType_EXE, "exe dll", Make<EXEParser>, EXEParser::Probe},
     {kqvMediaType_ZIP, "zip", Make<ZIPParser>, ZIPParser::Probe},
+    // A raw video head is a sequence header code and nothing more, but the
+    // header, its matrices and the next start code must all fit in the first
+    // kilobyte: it goes before the frame-sync formats, whose sync search would
+    // take the header's all-ones bit fields for an MPEG audio frame.
+    {kqvMediaType_MPEGV, "m1v m2v mpv", Make<MPEGVideoParser>, &MPEGVideoParser::Probe, true},
     // After the strong signatures, before the raw frame-sync formats: an
     // ID3v2 header is a strong signature, but untagged files are recognised
     // by their frame sync alone.
@@ -73,8 +78,6 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_BMP, "bmp", Make<BMPParser>, BMPParser::Probe, true},
     // Raw MPEG audio: a frame sync and a chain of frames, no signature.
     {kqvMediaType_MPEGA, "mp1 mp2 mpa", Make<MPEGAudioParser>, MPEGAudioParser::Probe, true},
-    // A raw video head is a sequence header code and nothing more.
-    {kqvMediaType_MPEGV, "m1v m2v mpv", Make<MPEGVideoParser>, &MPEGVideoParser::Probe, true},
     // Text: last of all.
     {kqvMediaType_INI, "ini", Make<IniParser>, IniParser::Probe, true},
 };
