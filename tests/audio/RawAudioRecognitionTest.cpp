@@ -22,7 +22,7 @@ TEST(RawAudioRecognition, EachFixtureByItsOwnParserOnly) {
         {"aac/ff_lc_stereo_44100.aac", "AAC"},   {"aac/ff_lc_mono_22050.aac", "AAC"},
         {"aac/ff_lc_51_48000.aac", "AAC"},       {"aac/vo_lc_stereo_32000.aac", "AAC"},
         {"ac3/ff_20_48000.ac3", "AC3"},          {"ac3/ff_20_44100.ac3", "AC3"},
-        {"ac3/ff_51_48000.ac3", "AC3", {"MP3"}}, {"ac3/gst_10_32000.ac3", "AC3"},
+        {"ac3/ff_51_48000.ac3", "AC3"}, {"ac3/gst_10_32000.ac3", "AC3"},
         {"ac3/ff_20_48000.ec3", "AC3"},          {"ac3/ff_51_48000.ec3", "AC3"},
         {"ac3/gst_20_44100.ec3", "AC3"},         {"aac/ff_lc_stereo_48000.latm", nullptr},
         {"dts/ff_51_48000.dts", nullptr},        {"dts/ff_20_48000.dts", nullptr},
