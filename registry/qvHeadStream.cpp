@@ -14,6 +14,19 @@ qvHeadStream::qvHeadStream(qvMediaParserStream& aStream, uint32 aHeadSize) : mSt
     mfWholeFile = mfHeadOk && (got < want || (size != 0 && got == size));
 }
 
+void qvHeadStream::Extend(uint32 aSize) {
+    if (mfWholeFile || !mfHeadOk || aSize <= mHead.size()) return;
+    qvuint64 size = mStream.GetMediaSize();
+    uint32 want = size != 0 && size < aSize ? static_cast<uint32>(size) : aSize;
+    const size_t had = mHead.size();
+    if (want <= had) return;
+    mHead.resize(want);
+    uint32 got = want - static_cast<uint32>(had);
+    if (!mStream.ReadFrom(had, &got, mHead.data() + had)) got = 0;
+    mHead.resize(had + got);
+    mfWholeFile = had + got < want || (size != 0 && had + got == size);
+}
+
 // A request inside the head is served from memory; one that runs past it goes
 // to the file whole, in one read call, rather than as a copy and a second
 // read (a round trip costs more than the head's bytes read again).

@@ -150,12 +150,28 @@ constexpr size_t kParserCount = sizeof sParsers / sizeof sParsers[0];
 // parser whose probe recognised its own signature in the head. With
 // afUseProbes false every parser is tried (the probes' verdicts are checked
 // against that order in the tests).
-size_t PlanParsers(const char* aPath, qvByteCursor aHead, qvuint64 aMediaSize, bool afUseProbes,
+size_t PlanParsers(const char* aPath, qvHeadStream& aHead, qvuint64 aMediaSize, bool afUseProbes,
                    const qvParserEntry* aPlan[kParserCount]) {
     qvProbeScore scores[kParserCount];
+    bool claimed = false, beyond = false;
+    for (size_t i = 0; i < kParserCount; ++i) {
+        scores[i] =
+            sParsers[i].mProbe ? sParsers[i].mProbe(aHead.Head(), aMediaSize) : kqvProbe_Maybe;
+        claimed |= scores[i] == kqvProbe_Yes || scores[i] == kqvProbe_Maybe;
+        beyond |= scores[i] == kqvProbe_Beyond;
+    }
+    // Nothing in the head for anyone: the searches that run further get one
+    // longer look before any full parse.
+    if (!claimed && beyond) {
+        aHead.Extend(kqvProbe_DeepSize);
+        for (size_t i = 0; i < kParserCount; ++i) {
+            if (scores[i] == kqvProbe_Beyond)
+                scores[i] = sParsers[i].mProbe(aHead.Head(), aMediaSize);
+        }
+    }
     bool strongYes = false;
     for (size_t i = 0; i < kParserCount; ++i) {
-        scores[i] = sParsers[i].mProbe ? sParsers[i].mProbe(aHead, aMediaSize) : kqvProbe_Maybe;
+        if (scores[i] == kqvProbe_Beyond) scores[i] = kqvProbe_Maybe;
         if (scores[i] == kqvProbe_Yes && !sParsers[i].mfWeakSignature) strongYes = true;
         if (!afUseProbes && scores[i] == kqvProbe_No) scores[i] = kqvProbe_Maybe;
     }
@@ -181,7 +197,7 @@ qvParseResult ParseWithPlan(qvMediaParserStream& aStream, const qvParseRequest& 
         const qvParserEntry* entry = qvParserRegistry_Find(aRequest.mForcedType);
         if (entry) plan[count++] = entry;
     } else {
-        count = PlanParsers(aRequest.mPath, head.Head(), aStream.GetMediaSize(), afUseProbes, plan);
+        count = PlanParsers(aRequest.mPath, head, aStream.GetMediaSize(), afUseProbes, plan);
     }
     for (size_t i = 0; i < count && !result.mInfo; ++i) {
         result.mInfo = RunParser(*plan[i], head, aRequest, result);

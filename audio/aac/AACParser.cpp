@@ -201,10 +201,12 @@ qvCString AACParser::GetDLNAInfo() {
 }
 
 qvProbeScore AACParser::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
-    uint32 size = static_cast<uint32>(aHead.Size());
-    bool whole = aMediaSize != 0 && aMediaSize <= size;
-    if (!whole) return kqvProbe_Maybe;
-    // The head is the whole file: the walk's answer is the parser's.
+    if (aMediaSize == 0) return kqvProbe_Maybe;
+    // The parser walks the first kHeadSize bytes: a head that holds them (or
+    // the whole file) gets the walk's answer.
+    const qvuint64 need = std::min<qvuint64>(aMediaSize, kHeadSize);
+    if (aHead.Size() < need) return kqvProbe_Beyond;
+    const uint32 size = static_cast<uint32>(need);
     if (size < kMinHeadSize) return kqvProbe_No;
     qvADTSWalk walk = WalkFrames(aHead.Data(), size);
     bool found = walk.mInfo && walk.mFrames != 0;

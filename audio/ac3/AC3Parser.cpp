@@ -80,9 +80,12 @@ qvCString AC3Parser::GetDLNAInfo() {
 }
 
 qvProbeScore AC3Parser::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
-    uint32 size = static_cast<uint32>(aHead.Size());
-    if (aMediaSize == 0 || aMediaSize > size) return kqvProbe_Maybe;
-    // The head is the whole file: the scan's answer is the parser's.
+    if (aMediaSize == 0) return kqvProbe_Maybe;
+    // The parser scans the first kHeadSize bytes: a head that holds them (or
+    // the whole file) gets the scan's answer.
+    const qvuint64 need = std::min<qvuint64>(aMediaSize, kHeadSize);
+    if (aHead.Size() < need) return kqvProbe_Beyond;
+    const uint32 size = static_cast<uint32>(need);
     if (size < kMinHeadSize) return kqvProbe_No;
     AC3Parser scanner(nullptr);
     return scanner.Scan(aHead.Data(), size, nullptr) ? kqvProbe_Maybe : kqvProbe_No;

@@ -218,13 +218,15 @@ qvProbeScore MP3Parser::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
     // length frame stands for the walk.
     id3_version_t version = id3_v1;
     if (aMediaSize == 0 || qvID3_AcceptedVersion(aHead, version)) return kqvProbe_Maybe;
-    // The search runs on past the head unless the file ends inside it.
-    if (aMediaSize > aHead.Size()) return kqvProbe_Maybe;
+    // Without a tag the first search covers at most this much of the file; a
+    // file with no candidate there is refused.
+    constexpr qvuint64 kSearchSpan = kMaxSearchLength + kSearchWindow;
+    const size_t span = static_cast<size_t>(std::min<qvuint64>(aMediaSize, kSearchSpan));
     const uint8* bytes = aHead.Data();
-    for (size_t i = 0; i + 2 < aHead.Size(); ++i) {
+    for (size_t i = 0; i + 2 < aHead.Size() && i + 2 < span; ++i) {
         if (IsCandidate(bytes + i)) return kqvProbe_Maybe;
     }
-    return kqvProbe_No;
+    return aHead.Size() < span ? kqvProbe_Beyond : kqvProbe_No;
 }
 
 bool MP3Parser::IsParseFullFileIfVBR() const {

@@ -247,11 +247,13 @@ bool MPEGAudioParser::AdjustDLNAInfo(qvMediaInfo* aInfo) {
 
 qvProbeScore MPEGAudioParser::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
     if (aHead.Size() < kMinHeadSize) return kqvProbe_No;
-    // Read sees up to kHeadSize bytes; only a file held whole in the probe's
-    // head can be judged from it.
-    if (aMediaSize == 0 || aMediaSize > aHead.Size()) return kqvProbe_Maybe;
+    // Read sees the first kHeadSize bytes: a head that holds them (or the
+    // whole file) is judged as the parser would judge it.
+    if (aMediaSize == 0) return kqvProbe_Maybe;
+    const qvuint64 need = std::min<qvuint64>(aMediaSize, kHeadSize);
+    if (aHead.Size() < need) return kqvProbe_Beyond;
     MPEGAudioParser parser(nullptr);
     std::unique_ptr<qvMediaInfo> info(
-        parser.Read(aHead.Data(), static_cast<uint32>(aHead.Size()), nullptr, 0, aMediaSize));
+        parser.Read(aHead.Data(), static_cast<uint32>(need), nullptr, 0, aMediaSize));
     return info ? kqvProbe_Maybe : kqvProbe_No;
 }

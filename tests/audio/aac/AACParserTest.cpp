@@ -254,8 +254,8 @@ TEST(AACParser, ProbeAnswersNoOnlyForAWholeFileItWouldRefuse) {
               kqvProbe_Maybe);
     EXPECT_EQ(AACParser::Probe(qvByteCursor(noise.data(), noise.size()), noise.size()),
               kqvProbe_No);
-    // The rest of a longer file may still hold frames.
-    EXPECT_EQ(AACParser::Probe(qvByteCursor(noise.data(), noise.size()), 100000), kqvProbe_Maybe);
+    // The rest of a longer file may still hold frames: the deep head decides.
+    EXPECT_EQ(AACParser::Probe(qvByteCursor(noise.data(), noise.size()), 100000), kqvProbe_Beyond);
     EXPECT_EQ(AACParser::Probe(qvByteCursor(noise.data(), noise.size()), 0), kqvProbe_Maybe);
     // PCM samples hold sync patterns; WAV is no ADTS.
     EXPECT_EQ(ParseAac(ReadDataFile("wav/pcm16_stereo_44100.wav")), nullptr);

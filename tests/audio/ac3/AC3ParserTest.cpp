@@ -182,7 +182,9 @@ TEST(AC3Parser, RefusedBuffers) {
     EXPECT_STREQ(qvParserRegistry_TypeForExtension("eac3"), "AC3");
     EsBytes none(100, 0);
     EXPECT_EQ(AC3Parser::Probe(qvByteCursor(none.data(), none.size()), none.size()), kqvProbe_No);
-    EXPECT_EQ(AC3Parser::Probe(qvByteCursor(none.data(), none.size()), 50000), kqvProbe_Maybe);
+    EXPECT_EQ(AC3Parser::Probe(qvByteCursor(none.data(), none.size()), 50000), kqvProbe_Beyond);
+    EsBytes deep(70000, 0);  // past the parser's 64 KiB scan: judged whole
+    EXPECT_EQ(AC3Parser::Probe(qvByteCursor(deep.data(), deep.size()), deep.size()), kqvProbe_No);
     EsBytes one = Ac3Frame({0, 28, 8, 7, 1}, 1536);
     EXPECT_EQ(AC3Parser::Probe(qvByteCursor(one.data(), one.size()), one.size()), kqvProbe_Maybe);
 }

@@ -338,10 +338,10 @@ TEST(MPEGAudioParser, Probe) {
     EXPECT_EQ(ProbeOf({0xFF, 0xFB, 0x90}), kqvProbe_No);
     EXPECT_EQ(ProbeOf(std::vector<uint8_t>(3000, 0)), kqvProbe_No);
     EXPECT_EQ(ProbeOf(few), kqvProbe_Maybe);
-    EXPECT_EQ(ProbeOf(many), kqvProbe_Maybe);
+    EXPECT_EQ(ProbeOf(many), kqvProbe_Beyond);  // longer than the head
     EXPECT_EQ(ProbeOf(std::vector<uint8_t>(3000, 0), false), kqvProbe_Maybe);
     // Larger than the head: the parser searches past it.
-    EXPECT_EQ(ProbeOf(std::vector<uint8_t>(kqvProbe_HeadSize + 5000, 0)), kqvProbe_Maybe);
+    EXPECT_EQ(ProbeOf(std::vector<uint8_t>(kqvProbe_HeadSize + 5000, 0)), kqvProbe_Beyond);
     // A "no" never turns away a file the parser takes.
     for (const RealFile& f : sRealFiles) {
         std::vector<uint8_t> file = ReadDataFile(std::string("mpega/") + f.mName);
