@@ -1,6 +1,7 @@
 #include "containers/isobmff/qvIsoMovie.h"
 
 #include "containers/isobmff/qvIsoBox.h"
+#include "frame/qvNumeric.h"
 
 namespace {
 
@@ -48,9 +49,8 @@ bool ReadScaleAndDuration(qvByteCursor aPayload, uint32& aTimeScale, qvuint64& a
 }
 
 qvuint64 ToMs(qvuint64 aDuration, uint32 aTimeScale) {
-    if (aTimeScale == 0) return 0;
-    // Split so that durations near 2^64 do not overflow.
-    return aDuration / aTimeScale * 1000 + aDuration % aTimeScale * 1000 / aTimeScale;
+    // Saturates where the milliseconds do not fit in 64 bits; 0 without a scale.
+    return qvSatMulDiv64(aDuration, 1000, aTimeScale);
 }
 
 // Sample sizes of "stsz" (ISO/IEC 14496-12 8.7.3.2) and "stz2" (8.7.3.3). A

@@ -6,6 +6,7 @@
 #include "containers/ebml/qvMatroskaFile.h"
 #include "containers/matroska/qvMatroskaStream.h"
 #include "frame/qvInfoKeys.h"
+#include "frame/qvNumeric.h"
 #include "platform/log/qvLog.h"
 #include "video/avc/qvAVC_SPS.h"
 
@@ -178,7 +179,7 @@ const MKV_TagDesc& GetTagDesc(const MKV_TagDesc* aTable, const SimpleTag& aTag) 
 
 void ExtractSegmentInfo(qvMediaInfo* aInfo, const SegmentInfo& aSegment) {
     qvuint64 seconds = (aSegment.Duration + kNanosecondsPerSecond / 2) / kNanosecondsPerSecond;
-    aInfo->Set(kqvInfo_Duration, static_cast<uint32>(seconds), true);
+    aInfo->Set(kqvInfo_Duration, qvClampU32(seconds), true);
     if (aSegment.Title) aInfo->Set(kqvInfo_Title, aSegment.Title, true);
 }
 

@@ -106,7 +106,7 @@ void SetBitRateFromSamples(qvMediaInfo* anInfo, const char* aKey, const qvIsoTra
         anInfo->Set(aKey, 0u);
         return;
     }
-    anInfo->Set(aKey, static_cast<qvuint64>(aTrack.GetTotalSampleSize() / seconds * 8));
+    anInfo->Set(aKey, qvSatMul64(aTrack.GetTotalSampleSize() / seconds, 8));
 }
 
 const char* SystemProfileOfFile(const qvIsoFileType& aType, int aSpecsLevel) {
@@ -233,7 +233,7 @@ qvMediaInfo* MP4Parser::Parse(qvMediaParserStream& aStream) {
     qvMediaInfo* info = new (std::nothrow) qvMediaInfo();
     if (!info) return nullptr;
     if (!movie->HasFragments()) {
-        info->Set(kqvInfo_Duration, static_cast<uint32>(movie->GetDurationMs() / 1000));
+        info->Set(kqvInfo_Duration, qvClampU32(movie->GetDurationMs() / 1000));
     } else {
         // A time scale of 0 makes the "mehd" duration meaningless: the
         // fragments are summed instead.
