@@ -33,14 +33,33 @@ struct qvBrandProfile {
 };
 
 constexpr qvBrandProfile sBrandProfiles[] = {
-    {qvIsoFourCC("M4A "), kProfile_MP4, false},  {qvIsoFourCC("isom"), kProfile_MP4, false},
-    {qvIsoFourCC("mp41"), kProfile_MP4, false},  {qvIsoFourCC("mp42"), kProfile_MP4, false},
-    {qvIsoFourCC("qt  "), kProfile_MP4, false},  {qvIsoFourCC("3g2a"), kProfile_3GPP, false},
-    {qvIsoFourCC("3gp1"), kProfile_3GPP, false}, {qvIsoFourCC("3gp2"), kProfile_3GPP, false},
-    {qvIsoFourCC("3gp3"), kProfile_3GPP, false}, {qvIsoFourCC("3gp4"), kProfile_3GPP, false},
-    {qvIsoFourCC("3gp5"), kProfile_3GPP, false}, {qvIsoFourCC("iso1"), kProfile_DECE, true},
-    {qvIsoFourCC("iso2"), kProfile_DECE, true},  {qvIsoFourCC("iso3"), kProfile_DECE, true},
-    {qvIsoFourCC("iso4"), kProfile_DECE, true},  {qvIsoFourCC("iso5"), kProfile_DECE, true},
+    {qvIsoFourCC("M4A "), kProfile_MP4, false},
+    {qvIsoFourCC("isom"), kProfile_MP4, false},
+    {qvIsoFourCC("mp41"), kProfile_MP4, false},
+    {qvIsoFourCC("mp42"), kProfile_MP4, false},
+    {qvIsoFourCC("qt  "), kProfile_MP4, false},
+    {qvIsoFourCC("3g2a"), kProfile_3GPP, false},
+    {qvIsoFourCC("3gp1"), kProfile_3GPP, false},
+    {qvIsoFourCC("3gp2"), kProfile_3GPP, false},
+    {qvIsoFourCC("3gp3"), kProfile_3GPP, false},
+    {qvIsoFourCC("3gp4"), kProfile_3GPP, false},
+    {qvIsoFourCC("3gp5"), kProfile_3GPP, false},
+    // 3GPP Release 6 to 9 (TS 26.244 5.4.3) and Smooth Streaming's fragmented files.
+    {qvIsoFourCC("3gp6"), kProfile_3GPP, false},
+    {qvIsoFourCC("3gp7"), kProfile_3GPP, false},
+    {qvIsoFourCC("3gp8"), kProfile_3GPP, false},
+    {qvIsoFourCC("3gp9"), kProfile_3GPP, false},
+    {qvIsoFourCC("3gr6"), kProfile_3GPP, false},
+    {qvIsoFourCC("3gs6"), kProfile_3GPP, false},
+    {qvIsoFourCC("3ge6"), kProfile_3GPP, false},
+    {qvIsoFourCC("3gg6"), kProfile_3GPP, false},
+    {qvIsoFourCC("isml"), kProfile_MP4, false},
+    {qvIsoFourCC("piff"), kProfile_MP4, false},
+    {qvIsoFourCC("iso1"), kProfile_DECE, true},
+    {qvIsoFourCC("iso2"), kProfile_DECE, true},
+    {qvIsoFourCC("iso3"), kProfile_DECE, true},
+    {qvIsoFourCC("iso4"), kProfile_DECE, true},
+    {qvIsoFourCC("iso5"), kProfile_DECE, true},
     {qvIsoFourCC("iso6"), kProfile_DECE, true},
 };
 
@@ -54,6 +73,11 @@ constexpr qvVideoCoding sVideoCodings[] = {
     {"s263", kVideoCodec_S263},
     {"h263", kVideoCodec_H263},
     {"mp4v", kVideoCodec_MPEG4_VISUAL},
+    // Names only, no profile follows: HEVC (ISO/IEC 14496-15 8.4.1) and AV1
+    // (AV1 Codec ISO Media File Format Binding 2.2).
+    {"hvc1", "HEVC"},
+    {"hev1", "HEVC"},
+    {"av01", "AV1"},
 };
 
 struct qvAudioObjectCodec {
@@ -71,6 +95,13 @@ constexpr MP4_AudioCodecDesc kMP4AudioCodec_DTS = {"DTS", 0};
 constexpr MP4_AudioCodecDesc kMP4AudioCodec_DTSHD = {"DTSHD", 1};
 constexpr MP4_AudioCodecDesc kMP4AudioCodec_DTSL = {"DTSHD", 2};
 constexpr MP4_AudioCodecDesc kMP4AudioCodec_DTSE = {"DTSHD", 3};
+// Names only, written as the other parsers write them for the same codec.
+constexpr MP4_AudioCodecDesc kMP4AudioCodec_ALAC = {"ALAC", 0};
+constexpr MP4_AudioCodecDesc kMP4AudioCodec_PCM = {"PCM", 0};
+constexpr MP4_AudioCodecDesc kMP4AudioCodec_AC3 = {"AC3", 0};
+constexpr MP4_AudioCodecDesc kMP4AudioCodec_EAC3 = {"AC3+", 0};
+constexpr MP4_AudioCodecDesc kMP4AudioCodec_OPUS = {"OPUS", 0};
+constexpr MP4_AudioCodecDesc kMP4AudioCodec_FLAC = {"FLAC", 0};
 
 struct qvAudioCoding {
     const char* mCoding;
@@ -78,9 +109,29 @@ struct qvAudioCoding {
 };
 
 constexpr qvAudioCoding sAudioCodings[] = {
-    {"samr", &kMP4AudioCodec_SAMR}, {"dtsc", &kMP4AudioCodec_DTS},  {"dtsh", &kMP4AudioCodec_DTSHD},
-    {"dtsl", &kMP4AudioCodec_DTSL}, {"dtse", &kMP4AudioCodec_DTSE},
+    {"samr", &kMP4AudioCodec_SAMR},
+    {"dtsc", &kMP4AudioCodec_DTS},
+    {"dtsh", &kMP4AudioCodec_DTSHD},
+    {"dtsl", &kMP4AudioCodec_DTSL},
+    {"dtse", &kMP4AudioCodec_DTSE},
+    // Apple Lossless; QuickTime PCM: "lpcm" (any layout), big- and
+    // little-endian 16-bit "twos"/"sowt", 24-bit "in24", float "fl32".
+    {"alac", &kMP4AudioCodec_ALAC},
+    {"lpcm", &kMP4AudioCodec_PCM},
+    {"twos", &kMP4AudioCodec_PCM},
+    {"sowt", &kMP4AudioCodec_PCM},
+    {"in24", &kMP4AudioCodec_PCM},
+    {"fl32", &kMP4AudioCodec_PCM},
+    // ETSI TS 102 366 Annex F, Opus in ISO BMFF 4.3, FLAC in ISO BMFF 3.3.
+    {"ac-3", &kMP4AudioCodec_AC3},
+    {"ec-3", &kMP4AudioCodec_EAC3},
+    {"Opus", &kMP4AudioCodec_OPUS},
+    {"fLaC", &kMP4AudioCodec_FLAC},
 };
+
+// MPEG audio carried in "mp4a", by the descriptor's object type
+// (ISO/IEC 14496-1 Table 5): MPEG-2 part 3 and MPEG-1 audio.
+constexpr uint8 kMpegAudioObjectTypes[] = {0x69, 0x6B};
 
 const MP4_AudioCodecDesc& AudioCodingToDesc(const qvCString& aCoding) {
     for (const qvAudioCoding& row : sAudioCodings) {
@@ -135,8 +186,12 @@ void ExtractMpegInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack,
                 aDesc.mMaxBitrate);
     if (aDesc.mAvgBitrate == 0 && aTrack.HasSampleTable())
         SetBitRateFromSamples(anInfo, rateKey, aTrack);
-    if (!anAudioTrack || aDesc.mObjectTypeId != kObjectType_Mpeg4Audio) return;
+    if (!anAudioTrack) return;
     const char* codecKey = qvInfoAudioID(anAudioTrack, kqvInfo_AudioCodec);
+    for (uint8 type : kMpegAudioObjectTypes) {
+        if (aDesc.mObjectTypeId == type) anInfo->Set(codecKey, "MP3");
+    }
+    if (aDesc.mObjectTypeId != kObjectType_Mpeg4Audio) return;
     anInfo->Set(codecKey, MP4Parser::MP4AToAudioCodec(aDesc.GetMpeg4AudioObjectType()));
     qvIsoAudioDecoderConfig config;
     if (!aDesc.mDecoderInfoSize || !config.Parse(aDesc.mDecoderInfo, aDesc.mDecoderInfoSize))

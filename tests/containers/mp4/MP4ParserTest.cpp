@@ -91,6 +91,35 @@ TEST(MP4Parser, SystemProfileFromBrands) {
     }
 }
 
+// 3GPP Release 6 to 9 brands (TS 26.244 5.4.3: basic, general, extended,
+// streaming server, progressive download) give the 3GPP profile; Smooth
+// Streaming's fragmented files ("isml", "piff") are MP4.
+TEST(MP4Parser, LaterThreeGppAndFragmentedBrands) {
+    struct Case {
+        const char* mBrand;
+        const char* mMime;
+    };
+    const Case cases[] = {
+        {"3gp6", "audio/3gpp"}, {"3gp7", "audio/3gpp"}, {"3gp8", "audio/3gpp"},
+        {"3gp9", "audio/3gpp"}, {"3gr6", "audio/3gpp"}, {"3gs6", "audio/3gpp"},
+        {"3ge6", "audio/3gpp"}, {"3gg6", "audio/3gpp"}, {"isml", "audio/mp4"},
+        {"piff", "audio/mp4"},  {"3gp0", nullptr},      {"3ge5", nullptr},
+    };
+    for (const Case& c : cases) {
+        for (bool fMajor : {true, false}) {
+            SCOPED_TRACE(std::string(c.mBrand) + (fMajor ? " major" : " compatible"));
+            Bytes ftyp = fMajor ? box::Ftyp(c.mBrand) : box::Ftyp("abcd", {"efgh", c.mBrand});
+            auto info = Parse(MovieFile(ftyp, AudioTrak(1, AacEntry(2, 44100, kAscLcStereo44))));
+            if (!c.mMime) {
+                EXPECT_EQ(info, nullptr);
+                continue;
+            }
+            ASSERT_NE(info, nullptr);
+            EXPECT_EQ(info->GetCString(kqvInfo_MimeType), c.mMime);
+        }
+    }
+}
+
 TEST(MP4Parser, NeedsFileTypeAndMovie) {
     Bytes moov = box::Box("moov", box::Cat({box::Mvhd(1000, 1000),
                                             AudioTrak(1, AacEntry(2, 44100, kAscLcStereo44))}));
@@ -195,8 +224,9 @@ TEST(MP4Parser, VideoCodecsBySampleEntry) {
         const char* mFormat;
         const char* mCodec;
     };
-    const Case cases[] = {
-        {"s263", "S263"}, {"h263", "H263"}, {"mp4v", "MPEG-4 VISUAL"}, {"hvc1", "UNKNOWN"}};
+    const Case cases[] = {{"s263", "S263"},   {"h263", "H263"}, {"mp4v", "MPEG-4 VISUAL"},
+                          {"hvc1", "HEVC"},   {"hev1", "HEVC"}, {"av01", "AV1"},
+                          {"vp09", "UNKNOWN"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mFormat);
         LogCapture log;
@@ -207,8 +237,47 @@ TEST(MP4Parser, VideoCodecsBySampleEntry) {
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), c.mCodec);
         EXPECT_EQ(info->GetFloat(kqvInfo_VideoFrameRate, 0), 25.0f);
-        EXPECT_EQ(log.Contains("MP4Parser: Unknown video codec (aCoding=hvc1)\n"),
-                  std::string(c.mFormat) == "hvc1");
+        EXPECT_EQ(log.Contains("MP4Parser: Unknown video codec (aCoding=vp09)\n"),
+                  std::string(c.mFormat) == "vp09");
+    }
+}
+
+// Audio codecs named by their sample entry, or for MPEG audio in "mp4a" by
+// the descriptor's object type (ISO/IEC 14496-1 Table 5: 0x69 MPEG-2 audio
+// part 3, 0x6B MPEG-1 audio).
+TEST(MP4Parser, AudioCodecNames) {
+    struct Case {
+        const char* mName;
+        Bytes mEntry;
+        const char* mCodec;
+    };
+    const Case cases[] = {
+        {"alac", box::AudioEntry("alac", 2, 44100), "ALAC"},
+        {"lpcm", box::AudioEntry("lpcm", 2, 48000), "PCM"},
+        {"twos", box::AudioEntry("twos", 2, 48000), "PCM"},
+        {"sowt", box::AudioEntry("sowt", 2, 48000), "PCM"},
+        {"in24", box::AudioEntry("in24", 2, 48000, {}, 24), "PCM"},
+        {"fl32", box::AudioEntry("fl32", 2, 48000, {}, 32), "PCM"},
+        {"ac-3", box::AudioEntry("ac-3", 6, 48000), "AC3"},
+        {"ec-3", box::AudioEntry("ec-3", 6, 48000), "AC3+"},
+        {"Opus", box::AudioEntry("Opus", 2, 48000), "OPUS"},
+        {"fLaC", box::AudioEntry("fLaC", 2, 44100), "FLAC"},
+        {"MPEG-1 audio in mp4a",
+         box::AudioEntry("mp4a", 2, 44100, box::Esds(0x6B, 128000, 128000, {})), "MP3"},
+        {"MPEG-2 audio in mp4a",
+         box::AudioEntry("mp4a", 2, 22050, box::Esds(0x69, 64000, 64000, {})), "MP3"},
+        {"samr", box::AudioEntry("samr", 1, 8000), "SAMR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        LogCapture log;
+        auto info = Parse(MovieFile(box::Ftyp("isom"), AudioTrak(1, c.mEntry)));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), c.mCodec);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSubCodec, 0), 0u);
+        EXPECT_FALSE(log.Contains("MP4Parser: Unknown"));
+        // A name is no profile: none of them is AAC.
+        EXPECT_FALSE(info->Has(kqvInfo_DLNA));
     }
 }
 
