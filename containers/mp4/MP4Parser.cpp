@@ -287,6 +287,9 @@ qvMediaInfo* MP4Parser::Parse(qvMediaParserStream& aStream) {
 
     qvMediaInfo* info = new (std::nothrow) qvMediaInfo();
     if (!info) return nullptr;
+    // The track whose fragments are walked, and what they hold.
+    const qvIsoTrack* fragmented = nullptr;
+    qvIsoFragmentTotals fragments;
     if (!movie->HasFragments()) {
         info->Set(kqvInfo_Duration, qvClampU32(movie->GetDurationMs() / 1000));
     } else {
@@ -295,14 +298,33 @@ qvMediaInfo* MP4Parser::Parse(qvMediaParserStream& aStream) {
         qvuint64 seconds = 0;
         if (movie->HasMehd() && movie->GetTimeScale() != 0)
             seconds = movie->GetMehdDuration() / movie->GetTimeScale();
-        if (seconds == 0) seconds = ExtractFragmentedDuration(file);
+        fragmented = movie->GetTrack(qvIsoTrack::TYPE_VIDEO, 0);
+        if (!fragmented) fragmented = movie->GetTrack(qvIsoTrack::TYPE_AUDIO, 0);
+        // A video track whose samples all lie in fragments takes its frame
+        // rate and bit rate from them, so they are walked even when "mehd"
+        // gives the duration.
+        bool fSamplesInFragments = fragmented && fragmented->GetType() == qvIsoTrack::TYPE_VIDEO &&
+                                   fragmented->GetSampleCount() == 0;
+        if (fragmented && (seconds == 0 || fSamplesInFragments)) {
+            uint32 walked = ExtractFragmentedDuration(file, *fragmented, fragments);
+            if (seconds == 0) seconds = walked;
+        }
+        if (!fSamplesInFragments || fragments.mSamples == 0) fragmented = nullptr;
         info->Set(kqvInfo_Duration, qvClampU32(seconds));
     }
 
     uint32 audioTracks = 0;
     bool gotVideo = false;
-    for (const qvIsoTrack& track : movie->GetTracks())
+    for (const qvIsoTrack& track : movie->GetTracks()) {
+        if (&track == fragmented) {
+            ExtractTrackInfo(info,
+                             track.WithFragmentSamples(fragments.mSamples, fragments.mBytes,
+                                                       fragments.mDuration),
+                             audioTracks, gotVideo, mediaType);
+            continue;
+        }
         ExtractTrackInfo(info, track, audioTracks, gotVideo, mediaType);
+    }
     if (info->GetCString(qvInfoAudioID(audioTracks, kqvInfo_AudioCodec), "") == "HE_AAC_V2")
         info->Set(qvInfoAudioID(audioTracks, kqvInfo_AudioChannelCount), 2u);
 
@@ -489,13 +511,12 @@ void MP4Parser::ExtractMetaDataInfo(qvMediaInfo* anInfo, const qvIsoFile& aFile)
     }
 }
 
-uint32 MP4Parser::ExtractFragmentedDuration(qvIsoFile& aFile) {
+uint32 MP4Parser::ExtractFragmentedDuration(qvIsoFile& aFile, const qvIsoTrack& aTrack,
+                                            qvIsoFragmentTotals& aTotals) {
     const qvIsoMovie* movie = aFile.GetMovie();
-    const qvIsoTrack* track = movie->GetTrack(qvIsoTrack::TYPE_VIDEO, 0);
-    if (!track) track = movie->GetTrack(qvIsoTrack::TYPE_AUDIO, 0);
-    if (!track) return 0;
-    qvuint64 total = track->GetMediaDuration();
-    uint32 trexDefault = movie->GetDefaultSampleDuration(track->GetId());
+    qvIsoFragmentDefaults trex;
+    trex.mDuration = movie->GetDefaultSampleDuration(aTrack.GetId());
+    trex.mSize = movie->GetDefaultSampleSize(aTrack.GetId());
     // The walk goes on after the boxes already seen, which end with "moov".
     const std::vector<qvIsoTopLevelBox>& seen = aFile.GetChildren();
     qvuint64 offset = seen.empty() ? 0 : seen.back().mOffset + seen.back().mSize;
@@ -511,12 +532,17 @@ uint32 MP4Parser::ExtractFragmentedDuration(qvIsoFile& aFile) {
         if (box.mType != qvIsoFourCC("moof")) continue;
         qvIsoBoxBytes moof;
         if (!aFile.ReadPayload(box, moof)) break;
-        bool found = false;
-        qvuint64 added = qvIsoFragmentDuration(moof.Cursor(), track->GetId(), trexDefault, found);
-        total = qvSatAdd64(total, added);
-        if (found) sinceFragment = 0;
+        qvIsoFragmentTotals added;
+        qvIsoAddFragment(moof.Cursor(), aTrack.GetId(), trex, added);
+        aTotals.mDuration = qvSatAdd64(aTotals.mDuration, added.mDuration);
+        aTotals.mSamples = qvSatAdd64(aTotals.mSamples, added.mSamples);
+        aTotals.mBytes = qvSatAdd64(aTotals.mBytes, added.mBytes);
+        if (added.mfFound) {
+            aTotals.mfFound = true;
+            sinceFragment = 0;
+        }
     }
-    uint32 scale = track->GetMediaTimeScale();
+    uint32 scale = aTrack.GetMediaTimeScale();
     if (scale == 0) return 0;
-    return qvClampU32(total / scale);
+    return qvClampU32(qvSatAdd64(aTrack.GetMediaDuration(), aTotals.mDuration) / scale);
 }

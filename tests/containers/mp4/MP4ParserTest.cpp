@@ -13,6 +13,7 @@
 #include "platform/streams/qvMemoryMediaStream.h"
 #include "registry/qvParserRegistry.h"
 #include "tests/support/BoxBuilder.h"
+#include "tests/support/ByteWriter.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ParseHelpers.h"
 
@@ -441,6 +442,63 @@ TEST(MP4Parser, FragmentedDuration) {
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mDuration);
     }
+}
+
+// A run of aCount samples, each of aDuration units and aSize bytes.
+Bytes TrunWithSizes(uint32_t aCount, uint32_t aDuration, uint32_t aSize) {
+    ByteWriter w;
+    w.BE32(aCount).BE32(0);
+    for (uint32_t i = 0; i < aCount; ++i) w.BE32(aDuration).BE32(aSize);
+    return box::FullBox("trun", 0, 0x000301, w.Get());
+}
+
+// A fragment header with default duration and size.
+Bytes TfhdWithSize(uint32_t aTrackId, uint32_t aDuration, uint32_t aSize) {
+    ByteWriter w;
+    w.BE32(aTrackId).BE32(aDuration).BE32(aSize);
+    return box::FullBox("tfhd", 0, 0x020018, w.Get());
+}
+
+Bytes TrexWithSize(uint32_t aTrackId, uint32_t aDuration, uint32_t aSize) {
+    ByteWriter w;
+    w.BE32(aTrackId).BE32(1).BE32(aDuration).BE32(aSize).BE32(0);
+    return box::FullBox("trex", 0, 0, w.Get());
+}
+
+// A video track whose moov lists no samples takes its frame rate and bit
+// rate from the fragments: here three fragments of 25 frames at 25 frames
+// per second (3600 units of 1/90000 s), 3 seconds in all.
+TEST(MP4Parser, FragmentedFrameRateAndBitRate) {
+    std::vector<Bytes> perSample(3, Moof({box::Tfhd(1, 0), TrunWithSizes(25, 3600, 1000)}));
+    std::vector<Bytes> tfhdSizes(3, Moof({TfhdWithSize(1, 3600, 500), box::Trun(25)}));
+    std::vector<Bytes> trexSizes(3, Moof({box::Tfhd(1, 0), box::Trun(25)}));
+    struct Case {
+        const char* mName;
+        Bytes mMvex;
+        std::vector<Bytes> mMoofs;
+        uint32_t mDuration;
+        qvuint64 mBitRate;  // bytes / whole seconds * 8
+    };
+    const Case cases[] = {
+        {"per-sample durations and sizes", {}, perSample, 3, 75000 / 3 * 8},
+        {"tfhd default size", {}, tfhdSizes, 3, 37500 / 3 * 8},
+        {"trex defaults", TrexWithSize(1, 3600, 800), trexSizes, 3, 60000 / 3 * 8},
+        {"mehd gives the duration, fragments the rates", box::Mehd(5000), perSample, 5,
+         75000 / 3 * 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        auto info = Parse(FragmentedFile(1000, c.mMvex, c.mMoofs));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mDuration);
+        EXPECT_EQ(info->GetInt(kqvInfo_VideoFrameRate, 0), 25);
+        EXPECT_EQ(info->GetUInt64(kqvInfo_VideoBitRate, 0), c.mBitRate);
+    }
+    // Without a run for the track there is nothing to count.
+    auto none = Parse(FragmentedFile(1000, {}, {Moof({box::Tfhd(2, 3600), box::Trun(25)})}));
+    ASSERT_NE(none, nullptr);
+    EXPECT_FALSE(none->Has(kqvInfo_VideoFrameRate));
+    EXPECT_EQ(none->GetUInt64(kqvInfo_VideoBitRate, 99), 0u);
 }
 
 TEST(MP4Parser, MetadataItems) {
