@@ -287,6 +287,38 @@ TEST(MKVParserTest, CodecNames) {
     }
 }
 
+// Files written by GStreamer's matroskamux (make_gst.sh); expected values
+// from ffprobe.
+TEST(MKVParserTest, GStreamerFiles) {
+    struct Case {
+        const char* mFile;
+        uint32 mDuration;  // ffprobe's duration, rounded
+        const char* mVideoCodec;
+        uint32 mWidth, mHeight;
+        const char* mAudioCodec;
+        uint32 mRate, mChannels;
+    };
+    const Case cases[] = {
+        {"gst_hevc_opus.mkv", 3, "HEVC", 160, 120, "OPUS", 48000, 1},
+        {"gst_h264_flac.mkv", 1, "AVC1", 96, 64, "FLAC", 8000, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mFile);
+        auto info = ParseMkv(ReadDataFile(std::string("mkv/") + c.mFile));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "video/x-matroska");
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mDuration);
+        EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), c.mVideoCodec);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), c.mWidth);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Height, 0), c.mHeight);
+        EXPECT_EQ(info->GetFloat(kqvInfo_VideoFrameRate, 0), 25.0f);
+        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), c.mAudioCodec);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mRate);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
+        EXPECT_FALSE(info->Has(kqvInfo_DLNA));
+    }
+}
+
 TEST(MKVParserTest, LogsEachStage) {
     LogCapture log(kqvLogLevel_Debug + 1);
     Bytes tags =

@@ -805,6 +805,54 @@ TEST(MP4Parser, RealFiles) {
     }
 }
 
+// Files written by GStreamer's mp4mux, qtmux and 3gppmux (make_gst.sh);
+// expected values from ffprobe.
+TEST(MP4Parser, GStreamerFiles) {
+    struct Case {
+        const char* mFile;
+        const char* mMime;
+        uint32_t mDuration;  // whole seconds, ffprobe's duration cut
+        const char* mVideoCodec;
+        int mFrameRate;
+        qvuint64 mVideoBitRate;
+        const char* mAudioCodec;
+        uint32_t mRate, mChannels;
+        const char* mDLNA;
+    };
+    const Case cases[] = {
+        {"gst_fragmented.mp4", "video/mp4", 3, "AVC1", 25, 36224, "", 0, 0,
+         "DLNA.ORG_PN=AVC_MP4_EU"},
+        {"gst_hevc.mp4", "video/mp4", 3, "HEVC", 25, 0, "", 0, 0, ""},
+        {"gst_amr.3gp", "audio/3gpp", 6, "", 0, 0, "SAMR", 8000, 1, "DLNA.ORG_PN=AMR_3GPP"},
+        {"gst_pcm.mov", "audio/mp4", 1, "", 0, 0, "PCM", 8000, 1, ""},
+        {"gst_mp3.mp4", "audio/mp4", 2, "", 0, 0, "MP3", 22050, 1, ""},
+        {"gst_ac3.mp4", "audio/mp4", 1, "", 0, 0, "AC3", 48000, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mFile);
+        Bytes file = ReadDataFile(std::string("mp4/") + c.mFile);
+        ASSERT_FALSE(file.empty());
+        auto info = Parse(file);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), c.mMime);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mDuration);
+        EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), c.mVideoCodec);
+        // AVC tracks carry a whole rate as int, others the quotient as float.
+        if (std::string(c.mVideoCodec) == "AVC1") {
+            EXPECT_EQ(info->GetInt(kqvInfo_VideoFrameRate, 0), c.mFrameRate);
+        } else {
+            EXPECT_EQ(info->GetFloat(kqvInfo_VideoFrameRate, 0), static_cast<float>(c.mFrameRate));
+        }
+        if (c.mVideoBitRate) {
+            EXPECT_EQ(info->GetUInt64(kqvInfo_VideoBitRate, 0), c.mVideoBitRate);
+        }
+        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), c.mAudioCodec);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mRate);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
+        EXPECT_EQ(info->GetCString(kqvInfo_DLNA), c.mDLNA);
+    }
+}
+
 TEST(MP4Parser, RealM4aTagsAndCover) {
     Bytes file = ReadDataFile("mp4/aac_tags_cover.m4a");
     Bytes cover = ReadDataFile("mp4/cover.jpg");
