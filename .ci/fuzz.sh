@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 
 PARSER_SECONDS=${QV_FUZZ_PARSER_SECONDS:-75}
 ELT_SECONDS=${QV_FUZZ_ELT_SECONDS:-40}
+SPS_SECONDS=${QV_FUZZ_SPS_SECONDS:-20}
 BUILD=build-fuzz
 
 . scripts/packages
@@ -21,7 +22,7 @@ cmake --build "$BUILD" -j4
 # Seeds: every fixture, named by content so that equal names in different
 # folders do not collide.
 rm -rf "$BUILD/seeds" && mkdir -p "$BUILD/seeds" "$BUILD/artifacts" \
-    "$BUILD/corpus/parsers" "$BUILD/corpus/elt"
+    "$BUILD/corpus/parsers" "$BUILD/corpus/elt" "$BUILD/corpus/sps"
 if [ -d tests/data ]; then
     find tests/data -type f ! -name '*.sh' ! -name '*.txt' ! -name '*.md' -size -1024k -print0 |
         while IFS= read -r -d '' f; do
@@ -52,6 +53,7 @@ run() {  # target, seconds, corpus
 status=0
 run ParserFuzzer "$PARSER_SECONDS" "$BUILD/corpus/parsers" || status=$?
 run EltStreamFuzzer "$ELT_SECONDS" "$BUILD/corpus/elt" || status=$?
+run SpsFuzzer "$SPS_SECONDS" "$BUILD/corpus/sps" || status=$?
 if [ "$status" -ne 0 ]; then
     echo "fuzz: FAILED; inputs in $BUILD/artifacts/:" >&2
     ls -l "$BUILD/artifacts" >&2 || true

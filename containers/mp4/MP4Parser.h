@@ -10,6 +10,7 @@
 #include "platform/framework/qvMediaParser.h"
 
 class qvIsoFile;
+struct qvIsoFragmentTotals;
 class qvIsoTrack;
 struct qvIsoMetaEntry;
 struct qvIsoSampleDescription;
@@ -65,7 +66,10 @@ class MP4Parser : public qvMediaParser {
                            const char* aMediaType);
     void ExtractMetaDataInfo(qvMediaInfo* anInfo, const qvIsoFile& aFile);
     void ExtractCoverArt(qvMediaInfo* anInfo, const qvIsoMetaEntry* anEntry);
-    uint32 ExtractFragmentedDuration(qvIsoFile& aFile);
+    // Walks the movie fragments after "moov" for aTrack: whole seconds of
+    // the track's duration, and the fragments' sample totals in aTotals.
+    uint32 ExtractFragmentedDuration(qvIsoFile& aFile, const qvIsoTrack& aTrack,
+                                     qvIsoFragmentTotals& aTotals);
 
     static std::atomic<int> mInitializeBento4;
 };

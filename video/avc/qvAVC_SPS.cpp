@@ -1,6 +1,7 @@
 #include "video/avc/qvAVC_SPS.h"
 
 #include "frame/qvInfoKeys.h"
+#include "frame/qvNumeric.h"
 #include "platform/util/qvBitString.h"
 #include "platform/util/qvMemory.h"
 
@@ -114,7 +115,9 @@ void hrd_parameters(qvBitString& aBits, vui_info_t& aVui) {
         uint32 bitRateValueMinus1 = aBits.GetUE();
         aBits.GetUE();  // cpb_size_value_minus1
         uint32 cbrFlag = aBits.Get(1);
-        uint32 scheduleRate = (bitRateValueMinus1 + 1) << (6 + bitRateScale);
+        // In 64 bits: the value and the scale may ask for more than 2^32 bit/s.
+        uint32 scheduleRate = qvClampU32(
+            qvSatMul64(static_cast<qvuint64>(bitRateValueMinus1) + 1, 1ull << (6 + bitRateScale)));
         if (i == 0) {
             rate = scheduleRate;
             cbr = cbrFlag;
