@@ -4,8 +4,9 @@
 
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
-class AC3Parser : public qvMediaParser {
+class QV_EXPORT AC3Parser : public qvMediaParser {
   public:
     explicit AC3Parser(qvPropertyList* aProperties);
     ~AC3Parser() override = default;

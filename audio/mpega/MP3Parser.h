@@ -6,8 +6,9 @@
 #include "audio/id3/ID3TagReader.h"
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
-class MP3Parser : public qvMediaParser {
+class QV_EXPORT MP3Parser : public qvMediaParser {
   public:
     static constexpr qvuint64 kNoHeader = kqvuint64_Max;
 

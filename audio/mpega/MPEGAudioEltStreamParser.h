@@ -3,13 +3,14 @@
 #pragma once
 
 #include "platform/framework/qvElementaryStreamParser.h"
+#include "platform/util/qvExport.h"
 
 enum MPEGAudio_status_t {
     MPEGAudio_DONE = 0,
     MPEGAudio_FIND_FRAME = 1,
 };
 
-class MPEGAudioEltStreamParser : public qvElementaryStreamParser {
+class QV_EXPORT MPEGAudioEltStreamParser : public qvElementaryStreamParser {
   public:
     static constexpr uint32 kBufferSize = 4096;
 

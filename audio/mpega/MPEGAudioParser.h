@@ -5,8 +5,9 @@
 
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
-class MPEGAudioParser : public qvMediaParser {
+class QV_EXPORT MPEGAudioParser : public qvMediaParser {
   public:
     // The head read from the file; Read looks at nothing else.
     static constexpr uint32 kHeadSize = 0x20000;

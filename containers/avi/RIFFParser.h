@@ -7,8 +7,9 @@
 #include "frame/qvByteCursor.h"
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
-class RIFFParser : public qvMediaParser {
+class QV_EXPORT RIFFParser : public qvMediaParser {
   public:
     explicit RIFFParser(qvPropertyList* aProperties);
     ~RIFFParser() override = default;

@@ -8,6 +8,7 @@
 
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
 class qvIsoFile;
 struct qvIsoFragmentTotals;
@@ -15,12 +16,12 @@ class qvIsoTrack;
 struct qvIsoMetaEntry;
 struct qvIsoSampleDescription;
 
-struct MP4_AudioCodecDesc {
+struct QV_EXPORT MP4_AudioCodecDesc {
     const char* mID;
     uint32 mSubID;
 };
 
-class MP4Parser : public qvMediaParser {
+class QV_EXPORT MP4Parser : public qvMediaParser {
   public:
     explicit MP4Parser(qvPropertyList* aProperties);
     ~MP4Parser() override;

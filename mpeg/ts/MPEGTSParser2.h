@@ -8,6 +8,7 @@
 
 #include "frame/qvProbe.h"
 #include "mpeg/MPEGBaseParser.h"
+#include "platform/util/qvExport.h"
 
 constexpr uint8 kMPEGTS_PacketStart = 0x47;
 constexpr uint32 kMPEGTS_PacketSize_ISO = 188;
@@ -37,7 +38,7 @@ constexpr uint32 kMPEGTS_RegID_DTS2 = 0x44545332;  // "DTS2"
 constexpr uint32 kMPEGTS_RegID_DTS3 = 0x44545333;  // "DTS3"
 constexpr uint32 kMPEGTS_RegID_DTSH = 0x44545348;  // "DTSH"
 
-struct qvTSPacketHeader {
+struct QV_EXPORT qvTSPacketHeader {
     bool mTransportErrorIndicator = false;
     bool mPayloadUnitStartIndicator = false;
     bool mTransportPriorityIndicator = false;
@@ -49,7 +50,7 @@ struct qvTSPacketHeader {
 
 enum read_res_t { READ_OK = 0, READ_EOS = 1, READ_ERROR = 2 };
 
-class MPEGTSParser2 : public MPEGBaseParser {
+class QV_EXPORT MPEGTSParser2 : public MPEGBaseParser {
   public:
     explicit MPEGTSParser2(qvPropertyList* aProperties);
     ~MPEGTSParser2() override = default;
