@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/CliJson.h"
 #include "tests/support/JsonCheck.h"
 #include "tests/support/ParseHelpers.h"
 #include "tests/support/RunCommand.h"
@@ -51,20 +52,25 @@ TEST_F(Qvprobe, JsonRecordOfARealWavFile) {
     EXPECT_EQ(result.mStderr, "");
     std::vector<std::string> lines = Lines(result.mStdout);
     ASSERT_EQ(lines.size(), 1u);
-    const std::string& json = lines[0];
-    EXPECT_TRUE(JsonCheck::IsValid(json)) << json;
-    EXPECT_EQ(
-        json.find("{\"file\": " + JsonWriter::Escape(wav) + ", \"parser\": \"WAV\", \"record\": {"),
-        0u)
-        << json;
-    for (const char* field :
-         {"\"ca\": \"PCM\"", "\"ac\": 1", "\"sf\": 16000", "\"bs\": 16", "\"ar\": 256000",
-          "\"ta\": 1", "\"at\": 1", "\"du\": 1", "\"mt\": \"audio/L16;rate=16000;channels=1\"",
-          "\"dl\": \"DLNA.ORG_PN=LPCM_low\"", "\"protocolInfo\": \"audio/wav:*,",
-          "\"io\": {\"bytesRead\": ", "\"ms\": "}) {
-        EXPECT_NE(json.find(field), std::string::npos) << field << " in " << json;
-    }
-    EXPECT_EQ(json.find("\"picture\""), std::string::npos);
+    const std::string& line = lines[0];
+    EXPECT_TRUE(JsonCheck::IsValid(line)) << line;
+    Json json = ParseJson(line);
+    ASSERT_TRUE(json.is_object()) << line;
+    EXPECT_EQ(json.begin().key(), "file");
+    EXPECT_EQ(json["file"], wav);
+    EXPECT_FALSE(json.contains("filePath"));
+    EXPECT_EQ(json["parser"], "WAV");
+    EXPECT_EQ(json["record"], Json::parse(R"({"ca": "PCM", "ac": 1, "sf": 16000, "bs": 16,
+        "ar": 256000, "ta": 1, "at": 1, "du": 1, "mt": "audio/L16;rate=16000;channels=1",
+        "dl": "DLNA.ORG_PN=LPCM_low"})"))
+        << json["record"].dump();
+    EXPECT_EQ(json["protocolInfo"].get<std::string>().rfind("audio/wav:*,", 0), 0u);
+    // The head block at most: the data chunk is never read.
+    EXPECT_GT(json["io"]["bytesRead"].get<uint64_t>(), 0u);
+    EXPECT_LE(json["io"]["bytesRead"].get<uint64_t>(), 32044u);
+    EXPECT_GE(json["io"]["reads"].get<uint64_t>(), 1u);
+    EXPECT_TRUE(json["ms"].is_number());
+    EXPECT_FALSE(json.contains("picture"));
 }
 
 TEST_F(Qvprobe, ExitCodesTellNotMediaFromUnreadable) {
@@ -95,8 +101,8 @@ TEST_F(Qvprobe, ExitCodesTellNotMediaFromUnreadable) {
         for (const std::string& line : Lines(result.mStdout))
             EXPECT_TRUE(JsonCheck::IsValid(line)) << line;
         if (c.mError) {
-            EXPECT_NE(result.mStdout.find("\"error\": \"" + std::string(c.mError) + "\""),
-                      std::string::npos)
+            Json json = ParseJson(result.mStdout);
+            EXPECT_EQ(json, Json({{"file", json.value("file", "")}, {"error", c.mError}}))
                 << result.mStdout;
         }
     }
@@ -117,7 +123,7 @@ TEST_F(Qvprobe, UsageErrorsAreOneLineAndExitTwo) {
     EXPECT_NE(help.mStdout.find("exit codes"), std::string::npos);
     CommandResult version = Probe("--version");
     EXPECT_EQ(version.mExitCode, 0);
-    EXPECT_EQ(version.mStdout.rfind("qvprobe ", 0), 0u);
+    EXPECT_EQ(version.mStdout, std::string("qvprobe ") + QVPARSERS_VERSION + "\n");
 }
 
 TEST_F(Qvprobe, ForcedTypeAndSniffingFallback) {
@@ -125,7 +131,7 @@ TEST_F(Qvprobe, ForcedTypeAndSniffingFallback) {
     std::string misnamed = Write("song.dat", wav);
     CommandResult sniffed = Probe("--json " + ShellQuote(misnamed));
     EXPECT_EQ(sniffed.mExitCode, 0);
-    EXPECT_NE(sniffed.mStdout.find("\"parser\": \"WAV\""), std::string::npos);
+    EXPECT_EQ(ParseJson(sniffed.mStdout)["parser"], "WAV");
     CommandResult forced = Probe("--json --type WAV " + ShellQuote(misnamed));
     EXPECT_EQ(forced.mExitCode, 0);
 }
@@ -145,7 +151,7 @@ TEST_F(Qvprobe, OddFileNamesStayValidJson) {
 TEST_F(Qvprobe, VariableRateMarkHasOneForm) {
     CommandResult result = Probe("--json " + ShellQuote(DataPath("mp4/aac_tags_cover.m4a")));
     EXPECT_EQ(result.mExitCode, 0);
-    EXPECT_NE(result.mStdout.find("\"ar\": 4294967295"), std::string::npos) << result.mStdout;
+    EXPECT_EQ(ParseJson(result.mStdout)["record"]["ar"], 4294967295u) << result.mStdout;
 }
 
 TEST_F(Qvprobe, TextView) {

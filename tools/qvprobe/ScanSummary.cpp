@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tools/qvprobe/JsonWriter.h"
+#include "tools/qvprobe/Render.h"
 
 namespace {
 
@@ -30,12 +31,6 @@ double PerFile(qvuint64 aBytes, qvuint64 aFiles) {
 void SortByPath(std::vector<ScanListed>& aList) {
     std::sort(aList.begin(), aList.end(),
               [](const ScanListed& a, const ScanListed& b) { return a.mPath < b.mPath; });
-}
-
-std::string Printable(const std::string& aText) {
-    qvCString text(aText);
-    text.ValidateUTF8();
-    return text.Str();
 }
 
 void TextCounts(std::string& aOut, const char* aTitle,
@@ -66,12 +61,9 @@ void JsonCounts(JsonWriter& aJson, const char* aKey,
 void JsonList(JsonWriter& aJson, const char* aKey, const std::vector<ScanListed>& aList) {
     aJson.Key(aKey).BeginArray();
     for (const ScanListed& item : aList) {
-        aJson.BeginObject()
-            .Key("file")
-            .String(item.mPath)
-            .Key("reason")
-            .String(item.mReason)
-            .EndObject();
+        aJson.BeginObject();
+        WriteJsonPath(aJson, "file", "filePath", item.mPath);
+        aJson.Key("reason").String(item.mReason).EndObject();
     }
     aJson.EndArray();
 }

@@ -17,6 +17,8 @@ class ScanSummary {
   public:
     // Not thread-safe: the scan serialises the calls.
     void Add(const std::string& aPath, const ProbeOutcome& aOutcome);
+    // Keeps the paths under each count too, for the report page.
+    void KeepFileLists() { mfKeepLists = true; }
     void AddSkipped(const std::string& aPath, const std::string& aReason);
     void Finish(double aSeconds, unsigned aJobs, const ScanWalkCounts& aWalk);
 
@@ -38,4 +40,5 @@ class ScanSummary {
     double mSeconds = 0;
     unsigned mJobs = 0;
     ScanWalkCounts mWalk;
+    bool mfKeepLists = false;
 };

@@ -11,6 +11,8 @@
 #include <set>
 #include <utility>
 
+#include "tools/qvprobe/Probe.h"
+
 namespace {
 
 enum EntryKind {
@@ -42,11 +44,8 @@ struct Entry {
 };
 
 const char* SpecialReason(mode_t aMode) {
-    if (S_ISFIFO(aMode)) return "not a regular file (FIFO)";
-    if (S_ISCHR(aMode)) return "not a regular file (character device)";
-    if (S_ISBLK(aMode)) return "not a regular file (block device)";
-    if (S_ISSOCK(aMode)) return "not a regular file (socket)";
-    return "not a regular file";
+    const char* reason = SpecialFileReason(aMode);
+    return reason ? reason : "not a regular file";
 }
 
 EntryKind KindOfMode(mode_t aMode) {

@@ -1,0 +1,5 @@
+#include "tools/qvprobe/Commands.h"
+
+int RunCover(int, char**) {
+    return 2;
+}

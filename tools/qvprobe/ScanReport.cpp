@@ -1,0 +1,5 @@
+#include "tools/qvprobe/ScanReport.h"
+
+std::string ScanReportPage(const ScanSummary&) {
+    return "<!DOCTYPE html>\n";
+}
