@@ -7,6 +7,7 @@
 #include "platform/streams/qvFileStream.h"
 #include "platform/util/qvPathName.h"
 #include "playlist/M3UParser.h"
+#include "tools/qvprobe/LongPath.h"
 
 namespace {
 
@@ -54,7 +55,8 @@ ProbeOutcome ProbePlaylist(const std::string& aPath, const ProbeOptions& aOption
     ProbeOutcome outcome;
     qvFileStream stream;
     int error = 0;
-    if (!stream.Open(aPath.c_str(), &error)) {
+    ShortPath shortPath(aPath);
+    if (!stream.Open(shortPath.CStr(), &error)) {
         outcome.mStatus = kProbe_Unreadable;
         outcome.mError = std::strerror(error);
         aRenderer.Failure(aPath, outcome.mError, nullptr);

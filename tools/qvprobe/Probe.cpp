@@ -11,6 +11,7 @@
 #include "frame/qvInfoKeys.h"
 #include "platform/streams/qvFileMediaStream.h"
 #include "registry/qvParserRegistry.h"
+#include "tools/qvprobe/LongPath.h"
 #include "tools/qvprobe/PlaylistProbe.h"
 
 namespace {
@@ -84,7 +85,8 @@ void Fail(const std::string& aPath, ProbeStatus aStatus, const std::string& aErr
 // apart before the file is opened, in the words the scan uses.
 bool IsSpecial(const std::string& aPath, std::string& aReason) {
     struct stat info;
-    if (::stat(aPath.c_str(), &info) != 0) return false;
+    ShortPath path(aPath);
+    if (::stat(path.CStr(), &info) != 0) return false;
     const char* reason = SpecialFileReason(info.st_mode);
     if (!reason) return false;
     aReason = reason;
@@ -114,7 +116,8 @@ ProbeOutcome ProbeFile(const std::string& aPath, const ProbeOptions& aOptions,
         return ProbePlaylist(aPath, aOptions, aRenderer);
     qvFileMediaStream stream;
     int error = 0;
-    if (!stream.Open(aPath.c_str(), &error)) {
+    ShortPath shortPath(aPath);
+    if (!stream.Open(shortPath.CStr(), &error)) {
         Fail(aPath, kProbe_Unreadable, std::strerror(error), nullptr, aRenderer, outcome);
         return outcome;
     }

@@ -1,8 +1,13 @@
 // `qvprobe scan`: the walk feeds a queue, workers parse the files with one
 // parser object per file, and the results are written as they finish or,
 // with --sort, in path order at the end.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -251,6 +256,17 @@ void LogThroughProgress(int aLevel, int aModule, const char* aFile, int aLine, c
     static_cast<ScanProgress*>(aContext)->WriteLine(line);
 }
 
+// Under a cap on the address space (ulimit -v), glibc's per-thread heaps (64
+// MiB reserved each on 64-bit systems) cannot be reserved, and each failed
+// attempt is retried on every allocation: the workers share one heap then.
+void FitHeapsToAddressCap() {
+#if defined(__GLIBC__) && defined(M_ARENA_MAX)
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        ::mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 double SecondsSince(std::chrono::steady_clock::time_point aStart) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - aStart).count();
 }
@@ -272,6 +288,7 @@ int RunScan(int aArgc, char** aArgv) {
         return kExit_Ok;
     }
     ApplyOptions(options);
+    FitHeapsToAddressCap();
     ScanSettings& scan = options.mScan;
     OutputFile out, summaryFile, reportFile;
     if (!out.Open(scan.mOutput, stdout, error)) return Fail(error);
