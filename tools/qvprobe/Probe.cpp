@@ -144,6 +144,8 @@ ProbeOutcome ProbeFile(const std::string& aPath, const ProbeOptions& aOptions,
     outcome.mMimeType = info->GetCString(kqvInfo_MimeType).Str();
     outcome.mClassName = info->GetCString(kqvInfo_ClassName).Str();
     outcome.mProfile = info->GetCString(kqvInfo_DLNA).Str();
+    outcome.mVideoCodec = info->GetCString(kqvInfo_VideoCodec).Str();
+    outcome.mAudioCodec = info->GetCString(kqvInfo_AudioCodec).Str();
     aRenderer.Record(aPath, Gather(result, *info), stats);
     return outcome;
 }

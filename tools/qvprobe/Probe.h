@@ -30,6 +30,8 @@ struct ProbeOutcome : ProbeStats {
     std::string mMimeType;
     std::string mClassName;
     std::string mProfile;  // the "dl" value
+    std::string mVideoCodec;
+    std::string mAudioCodec;
     // Filled by the two-argument ProbeFile only.
     std::string mJson;  // one line, without the line feed
     std::string mText;  // the readable table, ending in a line feed
