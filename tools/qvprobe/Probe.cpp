@@ -162,19 +162,34 @@ ProbeOutcome ProbeFile(const std::string& aPath, const ProbeOptions& aOptions) {
     return outcome;
 }
 
+std::string ToolFailureReason() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
+    } catch (const std::length_error&) {
+        return "out of memory";
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "internal error";
+    }
+}
+
+ProbeOutcome ToolFailure(const std::string& aPath, const std::string& aReason,
+                         ProbeRenderer& aRenderer) {
+    ProbeOutcome outcome;
+    Fail(aPath, kProbe_Unreadable, aReason, nullptr, aRenderer, outcome);
+    return outcome;
+}
+
 ProbeOutcome ProbeFileSafely(const std::string& aPath, const ProbeOptions& aOptions,
                              ProbeRenderer& aRenderer) {
     std::string reason;
     try {
         return ProbeFile(aPath, aOptions, aRenderer);
-    } catch (const std::bad_alloc&) {
-        reason = "out of memory";
-    } catch (const std::length_error&) {
-        reason = "out of memory";
-    } catch (const std::exception& error) {
-        reason = error.what();
+    } catch (...) {
+        reason = ToolFailureReason();
     }
-    ProbeOutcome outcome;
-    Fail(aPath, kProbe_Unreadable, reason, nullptr, aRenderer, outcome);
-    return outcome;
+    return ToolFailure(aPath, reason, aRenderer);
 }

@@ -44,6 +44,11 @@ ProbeOutcome ProbeFile(const std::string& aPath, const ProbeOptions& aOptions,
 // hostile file, say) told as this file's failure instead of ending the run.
 ProbeOutcome ProbeFileSafely(const std::string& aPath, const ProbeOptions& aOptions,
                              ProbeRenderer& aRenderer);
+// Inside a catch block: the reason given for the exception being handled.
+std::string ToolFailureReason();
+// Renders aReason as the file's failure and returns the outcome that says so.
+ProbeOutcome ToolFailure(const std::string& aPath, const std::string& aReason,
+                         ProbeRenderer& aRenderer);
 // The same, with both renderings kept in the outcome (for tests and small files).
 ProbeOutcome ProbeFile(const std::string& aPath, const ProbeOptions& aOptions);
 

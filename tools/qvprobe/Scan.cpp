@@ -176,19 +176,26 @@ class ScanRun : public ScanWalkSink {
         JsonRenderer renderer(line);
         std::string path;
         while (mQueue.Pop(path)) {
-            ProbeOutcome outcome = ProbeFileSafely(path, probe, renderer);
-            if (line.Failed()) {
-                // The line could not be kept whole: the file is told as failed
-                // rather than written in part.
-                line.Clear();
-                outcome = ProbeOutcome();
-                outcome.mStatus = kProbe_Unreadable;
-                outcome.mError = "output too large to keep";
-                renderer.Failure(path, outcome.mError, nullptr);
-            }
-            Record(path, outcome, line);
+            Record(path, Describe(path, probe, renderer, line), line);
             line.Clear();
         }
+    }
+
+    // What went wrong with the tool on one file (memory running out, say) or
+    // with keeping its line is that file's failure: the part written so far
+    // is dropped and the scan goes on.
+    static ProbeOutcome Describe(const std::string& aPath, const ProbeOptions& aProbe,
+                                 JsonRenderer& aRenderer, ScanBuffer& aLine) {
+        std::string reason;
+        try {
+            ProbeOutcome outcome = ProbeFile(aPath, aProbe, aRenderer);
+            if (!aLine.Failed()) return outcome;
+            reason = "output too large to keep";
+        } catch (...) {
+            reason = ToolFailureReason();
+        }
+        aLine.Clear();
+        return ToolFailure(aPath, reason, aRenderer);
     }
 
     void CloseQueue() { mQueue.Close(); }
