@@ -1,5 +1,7 @@
 // `qvprobe cover`: the embedded cover picture or EXIF thumbnail, written byte
 // for byte from where the parser located it.
+#include "tools/qvprobe/Cover.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,20 +21,9 @@
 
 namespace {
 
-// A picture stored as the Base64 text of a FLAC picture block (a Vorbis
-// comment's METADATA_BLOCK_PICTURE); mPictureSize is then the text's length.
-constexpr uint32 kEncoding_Base64PictureBlock = 1;
 // Base64 text longer than this is not taken for a picture.
 constexpr uint32 kMaxEncodedPicture = 64u << 20;
 constexpr size_t kChunk = 64 * 1024;
-
-struct LocatedPicture {
-    std::string mMime;
-    qvuint64 mOffset = 0;
-    uint32 mSize = 0;
-    uint32 mEncoding = 0;
-    uint32 mDataOffset = 0;
-};
 
 struct CoverError {
     int mExit;
@@ -147,15 +138,6 @@ bool CopyEncoded(int aFd, const LocatedPicture& aPicture, FILE* aOut) {
     return std::fwrite(block.data() + aPicture.mDataOffset, 1, count, aOut) == count;
 }
 
-bool WritePicture(int aFd, const LocatedPicture& aPicture, FILE* aOut) {
-    if (aPicture.mEncoding == kEncoding_Base64PictureBlock) return CopyEncoded(aFd, aPicture, aOut);
-    if (aPicture.mEncoding != 0) {
-        errno = ENOTSUP;
-        return false;
-    }
-    return CopyRaw(aFd, aPicture, aOut);
-}
-
 // OUT for the first picture, OUT.2, OUT.3... for the others.
 std::string OutputName(const std::string& aOutput, size_t aIndex) {
     return aIndex == 0 ? aOutput : aOutput + "." + std::to_string(aIndex + 1);
@@ -187,6 +169,16 @@ int WriteAll(const CliOptions& aOptions, const std::string& aPath,
 }
 
 }  // namespace
+
+bool WritePicture(int aFd, const LocatedPicture& aPicture, FILE* aOut) {
+    if (aPicture.mEncoding == kCoverEncoding_Base64PictureBlock)
+        return CopyEncoded(aFd, aPicture, aOut);
+    if (aPicture.mEncoding != kCoverEncoding_Raw) {
+        errno = ENOTSUP;
+        return false;
+    }
+    return CopyRaw(aFd, aPicture, aOut);
+}
 
 int RunCover(int aArgc, char** aArgv) {
     CliOptions options;
