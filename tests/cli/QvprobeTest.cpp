@@ -13,6 +13,7 @@
 #include "tests/support/ParseHelpers.h"
 #include "tests/support/RunCommand.h"
 #include "tools/qvprobe/JsonWriter.h"
+#include "tools/qvprobe/Render.h"
 
 namespace {
 
@@ -146,6 +147,10 @@ TEST_F(Qvprobe, OddFileNamesStayValidJson) {
     EXPECT_TRUE(JsonCheck::IsValid(lines[0])) << lines[0];
     EXPECT_NE(lines[0].find("quote\\\"back\\\\slash\\ttab\\u0001\xEF\xBF\xBD.wav"),
               std::string::npos);
+    Json json = ParseJson(lines[0]);
+    EXPECT_EQ(json["file"], mDir + "/quote\"back\\slash\ttab\x01\xEF\xBF\xBD.wav");
+    // Base64 of the exact name: ".../quote\"back\\slash\ttab\x01\xff.wav".
+    EXPECT_EQ(json["filePath"], Base64(path));
 }
 
 TEST_F(Qvprobe, VariableRateMarkHasOneForm) {
@@ -172,6 +177,21 @@ TEST(JsonWriter, EscapesEveryControlByte) {
     JsonWriter json;
     json.BeginObject().Key("f").Float(1.0 / 0.0).Key("n").UInt(18446744073709551615ull).EndObject();
     EXPECT_EQ(json.Text(), "{\"f\": null, \"n\": 18446744073709551615}");
+}
+
+// RFC 4648, 10: the standard's own test vectors.
+TEST(JsonWriter, Base64OfRawNames) {
+    const char* const cases[][2] = {
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Base64(c[0]), c[1]) << c[0];
+    EXPECT_EQ(Base64("\xff\xfe\xfd"), "//79");
 }
 
 }  // namespace
