@@ -58,7 +58,8 @@ class CoverWrite : public ::testing::Test {
     std::string mPath;
 };
 
-const std::string kImage("\x89PNG\r\n\x1a\n-image-bytes-IEND\xae\x42\x60\x82", 33);
+constexpr char kImageBytes[] = "\x89PNG\r\n\x1a\n-image-bytes-IEND\xae\x42\x60\x82";
+const std::string kImage(kImageBytes, sizeof kImageBytes - 1);
 
 TEST_F(CoverWrite, StoredBytesAsTheyAre) {
     int fd = FileWith(kImage + "trailing");
