@@ -37,3 +37,13 @@ for f in mkv/h264_aac.mkv mkv/mkvmerge_cover.mkv mkv/tags_at_end.mkv; do
     mkvextract "$f" attachments "1:$tmp/mkv" >/dev/null
     keep "$f" "$tmp/mkv"
 done
+
+# ASF (WM/Picture), FLAC PICTURE blocks and Ogg METADATA_BLOCK_PICTURE
+# comments: exiftool reads them all; ffmpeg where it maps the picture as a
+# stream (not WM/Picture, and not every FLAC with several pictures).
+for f in asf/mutagen_cover.wma ogg/opus_opusenc.opus ogg/vorbis_oggenc.ogg flac/cd_ffmpeg.flac \
+    flac/cd_flac.flac flac/hd_flac.flac; do
+    exif Picture "$f"
+    if ffpic "$f" 2>/dev/null && [ -s "$tmp/ffmpeg" ]; then same "$f"; fi
+    keep "$f" "$tmp/exif"
+done
