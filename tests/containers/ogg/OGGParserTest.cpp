@@ -701,7 +701,7 @@ TEST(OGGParserTest, HeaderPagesAreCapped) {
 TEST(OGGParserTest, EveryTruncationIsHandled) {
     for (const auto& entry : std::filesystem::directory_iterator(DataPath("ogg"))) {
         std::string name = entry.path().filename().string();
-        if (name == "make.sh" || name == "cover.jpg") continue;
+        if (name == "make.sh" || entry.path().extension() == ".jpg") continue;
         SCOPED_TRACE(name);
         Bytes bytes = ReadDataFile("ogg/" + name);
         auto whole = ParseOgg(bytes);
