@@ -213,7 +213,7 @@ void ExtractMpegInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack,
         if (config.mExtension.mfSbrPresent) {
             anInfo->Set(codecKey, "HE_AAC");
         } else if (aDesc.mAvgBitrate != aDesc.mMaxBitrate) {
-            anInfo->Set(rateKey, -1);
+            anInfo->Set(rateKey, kqvBitRate_Variable);
         }
         if (config.mExtension.mfPsPresent) anInfo->Set(codecKey, "HE_AAC_V2");
     }

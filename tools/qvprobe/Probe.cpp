@@ -16,28 +16,14 @@
 
 namespace {
 
-// Keys of the unsigned list keep one form whichever overload wrote them, so
-// the variable-rate mark reads 4294967295 everywhere, never -1.
-bool IsUnsignedKey(const char* aKey) {
-    for (const char* const* key = aMediaInfoList_Uint32; *key; ++key) {
-        if (std::strcmp(*key, aKey) == 0) return true;
-    }
-    return false;
-}
-
 ProbeValue GatherValue(const qvMediaInfo::Entry& aEntry) {
     ProbeValue value;
     value.mKey = aEntry.mKey;
     value.mName = qvInfoKeyName(aEntry.mKey);
     switch (aEntry.mType) {
         case qvMediaInfo::kType_Int:
-            if (IsUnsignedKey(aEntry.mKey)) {
-                value.mKind = ProbeValue::kKind_UInt;
-                value.mUInt = static_cast<uint32>(aEntry.mInt);
-            } else {
-                value.mKind = ProbeValue::kKind_Int;
-                value.mInt = aEntry.mInt;
-            }
+            value.mKind = ProbeValue::kKind_Int;
+            value.mInt = aEntry.mInt;
             break;
         case qvMediaInfo::kType_UInt32:
             value.mKind = ProbeValue::kKind_UInt;

@@ -264,7 +264,7 @@ void WriteRecord(qvMediaInfo* aInfo, const qvAVC_Sps& aSps) {
         aInfo->Set(kqvInfo_VideoBitRate, aSps.mVui.mConstantBitRate);
         aInfo->Set(kqvInfo_VideoEstimatedBitRate, aSps.mVui.mConstantBitRate);
     } else if (aSps.mVui.mVariableBitRate != 0) {
-        aInfo->Set(kqvInfo_VideoBitRate, -1);
+        aInfo->Set(kqvInfo_VideoBitRate, kqvBitRate_Variable);
         aInfo->Set(kqvInfo_VideoMaxBitRate, aSps.mVui.mVariableBitRate);
     }
     aInfo->Set(kqvInfo_VideoChroma, kAVC_Chroma[aSps.mChromaFormat]);
