@@ -87,6 +87,8 @@ int32 qvMatroskaStream::Progress(qvuint64, qvuint64) {
     return 1;
 }
 
+// Unknown (-1) on purpose, whatever the stream knows: the reader then walks
+// the segment by its own sizes and never trusts the file's end for them.
 qvint64 qvMatroskaStream::GetFileSize() {
     (void)mMediaStream.GetMediaSize();
     return -1;

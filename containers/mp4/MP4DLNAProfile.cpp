@@ -92,6 +92,8 @@ constexpr qvProfileEntry sCFFEntries[] = {
     {"video/vnd.dece.mp4 hdv1 1", "AVC_CFF_HD"},
 };
 
+// Every entry ends in a comma, the last one too: the list has always been
+// written so, and callers that split it on commas expect that empty tail.
 void AddEntry(qvCString& aList, const char* aMime, const char* aProfile) {
     aList.AppendFormat("%s:%s%s,", aMime, kqvDLNA_ProfilePrefix, aProfile);
 }
