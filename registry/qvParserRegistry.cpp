@@ -24,6 +24,7 @@
 #include "misc/EXEParser.h"
 #include "misc/IniParser.h"
 #include "misc/ZIPParser.h"
+#include "mpeg/ps/MPEGPSParser2.h"
 #include "platform/util/qvPathName.h"
 #include "registry/qvHeadStream.h"
 #include "video/mpegv/MPEGVideoParser.h"
@@ -52,6 +53,8 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_FLAC, "flac", Make<FLACParser>, FLACParser::Probe},
     // Raw DTS in a .dts file is refused by its probe: only the container is read.
     {kqvMediaType_DTS, "dtshd dts", Make<DTSParser>, DTSParser::Probe},
+    // An MPEG-2 pack header at offset 0.
+    {kqvMediaType_MPEGPS, "mpg mpeg mpe m2p vob vdr", Make<MPEGPSParser2>, MPEGPSParser2::Probe},
     // Files that are not media, by their signatures: before every frame-sync
     // parser, which would otherwise find chance frame headers in them.
     {kqvMediaType_ELF, "", Make<ELFParser>, ELFParser::Probe},
