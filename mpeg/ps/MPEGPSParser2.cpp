@@ -228,7 +228,8 @@ bool MPEGPSParser2::GetPacketStreamPayloadStart(qvMPEGStreamCache& aCache, uint3
         aOffset = StartPacket(afAtEnd);
         // The headers of a stream that is read must be in hand: read the
         // packet again from the start of a new chunk.
-        bool read = qvEltStreamTypes_FindPS(mCurrentStreamType) != nullptr;
+        bool read = mPESHeader.mStreamID == kPrivateStream1 ||
+                    qvEltStreamTypes_FindPS(mCurrentStreamType) != nullptr;
         if (read && aOffset + kDTSSyncSize > ChunkLeft() && mChunkPos != 0 && !afAtEnd) {
             if (!ReadChunk(aCache, afAtEnd)) return false;
             mPayload = mChunk;
@@ -263,8 +264,10 @@ void MPEGPSParser2::CreateEltStreamParser(uint32 aStreamType) {
     (void)AddEltStream(std::move(info), parser, true);
 }
 
+// Measured at the next packet, not at the end of the chunk in hand: the
+// packets of the whole first 64 KiB (and 1 %) reach their streams.
 bool MPEGPSParser2::EnoughParsed(qvMPEGStreamCache& aCache) {
-    qvuint64 at = aCache.Tell();
+    qvuint64 at = mChunk ? mChunkOffset + mChunkPos + mPayloadSize : aCache.Tell();
     if (at < mMinSizeToParse) return false;
     return at > mMaxSizeToParse;
 }

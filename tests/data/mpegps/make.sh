@@ -22,7 +22,7 @@ $FF -f lavfi -i "$ntsc:d=2" -f lavfi -i "$tone:d=0.3" $v -c:a pcm_dvd -ac 1 \
     -f dvd ff_dvd_mpeg2_lpcm_ntsc.vob
 $FF -f lavfi -i "$pal:d=2" -f lavfi -i "$tone:d=2" $v -c:a mp2 -b:a 64k -ac 1 \
     -f vob ff_vob_mpeg2_mp2_pal.mpg
-$FF -f lavfi -i "color=c=0x3060a0:s=1280x720:r=25:d=2" -f lavfi -i "$tone:d=2" $v \
+$FF -f lavfi -i "color=c=0x3060a0:s=1280x720:r=25:d=1.8" -f lavfi -i "$tone:d=1.8" $v \
     -c:a ac3 -b:a 64k -f vob ff_vob_mpeg2_ac3_720p.mpg
 # MPEG-1 system stream: MPEG-1 pack headers (.bin: the raw MPEG video
 # parser finds its sequence header, so it is kept out of the recognition table).
@@ -32,8 +32,8 @@ $FF -f lavfi -i "color=c=0x3060a0:s=352x288:r=25:d=3" -f lavfi -i "$tone:d=3" \
 # GStreamer's muxer over elementary streams from ffmpeg (gst-libav's MPEG-2
 # video encoder refuses every frame rate it is given).
 tmp=$(mktemp -d)
-$FF -f lavfi -i "$pal:d=2" $v -f mpeg2video "$tmp/v.m2v"
-$FF -f lavfi -i "$tone:d=2" -c:a mp2 -b:a 64k -ac 1 -f mp2 "$tmp/a.mp2"
+$FF -f lavfi -i "$pal:d=1.8" $v -f mpeg2video "$tmp/v.m2v"
+$FF -f lavfi -i "$tone:d=1.8" -c:a mp2 -b:a 64k -ac 1 -f mp2 "$tmp/a.mp2"
 gst-launch-1.0 -q mpegpsmux name=mux ! filesink location=gst_mpegpsmux_mpeg2_mp2.mpg \
     filesrc location="$tmp/v.m2v" ! mpegvideoparse ! mux. \
     filesrc location="$tmp/a.mp2" ! mpegaudioparse ! mux.
