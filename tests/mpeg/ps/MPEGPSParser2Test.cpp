@@ -157,7 +157,8 @@ TEST(MPEGPSParser2, StreamsTakeTheirTypeFromTheStreamId) {
     ps.Private1(0x81, kDvdAudioHeader, TwoAc3Frames(), kSecond);
     ps.Pes(0xE1, VideoEs());
     ps.Pes(0xBF, {1, 2, 3, 4});  // private stream 2 (DVD navigation): no parser
-    ps.Private1(0xA2, {1, 0, 4}, Bytes(DvdLpcmHeader(0x01).begin() + 3, DvdLpcmHeader(0x01).end()));
+    Bytes lpcm = DvdLpcmHeader(0x01);
+    ps.Private1(0xA2, Bytes(lpcm.begin(), lpcm.begin() + 3), Bytes(lpcm.begin() + 3, lpcm.end()));
     Bytes bytes = Finish(ps);
     qvMemoryMediaStream stream(bytes.data(), bytes.size());
     std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
