@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 
 PARSER_SECONDS=${QV_FUZZ_PARSER_SECONDS:-75}
 ELT_SECONDS=${QV_FUZZ_ELT_SECONDS:-40}
+SPS_SECONDS=${QV_FUZZ_SPS_SECONDS:-20}
 BUILD=build-fuzz
 
 . scripts/packages
@@ -21,7 +22,7 @@ cmake --build "$BUILD" -j4
 # Seeds: every fixture, named by content so that equal names in different
 # folders do not collide.
 rm -rf "$BUILD/seeds" && mkdir -p "$BUILD/seeds" "$BUILD/artifacts" \
-    "$BUILD/corpus/parsers" "$BUILD/corpus/elt"
+    "$BUILD/corpus/parsers" "$BUILD/corpus/elt" "$BUILD/corpus/sps"
 if [ -d tests/data ]; then
     find tests/data -type f ! -name '*.sh' ! -name '*.txt' ! -name '*.md' -size -1024k -print0 |
         while IFS= read -r -d '' f; do
@@ -29,6 +30,16 @@ if [ -d tests/data ]; then
         done
 fi
 echo "fuzz: $(ls "$BUILD/seeds" | wc -l) seed files"
+# While fuzzing, ParserFuzzer takes its first byte as the choice of parser and
+# property set: each seed is offered behind a few choices taken from its hash.
+rm -rf "$BUILD/seeds-one" && mkdir -p "$BUILD/seeds-one"
+for f in "$BUILD/seeds"/*; do
+    [ -e "$f" ] || continue
+    name=$(basename "$f")
+    for i in 0 1 2 3; do
+        { printf "\\x${name:$((2 * i)):2}"; cat "$f"; } >"$BUILD/seeds-one/$name-$i"
+    done
+done
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -37,21 +48,23 @@ COMMON=(-timeout=1 -malloc_limit_mb=128 -rss_limit_mb=2048 -print_final_stats=1
 # Inputs stay below 64 KiB while fuzzing; the replay takes the fixtures whole.
 FUZZ=(-max_len=65536 -dict=fuzz/media.dict)
 
-run() {  # target, seconds, corpus
-    local target=$1 seconds=$2 corpus=$3
+run() {  # target, seconds, corpus, seed folder for fuzzing
+    local target=$1 seconds=$2 corpus=$3 seeds=$4
     local replay=("$BUILD/seeds")
     [ -d tests/data/regress ] && replay+=(tests/data/regress)
     echo "== $target: replaying seeds and stored findings"
-    # -runs=0 runs each given input once and stops.
-    "$BUILD/fuzz/$target" "${COMMON[@]}" -runs=0 "${replay[@]}" || return $?
+    # -runs=0 runs each given input once and stops; the replay offers every
+    # input to every parser.
+    QV_FUZZ_ALL_PARSERS=1 "$BUILD/fuzz/$target" "${COMMON[@]}" -runs=0 "${replay[@]}" || return $?
     echo "== $target: fuzzing for ${seconds}s"
     "$BUILD/fuzz/$target" "${COMMON[@]}" "${FUZZ[@]}" -max_total_time="$seconds" \
-        "$corpus" "${replay[@]}" || return $?
+        "$corpus" "$seeds" || return $?
 }
 
 status=0
-run ParserFuzzer "$PARSER_SECONDS" "$BUILD/corpus/parsers" || status=$?
-run EltStreamFuzzer "$ELT_SECONDS" "$BUILD/corpus/elt" || status=$?
+run ParserFuzzer "$PARSER_SECONDS" "$BUILD/corpus/parsers" "$BUILD/seeds-one" || status=$?
+run EltStreamFuzzer "$ELT_SECONDS" "$BUILD/corpus/elt" "$BUILD/seeds" || status=$?
+run SpsFuzzer "$SPS_SECONDS" "$BUILD/corpus/sps" "$BUILD/seeds" || status=$?
 if [ "$status" -ne 0 ]; then
     echo "fuzz: FAILED; inputs in $BUILD/artifacts/:" >&2
     ls -l "$BUILD/artifacts" >&2 || true

@@ -39,7 +39,8 @@ cmake --build "$work/cmake/build" >/dev/null
 
 # Exported symbols: nothing of the internal readers.
 lib=$(find "$work/prefix" -name 'libqvParsers.so' | head -n1)
-leaks=$(nm -DC --defined-only "$lib" | grep -E ' (AP4_|qvIso|qvEbml|qvMatroskaFile|InputStream|Tag\b|Attachment|qvIFD)' || true)
+leaks=$(nm -DC --defined-only "$lib" | awk '{ $1 = ""; $2 = ""; print substr($0, 3) }' |
+    grep -E '^(vtable for |typeinfo for |typeinfo name for )?(AP4_|qvIso|qvEbml|qvMatroskaFile|InputStream|Tag[^a-zA-Z]|Attachment|qvIFD|qvBlockCache|qvStreamWindow)' || true)
 if [ -n "$leaks" ]; then
     echo "install: internal symbols exported:" >&2
     echo "$leaks" | head -n 20 >&2

@@ -18,6 +18,7 @@
 # DIR/ogg_vorbis_4m.ogg        4 MB tagged Ogg Vorbis: the head pages and one tail read
 # DIR/flac_cover_4m.flac       4 MB FLAC with tags and a front cover before the frames
 # DIR/playlist_100k.m3u        extended M3U of 100,000 entries
+# DIR/mpeg2_raw_20m.m2v        20 MB raw MPEG-2 video (720x576 interlaced): read from its head only
 set -uo pipefail
 export DEBIAN_FRONTEND=noninteractive
 
@@ -176,6 +177,12 @@ flac_cover() {
             -metadata title="Large Bench Title" -f flac "$1"
 }
 
+# About 20 MB: 40 s of 720x576 interlaced MPEG-2 at 4 Mbit/s, no container.
+mpeg2_raw() {
+    "${FF[@]}" -f lavfi -i "testsrc2=s=720x576:r=25:d=40" -c:v mpeg2video -b:v 4M -maxrate 4M \
+        -bufsize 1835k -flags +ilme+ildct -top 1 -f mpeg2video "$1"
+}
+
 playlist() {
     awk 'BEGIN {
         print "#EXTM3U"
@@ -200,6 +207,7 @@ produce wmv_10m.wmv wmv ffmpeg
 produce ogg_vorbis_4m.ogg ogg_vorbis ffmpeg
 produce flac_cover_4m.flac flac_cover ffmpeg
 produce playlist_100k.m3u playlist awk
+produce mpeg2_raw_20m.m2v mpeg2_raw ffmpeg
 # Only the finished files stay: the benchmark reads every file here.
 rm -rf work
 exit 0

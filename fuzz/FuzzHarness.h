@@ -135,6 +135,19 @@ inline void ParseAll(const uint8* aData, size_t aSize) {
     }
 }
 
+// One file parser and one property set, chosen by the first byte; the rest
+// is the file. Each input then costs one parse instead of one per parser, and
+// the fuzzer can steer the choice like any other byte.
+inline void ParseOne(const uint8* aData, size_t aSize) {
+    if (aSize == 0) return;
+    size_t count = 0;
+    const qvParserEntry* entries = qvParserRegistry_Entries(&count);
+    constexpr size_t kSets = sizeof kPropertySets / sizeof kPropertySets[0];
+    if (count == 0) return;
+    size_t choice = aData[0] % (count * kSets);
+    RunParser(entries[choice / kSets], kPropertySets[choice % kSets], aData + 1, aSize - 1);
+}
+
 // Cuts a payload into packets as a multiplex would: mostly transport-stream
 // sized pieces, some tiny, some large, and now and then a few bytes dropped,
 // the packet after them marked as following a lost packet.

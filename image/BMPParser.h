@@ -3,8 +3,9 @@
 
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
-class BMPParser : public qvMediaParser {
+class QV_EXPORT BMPParser : public qvMediaParser {
   public:
     explicit BMPParser(qvPropertyList* aProperties);
     ~BMPParser() override = default;

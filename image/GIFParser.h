@@ -4,8 +4,9 @@
 
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
-class GIFParser : public qvMediaParser {
+class QV_EXPORT GIFParser : public qvMediaParser {
   public:
     explicit GIFParser(qvPropertyList* aProperties);
     ~GIFParser() override = default;

@@ -7,8 +7,9 @@
 
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
-class JPEGParserGeneric : public qvMediaParser {
+class QV_EXPORT JPEGParserGeneric : public qvMediaParser {
   public:
     JPEGParserGeneric(const char* aType, qvPropertyList* aProperties);
     ~JPEGParserGeneric() override = default;
@@ -32,17 +33,17 @@ class JPEGParserGeneric : public qvMediaParser {
 
 // The three parsers the framework chooses among; they differ only in type
 // name and MIME type.
-class JPEGParser : public JPEGParserGeneric {
+class QV_EXPORT JPEGParser : public JPEGParserGeneric {
   public:
     explicit JPEGParser(qvPropertyList* aProperties);
 };
 
-class JPSParser : public JPEGParserGeneric {
+class QV_EXPORT JPSParser : public JPEGParserGeneric {
   public:
     explicit JPSParser(qvPropertyList* aProperties);
 };
 
-class MPOParser : public JPEGParserGeneric {
+class QV_EXPORT MPOParser : public JPEGParserGeneric {
   public:
     explicit MPOParser(qvPropertyList* aProperties);
 };

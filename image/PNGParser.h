@@ -4,8 +4,9 @@
 
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
-class PNGParser : public qvMediaParser {
+class QV_EXPORT PNGParser : public qvMediaParser {
   public:
     explicit PNGParser(qvPropertyList* aProperties);
     ~PNGParser() override = default;

@@ -3,10 +3,11 @@
 
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
 // Byte-order marks of a TIFF header.
-extern const char kTIFF_BIGENDIAN[3];
-extern const char kTIFF_LITTLEENDIAN[3];
+extern QV_EXPORT const char kTIFF_BIGENDIAN[3];
+extern QV_EXPORT const char kTIFF_LITTLEENDIAN[3];
 
 constexpr uint16 kTIFF_VERSION = 42;
 constexpr uint16 kTIFFTAG_IMAGEWIDTH = 256;
@@ -16,7 +17,7 @@ constexpr uint16 kTIFFTAG_PHOTOMETRICINTERPRETATION = 262;
 
 struct TIFFDirEntry;
 
-class TIFFParser : public qvMediaParser {
+class QV_EXPORT TIFFParser : public qvMediaParser {
   public:
     explicit TIFFParser(qvPropertyList* aProperties);
     ~TIFFParser() override = default;

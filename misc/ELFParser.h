@@ -3,8 +3,9 @@
 
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
-class ELFParser : public qvMediaParser {
+class QV_EXPORT ELFParser : public qvMediaParser {
   public:
     explicit ELFParser(qvPropertyList* aProperties);
     ~ELFParser() override = default;

@@ -4,8 +4,9 @@
 
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
-class EXEParser : public qvMediaParser {
+class QV_EXPORT EXEParser : public qvMediaParser {
   public:
     explicit EXEParser(qvPropertyList* aProperties);
     ~EXEParser() override = default;

@@ -4,8 +4,9 @@
 
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
-class IniParser : public qvMediaParser {
+class QV_EXPORT IniParser : public qvMediaParser {
   public:
     explicit IniParser(qvPropertyList* aProperties);
     ~IniParser() override = default;

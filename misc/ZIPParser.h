@@ -4,8 +4,9 @@
 
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
-class ZIPParser : public qvMediaParser {
+class QV_EXPORT ZIPParser : public qvMediaParser {
   public:
     explicit ZIPParser(qvPropertyList* aProperties);
     ~ZIPParser() override = default;

@@ -11,8 +11,9 @@
 namespace {
 
 // A subclass that hands out packets without moving through the file (a
-// damaged length read as 0, say) is stopped after this many in a row.
-constexpr uint32 kMaxStalledPackets = 4096;
+// damaged length read as 0, say) is stopped after this many in a row: more
+// than one window can hold, as a packet takes at least 4 bytes.
+constexpr uint32 kMaxStalledPackets = 65536;
 
 // The profile whose streams may not be byte-seeked (ARIB, DLNA).
 constexpr const char* kProfile_NoByteSeek = "MPEG_TS_JP_T";

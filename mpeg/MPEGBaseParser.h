@@ -27,6 +27,7 @@
 #include "mpeg/qvPESHeader.h"
 #include "platform/framework/qvElementaryStreamParser.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
 // The start phase reads at most this far past the first packet: the larger of
 // a floor and a share of the file, capped. Streams that are listed but never
@@ -37,7 +38,7 @@ constexpr qvuint64 kMPEGBase_StartMaxBudget = 64ull * 1024 * 1024;
 // Time stamps count 45 kHz ticks: the 33-bit 90 kHz values shifted right by one.
 constexpr uint32 kMPEGBase_StampRate = 45000;
 
-class MPEGBaseParser : public qvMediaParser {
+class QV_EXPORT MPEGBaseParser : public qvMediaParser {
   public:
     MPEGBaseParser(const char* aType, uint32 aEndBufferSize, uint32 aEndMaxBuffer,
                    uint32 aAvgStreamPercent, qvPropertyList* aProperties);

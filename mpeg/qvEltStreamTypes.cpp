@@ -6,6 +6,7 @@
 #include "audio/aac/AACLATMEltStreamParser.h"
 #include "audio/ac3/AC3EltStreamParser.h"
 #include "audio/dts/DTSEltStreamParser.h"
+#include "audio/mpega/MPEGAudioEltStreamParser.h"
 #include "mpeg/lpcm/MPEG_PS_PCM_EltStreamParser.h"
 #include "mpeg/lpcm/MPEG_TS_PCM_EltStreamParser.h"
 #include "video/avc/AVCEltStreamParser.h"
@@ -24,7 +25,7 @@ constexpr qvEltStreamCreate kCreate_AVC = &MakeElt<AVCEltStreamParser>;
 // Audio parsers: each joins by setting its constructor here, e.g.
 // &MakeElt<MPEGAudioEltStreamParser>; a NULL one leaves its streams to the
 // container's null parser (transport stream) or unparsed (program stream).
-constexpr qvEltStreamCreate kCreate_MPEGAudio = nullptr;  // audio/mpega MPEGAudioEltStreamParser
+constexpr qvEltStreamCreate kCreate_MPEGAudio = &MakeElt<MPEGAudioEltStreamParser>;
 constexpr qvEltStreamCreate kCreate_AACADTS = &MakeElt<AACADTSEltStreamParser>;
 constexpr qvEltStreamCreate kCreate_AACLATM = &MakeElt<AACLATMEltStreamParser>;
 constexpr qvEltStreamCreate kCreate_AC3 = &MakeElt<AC3EltStreamParser>;
@@ -81,7 +82,7 @@ const qvTSStreamTypeEntry sTSStreamTypes[] = {
     {0x82, kCreate_DTS, false},          // DTS as Blu-ray and ffmpeg write it
     {0x83, kCreate_PCM_TS, false},       // LPCM
     {0x85, kCreate_DTS, true},           // ATSC DTS
-    {0x87, kCreate_AC3, true},  // ATSC A/52 E-AC-3
+    {0x87, kCreate_AC3, true},           // ATSC A/52 E-AC-3
 };
 
 const qvPSStreamTypeEntry sPSStreamTypes[] = {

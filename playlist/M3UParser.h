@@ -4,10 +4,11 @@
 #pragma once
 
 #include "platform/framework/PlaylistParser.h"
+#include "platform/util/qvExport.h"
 #include "playlist/TextLineParser.h"
 
 // Decoded "#EXT-X-KEY:" line; owns its strings.
-struct EncryptionInfo {
+struct QV_EXPORT EncryptionInfo {
     EncryptionInfo() = default;
     ~EncryptionInfo();
     EncryptionInfo(const EncryptionInfo&) = delete;
@@ -19,7 +20,7 @@ struct EncryptionInfo {
 };
 
 // Decoded "#EXT-X-STREAM-INF:" line; owns its string.
-struct StreamInformation {
+struct QV_EXPORT StreamInformation {
     StreamInformation() = default;
     ~StreamInformation();
     StreamInformation(const StreamInformation&) = delete;
@@ -32,7 +33,7 @@ struct StreamInformation {
     int32 mResY = 0;
 };
 
-class M3UParser : public PlaylistParser, public TextLineParser {
+class QV_EXPORT M3UParser : public PlaylistParser, public TextLineParser {
   public:
     // What ParseTags stores for each kind: kXVersion, kXTargetDuration a
     // uint32; kXKey an EncryptionInfo; kXStreamInf a StreamInformation;

@@ -5,8 +5,9 @@
 
 #include "platform/streams/qvStream.h"
 #include "platform/util/qvDataBuffer.h"
+#include "platform/util/qvExport.h"
 
-class TextLineParser {
+class QV_EXPORT TextLineParser {
   public:
     static constexpr size_t kBufferSize = 8192;
 

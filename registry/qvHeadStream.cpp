@@ -14,18 +14,40 @@ qvHeadStream::qvHeadStream(qvMediaParserStream& aStream, uint32 aHeadSize) : mSt
     mfWholeFile = mfHeadOk && (got < want || (size != 0 && got == size));
 }
 
+void qvHeadStream::Extend(uint32 aSize) {
+    if (mfWholeFile || !mfHeadOk || aSize <= mHead.size()) return;
+    qvuint64 size = mStream.GetMediaSize();
+    uint32 want = size != 0 && size < aSize ? static_cast<uint32>(size) : aSize;
+    const size_t had = mHead.size();
+    if (want <= had) return;
+    mHead.resize(want);
+    uint32 got = want - static_cast<uint32>(had);
+    if (!mStream.ReadFrom(had, &got, mHead.data() + had)) got = 0;
+    mHead.resize(had + got);
+    mfWholeFile = had + got < want || (size != 0 && had + got == size);
+}
+
+// A request inside the head is served from memory; one that runs past it goes
+// to the file whole, in one read call, rather than as a copy and a second
+// read (a round trip costs more than the head's bytes read again).
 bool qvHeadStream::ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer, uint32* aRead) {
-    uint8* out = static_cast<uint8*>(aBuffer);
-    uint32 served = 0;
-    if (aOffset < mHead.size()) {
-        served = static_cast<uint32>(std::min<qvuint64>(aCount, mHead.size() - aOffset));
-        std::memcpy(out, mHead.data() + aOffset, served);
+    if (aOffset < mHead.size() && aCount <= mHead.size() - aOffset) {
+        std::memcpy(aBuffer, mHead.data() + aOffset, aCount);
+        *aRead = aCount;
+        return true;
     }
-    *aRead = served;
-    if (served == aCount) return true;
-    if (mfWholeFile && aOffset + served >= mHead.size()) return true;
-    uint32 rest = aCount - served;
-    bool ok = mStream.ReadFrom(aOffset + served, &rest, out + served);
-    *aRead = served + rest;
+    if (mfWholeFile && aOffset >= mHead.size()) {
+        *aRead = 0;
+        return true;
+    }
+    if (mfWholeFile) {
+        uint32 served = static_cast<uint32>(mHead.size() - aOffset);
+        std::memcpy(aBuffer, mHead.data() + aOffset, served);
+        *aRead = served;
+        return true;
+    }
+    uint32 count = aCount;
+    bool ok = mStream.ReadFrom(aOffset, &count, aBuffer);
+    *aRead = count;
     return ok;
 }

@@ -15,6 +15,9 @@ class qvHeadStream : public qvMediaParserStream {
 
     // The head block, over the bytes that could be read.
     qvByteCursor Head() const { return qvByteCursor(mHead.data(), mHead.size(), 0); }
+    // Reads on to aSize bytes from the start in one more read call (nothing
+    // when the head already holds the whole file).
+    void Extend(uint32 aSize);
     bool HeadReadOk() const { return mfHeadOk; }
 
     qvuint64 GetMediaSize() override { return mStream.GetMediaSize(); }

@@ -8,8 +8,10 @@
 #include "audio/ac3/AC3Parser.h"
 #include "audio/dts/DTSParser.h"
 #include "audio/mpega/MP3Parser.h"
+#include "audio/mpega/MPEGAudioParser.h"
 #include "audio/riff/WAVParser.h"
 #include "containers/asf/WMParser.h"
+#include "containers/avi/RIFFParser.h"
 #include "containers/flac/FLACParser.h"
 #include "containers/matroska/MKVParser.h"
 #include "containers/mp4/MP4Parser.h"
@@ -25,6 +27,7 @@
 #include "misc/IniParser.h"
 #include "misc/ZIPParser.h"
 #include "mpeg/ps/MPEGPSParser2.h"
+#include "mpeg/ts/MPEGTSParser2.h"
 #include "platform/util/qvPathName.h"
 #include "registry/qvHeadStream.h"
 #include "video/mpegv/MPEGVideoParser.h"
@@ -47,12 +50,15 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_MPO, "mpo", Make<MPOParser>, MPOParser::Probe},
     {kqvMediaType_TIFF, "tif tiff", Make<TIFFParser>, TIFFParser::Probe},
     {kqvMediaType_WAV, "wav", Make<WAVParser>, WAVParser::Probe},
+    // Every RIFF file that the WAV parser did not take; WAVE only by type.
+    {kqvMediaType_RIFF, "avi divx", Make<RIFFParser>, RIFFParser::Probe},
     {kqvMediaType_MKV, "mkv mka mks mk3d webm", Make<MKVParser>, MKVParser::Probe},
     {kqvMediaType_ASF, "wma wmv asf", Make<WMParser>, WMParser::Probe},
     {kqvMediaType_OGG, "ogg oga ogv ogx opus spx", Make<OGGParser>, OGGParser::Probe},
     {kqvMediaType_FLAC, "flac", Make<FLACParser>, FLACParser::Probe},
     // Raw DTS in a .dts file is refused by its probe: only the container is read.
     {kqvMediaType_DTS, "dtshd dts", Make<DTSParser>, DTSParser::Probe},
+    {kqvMediaType_MPEGTS, "ts m2ts mts m2t tp trp tts", Make<MPEGTSParser2>, MPEGTSParser2::Probe},
     // An MPEG-2 pack header at offset 0.
     {kqvMediaType_MPEGPS, "mpg mpeg mpe m2p vob vdr", Make<MPEGPSParser2>, MPEGPSParser2::Probe},
     // Files that are not media, by their signatures: before every frame-sync
@@ -60,6 +66,11 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_ELF, "", Make<ELFParser>, ELFParser::Probe},
     {kqvMediaType_EXE, "exe dll", Make<EXEParser>, EXEParser::Probe},
     {kqvMediaType_ZIP, "zip", Make<ZIPParser>, ZIPParser::Probe},
+    // A raw video head is a sequence header code and nothing more, but the
+    // header, its matrices and the next start code must all fit in the first
+    // kilobyte: it goes before the frame-sync formats, whose sync search would
+    // take the header's all-ones bit fields for an MPEG audio frame.
+    {kqvMediaType_MPEGV, "m1v m2v mpv", Make<MPEGVideoParser>, &MPEGVideoParser::Probe, true},
     // After the strong signatures, before the raw frame-sync formats: an
     // ID3v2 header is a strong signature, but untagged files are recognised
     // by their frame sync alone.
@@ -68,8 +79,8 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_AC3, "ac3 ec3 eac3", Make<AC3Parser>, &AC3Parser::Probe, true},
     // Two letters of signature: after every stronger one.
     {kqvMediaType_BMP, "bmp", Make<BMPParser>, BMPParser::Probe, true},
-    // A raw video head is a sequence header code and nothing more.
-    {kqvMediaType_MPEGV, "m1v m2v mpv", Make<MPEGVideoParser>, &MPEGVideoParser::Probe, true},
+    // Raw MPEG audio: a frame sync and a chain of frames, no signature.
+    {kqvMediaType_MPEGA, "mp1 mp2 mpa", Make<MPEGAudioParser>, MPEGAudioParser::Probe, true},
     // Text: last of all.
     {kqvMediaType_INI, "ini", Make<IniParser>, IniParser::Probe, true},
 };
@@ -142,12 +153,28 @@ constexpr size_t kParserCount = sizeof sParsers / sizeof sParsers[0];
 // parser whose probe recognised its own signature in the head. With
 // afUseProbes false every parser is tried (the probes' verdicts are checked
 // against that order in the tests).
-size_t PlanParsers(const char* aPath, qvByteCursor aHead, qvuint64 aMediaSize, bool afUseProbes,
+size_t PlanParsers(const char* aPath, qvHeadStream& aHead, qvuint64 aMediaSize, bool afUseProbes,
                    const qvParserEntry* aPlan[kParserCount]) {
     qvProbeScore scores[kParserCount];
+    bool claimed = false, beyond = false;
+    for (size_t i = 0; i < kParserCount; ++i) {
+        scores[i] =
+            sParsers[i].mProbe ? sParsers[i].mProbe(aHead.Head(), aMediaSize) : kqvProbe_Maybe;
+        claimed |= scores[i] == kqvProbe_Yes || scores[i] == kqvProbe_Maybe;
+        beyond |= scores[i] == kqvProbe_Beyond;
+    }
+    // Nothing in the head for anyone: the searches that run further get one
+    // longer look before any full parse.
+    if (!claimed && beyond) {
+        aHead.Extend(kqvProbe_DeepSize);
+        for (size_t i = 0; i < kParserCount; ++i) {
+            if (scores[i] == kqvProbe_Beyond)
+                scores[i] = sParsers[i].mProbe(aHead.Head(), aMediaSize);
+        }
+    }
     bool strongYes = false;
     for (size_t i = 0; i < kParserCount; ++i) {
-        scores[i] = sParsers[i].mProbe ? sParsers[i].mProbe(aHead, aMediaSize) : kqvProbe_Maybe;
+        if (scores[i] == kqvProbe_Beyond) scores[i] = kqvProbe_Maybe;
         if (scores[i] == kqvProbe_Yes && !sParsers[i].mfWeakSignature) strongYes = true;
         if (!afUseProbes && scores[i] == kqvProbe_No) scores[i] = kqvProbe_Maybe;
     }
@@ -173,7 +200,7 @@ qvParseResult ParseWithPlan(qvMediaParserStream& aStream, const qvParseRequest& 
         const qvParserEntry* entry = qvParserRegistry_Find(aRequest.mForcedType);
         if (entry) plan[count++] = entry;
     } else {
-        count = PlanParsers(aRequest.mPath, head.Head(), aStream.GetMediaSize(), afUseProbes, plan);
+        count = PlanParsers(aRequest.mPath, head, aStream.GetMediaSize(), afUseProbes, plan);
     }
     for (size_t i = 0; i < count && !result.mInfo; ++i) {
         result.mInfo = RunParser(*plan[i], head, aRequest, result);

@@ -51,9 +51,11 @@ int AACADTSEltStreamParser::ParseFrame(const uint8* aData, uint32 aSize) {
     uint8 header[kAAC_HeaderSize] = {static_cast<uint8>(mAACHeader >> 8),
                                      static_cast<uint8>(mAACHeader & 0xFF)};
     for (uint32 i = 0; i < aSize; ++i) header[2 + i] = aData[i];
+    // Without a record (a candidate parser) the header is still checked.
     qvMediaInfo* info = GetMediaInfo();
     uint32 length = 0, bitRate = 0;
-    if (info && AACParser_GetFrameInfo(header, kAAC_HeaderSize, 0, &length, &info, &bitRate)) {
+    if (AACParser_GetFrameInfo(header, kAAC_HeaderSize, 0, &length, info ? &info : nullptr,
+                               &bitRate)) {
         mAACStatus = ADTS_DONE;
         return Status();
     }

@@ -3,8 +3,9 @@
 #pragma once
 
 #include "platform/framework/qvElementaryStreamParser.h"
+#include "platform/util/qvExport.h"
 
-class AACADTSEltStreamParser : public qvElementaryStreamParser {
+class QV_EXPORT AACADTSEltStreamParser : public qvElementaryStreamParser {
   public:
     enum AAC_status_t { ADTS_DONE = 0, ADTS_FIND_FRAME = 1, ADTS_PARSE_FRAME = 2 };
 

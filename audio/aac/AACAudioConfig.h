@@ -7,7 +7,7 @@
 #include "platform/util/qvBitString.h"
 #include "platform/util/qvTypes.h"
 
-// By samplingFrequencyIndex (ISO/IEC 14496-3 1.6.3.4); 0 for the reserved
+// By samplingFrequencyIndex (ISO/IEC 14496-3 1.6.3); 0 for the reserved
 // indices 13 and 14 and for 15, which escapes to an explicit rate.
 extern const uint32 AAC_SamplingRate[16];
 // By channelConfiguration; 0 where the configuration is carried elsewhere (0)

@@ -21,7 +21,7 @@ bool IsLOASHeader(uint32 aHeader) {
     return (aHeader & 0xFFE000) == 0x56E000;
 }
 
-// LatmGetValue of ISO/IEC 14496-3 1.7.3.1: 1 to 4 bytes, their count first.
+// LatmGetValue of ISO/IEC 14496-3 1.7.3: 1 to 4 bytes, their count first.
 uint32 LatmGetValue(qvBitString& aBits) {
     uint32 bytes = aBits.Get(2);
     uint32 value = 0;
@@ -110,7 +110,7 @@ void AACLATMEltStreamParser::FindFrame(const uint8* aData, uint32 aSize) {
     }
 }
 
-// The StreamMuxConfig (ISO/IEC 14496-3 1.7.3.1) up to the first layer's
+// The StreamMuxConfig (ISO/IEC 14496-3 1.7.3) up to the first layer's
 // AudioSpecificConfig; nothing is recorded unless all of it lies in the bytes
 // delivered.
 bool AACLATMEltStreamParser::ReadConfig(const uint8* aData, uint32 aSize) {
@@ -129,7 +129,7 @@ bool AACLATMEltStreamParser::ReadConfig(const uint8* aData, uint32 aSize) {
     if (type == kObjectType_SBR || type == kObjectType_PS) rate = qvAAC_ReadSamplingFrequency(bits);
     if (bits.IsOverrun()) return false;
     qvMediaInfo* info = GetMediaInfo();
-    if (!info) return false;
+    if (!info) return true;
     info->Set(kqvInfo_AudioFormatTag, type);
     info->Set(kqvInfo_AudioCodec, CodecName(type));
     info->Set(kqvInfo_AudioTrackCount, 1u);

@@ -5,10 +5,11 @@
 #pragma once
 
 #include "platform/framework/qvElementaryStreamParser.h"
+#include "platform/util/qvExport.h"
 
-extern const char* const LATM_AAC_Codec[4];
+extern QV_EXPORT const char* const LATM_AAC_Codec[4];
 
-class AACLATMEltStreamParser : public qvElementaryStreamParser {
+class QV_EXPORT AACLATMEltStreamParser : public qvElementaryStreamParser {
   public:
     enum LATM_status_t {
         LATM_DONE = 0,

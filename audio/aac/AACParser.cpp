@@ -54,8 +54,18 @@ struct qvADTSWalk {
     uint32 mFalseFrames = 0;
 };
 
+// A false frame throws away the run before it.
+void DiscardRun(qvADTSWalk& aWalk) {
+    delete aWalk.mInfo;
+    aWalk.mInfo = nullptr;
+    ++aWalk.mFalseFrames;
+    aWalk.mFrames = 0;
+    aWalk.mSum = 0;
+    aWalk.mMax = 0;
+}
+
 // Decodes runs of frames from each sync until one run reaches the end of the
-// buffer; a false frame throws away the run before it.
+// buffer.
 qvADTSWalk WalkFrames(const uint8* aBegin, uint32 aBeginSize) {
     qvADTSWalk walk;
     uint32 offset = 0;
@@ -64,21 +74,19 @@ qvADTSWalk WalkFrames(const uint8* aBegin, uint32 aBeginSize) {
         if (offset == kNoFrame) break;
         for (;;) {
             uint32 length = 0, bitRate = 0;
-            if (!AACParser_GetFrameInfo(aBegin, aBeginSize, offset, &length, &walk.mInfo,
-                                        &bitRate)) {
-                delete walk.mInfo;
-                walk.mInfo = nullptr;
+            bool ok =
+                AACParser_GetFrameInfo(aBegin, aBeginSize, offset, &length, &walk.mInfo, &bitRate);
+            qvuint64 next = static_cast<qvuint64>(offset) + length;
+            // A lone header whose frame runs past the buffer is no run either:
+            // any 7 bytes with a sync pattern near the end would pass.
+            if (!ok || (walk.mFrames == 0 && next > aBeginSize)) {
+                DiscardRun(walk);
                 offset = offset > aBeginSize - 6 ? aBeginSize : offset + 6;
-                ++walk.mFalseFrames;
-                walk.mFrames = 0;
-                walk.mSum = 0;
-                walk.mMax = 0;
                 break;
             }
             if (bitRate > walk.mMax) walk.mMax = bitRate;
             ++walk.mFrames;
             walk.mSum += bitRate;
-            qvuint64 next = static_cast<qvuint64>(offset) + length;
             if (next + 6 >= aBeginSize) break;
             offset = static_cast<uint32>(next);
         }
@@ -193,10 +201,12 @@ qvCString AACParser::GetDLNAInfo() {
 }
 
 qvProbeScore AACParser::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
-    uint32 size = static_cast<uint32>(aHead.Size());
-    bool whole = aMediaSize != 0 && aMediaSize <= size;
-    if (!whole) return kqvProbe_Maybe;
-    // The head is the whole file: the walk's answer is the parser's.
+    if (aMediaSize == 0) return kqvProbe_Maybe;
+    // The parser walks the first kHeadSize bytes: a head that holds them (or
+    // the whole file) gets the walk's answer.
+    const qvuint64 need = std::min<qvuint64>(aMediaSize, kHeadSize);
+    if (aHead.Size() < need) return kqvProbe_Beyond;
+    const uint32 size = static_cast<uint32>(need);
     if (size < kMinHeadSize) return kqvProbe_No;
     qvADTSWalk walk = WalkFrames(aHead.Data(), size);
     bool found = walk.mInfo && walk.mFrames != 0;

@@ -1,4 +1,4 @@
-// AAC in ADTS framing (ISO/IEC 13818-7 6.2, ISO/IEC 14496-3 1.A.2): the one
+// AAC in ADTS framing (ISO/IEC 13818-7, ISO/IEC 14496-3 Annex 1.A): the one
 // header decoder shared by the raw file parser and the ADTS stream parser, and
 // the file parser, which walks the frames of the file's first 64 KiB for the
 // average bit rate and an estimated duration.
@@ -6,10 +6,11 @@
 
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
 // By profile (0 Main, 1 LC, 2 SSR, 3 LTP).
-extern const char* const ADTS_AAC_Codec[4];
-extern const char* const ADTS_Format_Profile[4];
+extern QV_EXPORT const char* const ADTS_AAC_Codec[4];
+extern QV_EXPORT const char* const ADTS_Format_Profile[4];
 
 // The fixed and variable ADTS header, CRC left out.
 constexpr uint32 kAAC_HeaderSize = 7;
@@ -19,10 +20,10 @@ constexpr uint32 kAAC_HeaderSize = 7;
 // bit rate and the header's keys go to *anInfo, which is created when NULL.
 // False, with the record untouched, for a header that does not fit in
 // aBeginSize or that no decoder could play.
-bool AACParser_GetFrameInfo(const uint8* aBegin, uint32 aBeginSize, uint32 anOffset,
-                            uint32* aFrameLength, qvMediaInfo** anInfo, uint32* aBitrate);
+QV_EXPORT bool AACParser_GetFrameInfo(const uint8* aBegin, uint32 aBeginSize, uint32 anOffset,
+                                      uint32* aFrameLength, qvMediaInfo** anInfo, uint32* aBitrate);
 
-class AACParser : public qvMediaParser {
+class QV_EXPORT AACParser : public qvMediaParser {
   public:
     explicit AACParser(qvPropertyList* aProperties);
     ~AACParser() override = default;

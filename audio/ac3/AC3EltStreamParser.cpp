@@ -50,8 +50,8 @@ int AC3EltStreamParser::FindFrame(const uint8* aData, uint32 aSize) {
 int AC3EltStreamParser::ParseFrame(const uint8* aData, uint32 aSize) {
     QV_ASSERT(aSize == kAC3FrameHeaderSize);
     if (!aData || aSize != kAC3FrameHeaderSize) return kStatus_Failed;
-    qvMediaInfo* info = GetMediaInfo();
-    if (info && ParseAC3PacketHeader(aData, info) != 0) {
+    // Without a record (a candidate parser) the header is still checked.
+    if (ParseAC3PacketHeader(aData, GetMediaInfo()) != 0) {
         mAC3Status = AC3_DONE;
         return Status();
     }

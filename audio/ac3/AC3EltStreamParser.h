@@ -4,8 +4,9 @@
 #pragma once
 
 #include "platform/framework/qvElementaryStreamParser.h"
+#include "platform/util/qvExport.h"
 
-class AC3EltStreamParser : public qvElementaryStreamParser {
+class QV_EXPORT AC3EltStreamParser : public qvElementaryStreamParser {
   public:
     enum AC3_status_t { AC3_DONE = 0, AC3_FIND_FRAME = 1, AC3_PARSE_FRAME = 2 };
 

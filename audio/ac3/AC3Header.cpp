@@ -36,7 +36,7 @@ constexpr uint16 AC3_FrameSize[27][4] = {
     {0, 0, 0, 0},          {0, 0, 0, 0},          {768, 0, 0, 0},
 };
 
-// E-AC-3 rates of fscod2, used when fscod is 3 (A/52 E.1.3.1.4).
+// E-AC-3 rates of fscod2, used when fscod is 3 (A/52 Annex E).
 constexpr uint32 sEAC3ReducedRate[4] = {24000, 22050, 16000, 0};
 
 constexpr uint32 kBitStreamIdAC3Last = 8;  // bsid below 9: AC-3
@@ -69,7 +69,7 @@ uint16 ParseAC3(const uint8* aHeader, qvMediaInfo* anInfo) {
     return size;
 }
 
-// The E-AC-3 syncinfo and start of bsi (A/52 E.1.2.2): strmtyp, substreamid,
+// The E-AC-3 syncinfo and start of bsi (A/52 Annex E): strmtyp, substreamid,
 // frmsiz, fscod, fscod2 or numblkscod, acmod, lfeon, bsid.
 uint16 ParseEAC3(const uint8* aHeader, qvMediaInfo* anInfo) {
     qvBitString bits(aHeader, kAC3FrameHeaderSize);

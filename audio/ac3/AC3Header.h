@@ -4,15 +4,16 @@
 #pragma once
 
 #include "platform/framework/qvMediaInfo.h"
+#include "platform/util/qvExport.h"
 
 // Exported tables of the library.
 extern "C" {
-extern const uint32 AC3_SamplingRate[4];
-extern const uint16 AC3_BitRate[19];  // kbit/s by frmsizecod / 2
-extern const uint16 AC3_Channels[8];  // by acmod, without the LFE channel
-extern const char* const AC3_ChannelPositions[8];
-extern const char* const AC3_Mode[8];
-extern const char* const AC3_Surround[4];
+extern QV_EXPORT const uint32 AC3_SamplingRate[4];
+extern QV_EXPORT const uint16 AC3_BitRate[19];  // kbit/s by frmsizecod / 2
+extern QV_EXPORT const uint16 AC3_Channels[8];  // by acmod, without the LFE channel
+extern QV_EXPORT const char* const AC3_ChannelPositions[8];
+extern QV_EXPORT const char* const AC3_Mode[8];
+extern QV_EXPORT const char* const AC3_Surround[4];
 }
 
 constexpr uint16 kAC3SyncWord = 0x0B77;
@@ -21,9 +22,9 @@ constexpr uint32 kAC3FrameHeaderSize = 5;
 constexpr const char* kAC3MimeType = "audio/vnd.dolby.dd-raw";
 
 // Bytes of an AC-3 sync frame, sync word included; 0 for a code outside the tables.
-uint16 GetFrameSize(uint32 aFrameSizeCode, uint32 aSampleRateCode);
+QV_EXPORT uint16 GetFrameSize(uint32 aFrameSizeCode, uint32 aSampleRateCode);
 
 // Decodes the kAC3FrameHeaderSize bytes after a sync word into anInfo.
 // Returns the frame size in bytes including the sync word, or 0 when the bytes
 // are no AC-3 or E-AC-3 header, in which case nothing is written.
-uint16 ParseAC3PacketHeader(const uint8* aHeader, qvMediaInfo* anInfo);
+QV_EXPORT uint16 ParseAC3PacketHeader(const uint8* aHeader, qvMediaInfo* anInfo);

@@ -18,7 +18,11 @@ AC3Parser::AC3Parser(qvPropertyList* aProperties)
 
 qvMediaInfo* AC3Parser::Parse(qvMediaParserStream& aStream) {
     QV_LOG_DEBUG("AC3Parser: starting...\n");
-    return ParseFromStream(aStream, kHeadSize, 0);
+    // Read leaves the class and the profile out; nothing after Parse would
+    // add them, and without them the file is listed as no audio item.
+    qvMediaInfo* info = ParseFromStream(aStream, kHeadSize, 0);
+    if (info) AdjustDLNAInfo(info);
+    return info;
 }
 
 bool AC3Parser::NextFrame() {
@@ -76,9 +80,12 @@ qvCString AC3Parser::GetDLNAInfo() {
 }
 
 qvProbeScore AC3Parser::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
-    uint32 size = static_cast<uint32>(aHead.Size());
-    if (aMediaSize == 0 || aMediaSize > size) return kqvProbe_Maybe;
-    // The head is the whole file: the scan's answer is the parser's.
+    if (aMediaSize == 0) return kqvProbe_Maybe;
+    // The parser scans the first kHeadSize bytes: a head that holds them (or
+    // the whole file) gets the scan's answer.
+    const qvuint64 need = std::min<qvuint64>(aMediaSize, kHeadSize);
+    if (aHead.Size() < need) return kqvProbe_Beyond;
+    const uint32 size = static_cast<uint32>(need);
     if (size < kMinHeadSize) return kqvProbe_No;
     AC3Parser scanner(nullptr);
     return scanner.Scan(aHead.Data(), size, nullptr) ? kqvProbe_Maybe : kqvProbe_No;

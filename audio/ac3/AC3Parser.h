@@ -4,8 +4,9 @@
 
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
-class AC3Parser : public qvMediaParser {
+class QV_EXPORT AC3Parser : public qvMediaParser {
   public:
     explicit AC3Parser(qvPropertyList* aProperties);
     ~AC3Parser() override = default;
@@ -27,6 +28,5 @@ class AC3Parser : public qvMediaParser {
 
     uint32 mOffset = 0;
     const uint8* mBegin = nullptr;
-    uint32 mSize = 0;
     uint32 mBeginSize = 0;
 };

@@ -5,8 +5,9 @@
 #pragma once
 
 #include "platform/framework/qvElementaryStreamParser.h"
+#include "platform/util/qvExport.h"
 
-class DTSEltStreamParser : public qvElementaryStreamParser {
+class QV_EXPORT DTSEltStreamParser : public qvElementaryStreamParser {
   public:
     enum DTS_status_t {
         DTS_DONE = 0,

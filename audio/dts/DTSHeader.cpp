@@ -17,7 +17,7 @@ const uint32 kDTSCoreSampleSize[8] = {16, 16, 20, 20, 0, 24, 24, 0};
 
 namespace {
 
-// FSIZE below 95 is invalid (ETSI TS 102 114 5.3.1): a core frame holds at
+// FSIZE below 95 is invalid (ETSI TS 102 114): a core frame holds at
 // least 96 bytes.
 constexpr uint32 kMinCoreFrameSizeCode = 95;
 // The sync word and the fields that give the sizes take 9 bytes.
@@ -61,7 +61,7 @@ bool SkipTo(qvBitString& aBits, qvuint64 aTarget) {
     return !aBits.IsOverrun();
 }
 
-// The asset descriptor (ETSI TS 102 114 7.5.5); false when it cannot be read.
+// The asset descriptor (ETSI TS 102 114); false when it cannot be read.
 bool ReadAssetDescriptor(qvBitString& aBits, bool afStatic, qvMediaInfo* anInfo) {
     qvuint64 start = aBits.GetBitPosition();
     uint32 size = aBits.Get(9) + 1;

@@ -1,5 +1,5 @@
 // DTS Coherent Acoustics core frame headers and DTS-HD extension substream
-// headers (ETSI TS 102 114 5.3 and 7.4), with the coding components an asset
+// headers (ETSI TS 102 114), with the coding components an asset
 // of a substream starts with. Shared by the DTS elementary-stream parser and
 // any reader of DTS frames.
 #pragma once

@@ -5,8 +5,9 @@
 
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
-class DTSParser : public qvMediaParser {
+class QV_EXPORT DTSParser : public qvMediaParser {
   public:
     explicit DTSParser(qvPropertyList* aProperties);
     ~DTSParser() override = default;

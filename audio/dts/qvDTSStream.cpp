@@ -57,8 +57,7 @@ chunk_id_t Classify(qvuint64 aType) {
 }  // namespace
 
 qvDTSStream::qvDTSStream(qvMediaParserStream& aStream, qvMediaInfo* aInfo)
-    : mMediaStream(aStream),
-      mMediaInfo(aInfo),
+    : mMediaInfo(aInfo),
       mCache(qvStreamWindow(aStream)),
       mPosition(aStream.Tell()),
       mMediaSize(aStream.GetMediaSize()) {}

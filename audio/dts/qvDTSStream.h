@@ -72,7 +72,6 @@ class qvDTSStream {
     bool ReadFixed(qvuint64 aSize, uint32 aCount, qvByteCursor& aOut);
     void WriteRecord();
 
-    qvMediaParserStream& mMediaStream;
     qvMediaInfo* mMediaInfo;
     qvBlockCache mCache;
     qvuint64 mPosition = 0;

@@ -6,6 +6,7 @@
 #include "frame/qvBlockCache.h"
 #include "frame/qvByteCursor.h"
 #include "platform/framework/qvMediaParserStream.h"
+#include "platform/util/qvExport.h"
 
 enum id3_version_t {
     id3_v1 = 0,
@@ -33,7 +34,7 @@ enum qvIDTagIdx {
 
 // What a tag gave. A later frame of a kind replaces an earlier one, except
 // that the lead-performer frame only fills an empty artist.
-struct qvID3Tags {
+struct QV_EXPORT qvID3Tags {
     qvCString mTitle;
     qvCString mCreator;
     qvCString mAlbum;
@@ -53,7 +54,7 @@ struct qvID3Tags {
 
 // The ID3v2 tag header (ID3v2.2, 2.3 and 2.4 share its layout): "ID3", major
 // version, revision, flags and the synchsafe size of what follows the header.
-struct qvID3TagHeader {
+struct QV_EXPORT qvID3TagHeader {
     uint8 mMajor = 0;
     uint8 mRevision = 0;
     uint8 mFlags = 0;
@@ -62,18 +63,18 @@ struct qvID3TagHeader {
 constexpr uint32 kqvID3_TagHeaderSize = 10;
 // The first 10 bytes of aHead as a tag header; false when they are not there
 // or do not begin with "ID3".
-bool qvID3_DecodeTagHeader(qvByteCursor aHead, qvID3TagHeader& aHeader);
+QV_EXPORT bool qvID3_DecodeTagHeader(qvByteCursor aHead, qvID3TagHeader& aHeader);
 // The tags this reader walks: "ID3", major version 2, 3 or 4 and revision 0,
 // told from the first 5 bytes of aHead. Other files are looked at for an
 // ID3v1 block only.
-bool qvID3_AcceptedVersion(qvByteCursor aHead, id3_version_t& aVersion);
+QV_EXPORT bool qvID3_AcceptedVersion(qvByteCursor aHead, id3_version_t& aVersion);
 
 // Name of an ID3v1 genre index, NULL above the last one.
-const char* qvID3_GenreName(uint32 anIndex);
+QV_EXPORT const char* qvID3_GenreName(uint32 anIndex);
 // The genre text of a content-type frame resolved to a name.
-qvCString qvID3_ResolveGenre(const qvCString& aText);
+QV_EXPORT qvCString qvID3_ResolveGenre(const qvCString& aText);
 
-class ID3TagReader {
+class QV_EXPORT ID3TagReader {
   public:
     static constexpr uint32 kWorkBufferSize = 1024;
 

@@ -6,6 +6,7 @@
 #include "audio/mpega/MPEGAudioHeader.h"
 #include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
+#include "frame/qvNumeric.h"
 #include "platform/framework/qvMediaParserManager.h"
 #include "platform/log/qvLog.h"
 
@@ -218,13 +219,15 @@ qvProbeScore MP3Parser::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
     // length frame stands for the walk.
     id3_version_t version = id3_v1;
     if (aMediaSize == 0 || qvID3_AcceptedVersion(aHead, version)) return kqvProbe_Maybe;
-    // The search runs on past the head unless the file ends inside it.
-    if (aMediaSize > aHead.Size()) return kqvProbe_Maybe;
+    // Without a tag the first search covers at most this much of the file; a
+    // file with no candidate there is refused.
+    constexpr qvuint64 kSearchSpan = kMaxSearchLength + kSearchWindow;
+    const size_t span = static_cast<size_t>(std::min<qvuint64>(aMediaSize, kSearchSpan));
     const uint8* bytes = aHead.Data();
-    for (size_t i = 0; i + 2 < aHead.Size(); ++i) {
+    for (size_t i = 0; i + 2 < aHead.Size() && i + 2 < span; ++i) {
         if (IsCandidate(bytes + i)) return kqvProbe_Maybe;
     }
-    return kqvProbe_No;
+    return aHead.Size() < span ? kqvProbe_Beyond : kqvProbe_No;
 }
 
 bool MP3Parser::IsParseFullFileIfVBR() const {
@@ -279,14 +282,53 @@ qvuint64 MP3Parser::FindHeader(qvMediaParserStream& aStream, qvuint64 aStart, bo
     return SearchHeader(aStream, aStart, afEndReached, nullptr);
 }
 
+namespace {
+
+enum qvChainEnd { kChain_SearchAgain, kChain_Done, kChain_Fail };
+
+// Counts the frames chained from aWalk.mOffset, whose header is aHeader,
+// until the chain breaks (search again), the walk has what it needs or the
+// data ends (done), or a frame rules the file out (fail).
+qvChainEnd WalkChain(qvBlockCache& aBlock, qvWalk& aWalk, uint8 (&aHeader)[4], bool afFullFile) {
+    const qvuint64 mediaSize = aWalk.mMediaSize;
+    for (;;) {
+        // Only the file's first frame can be its tag frame.
+        const bool tagFrame =
+            !aWalk.mfFirstFrameSeen && IsInfoFrame(aBlock, aWalk.mOffset, aHeader);
+        if (HasSync(aHeader)) aWalk.mfFirstFrameSeen = true;
+        qvFrameStep step = CountFrame(aHeader, tagFrame, aWalk);
+        if (step == kStep_Fail) return kChain_Fail;
+        if (step == kStep_End) return kChain_Done;
+        if (step != kStep_Next) return kChain_SearchAgain;
+        if (aWalk.mOffset > mediaSize || mediaSize - aWalk.mOffset < sizeof aHeader) {
+            QV_LOG_DEBUG("MP3: Found EOF\n");
+            // A frame that ends exactly at the end of the file is whole.
+            if (aWalk.mOffset == mediaSize) {
+                aWalk.mfEndsClean = true;
+                aWalk.Chain();
+            }
+            return kChain_Done;
+        }
+        if (!ReadHeader(aBlock, aWalk.mOffset, aHeader)) {
+            // A file cut while it is read keeps the frames already seen.
+            QV_LOG_WARNING("MP3: Unable to read offset: %llu\n",
+                           static_cast<unsigned long long>(aWalk.mOffset));
+            aWalk.BreakChain();
+            return kChain_Done;
+        }
+        if (aWalk.mFrames >= kVBRFrames && !afFullFile) return kChain_SearchAgain;
+    }
+}
+
+}  // namespace
+
 bool MP3Parser::MP3Parse(qvMediaParserStream& aStream, qvuint64 aTagHeaderSize,
                          qvMP3Frames& aFrames) {
     const bool fullFile = IsParseFullFileIfVBR();
-    const qvuint64 mediaSize = aStream.GetMediaSize();
     qvBlockCache block(qvStreamWindow(aStream), kReadAheadSize);
     qvWalk walk;
     walk.mStart = aTagHeaderSize;
-    walk.mMediaSize = mediaSize;
+    walk.mMediaSize = aStream.GetMediaSize();
     walk.mOffset = aTagHeaderSize;
     bool done = false;
     while (!done) {
@@ -308,49 +350,22 @@ bool MP3Parser::MP3Parse(qvMediaParserStream& aStream, qvuint64 aTagHeaderSize,
             return false;
         }
         walk.mOffset = found;
-        for (;;) {
-            // Only the file's first frame can be its tag frame.
-            const bool tagFrame =
-                !walk.mfFirstFrameSeen && IsInfoFrame(block, walk.mOffset, header);
-            if (HasSync(header)) walk.mfFirstFrameSeen = true;
-            qvFrameStep step = CountFrame(header, tagFrame, walk);
-            if (step == kStep_Fail) return false;
-            if (step == kStep_End) done = true;
-            if (step != kStep_Next) break;
-            if (walk.mOffset > mediaSize || mediaSize - walk.mOffset < sizeof header) {
-                QV_LOG_DEBUG("MP3: Found EOF\n");
-                // A frame that ends exactly at the end of the file is whole.
-                if (walk.mOffset == mediaSize) {
-                    walk.mfEndsClean = true;
-                    walk.Chain();
-                }
-                done = true;
-                break;
-            }
-            if (!ReadHeader(block, walk.mOffset, header)) {
-                // A file cut while it is read keeps the frames already seen.
-                QV_LOG_WARNING("MP3: Unable to read offset: %llu\n",
-                               static_cast<unsigned long long>(walk.mOffset));
-                walk.BreakChain();
-                done = true;
-                break;
-            }
-            if (walk.mFrames >= kVBRFrames && !fullFile) break;
-        }
-        if (walk.mFrames >= kVBRFrames && !fullFile) done = true;
+        qvChainEnd end = WalkChain(block, walk, header, fullFile);
+        if (end == kChain_Fail) return false;
+        done = end == kChain_Done || (walk.mFrames >= kVBRFrames && !fullFile);
     }
     if (walk.mFrames == 0 || !walk.Recognised()) {
         QV_LOG_WARNING("MP3: No Valid frame\n");
         return false;
     }
-    qvuint64 average = walk.mSum / walk.mFrames;
-    qvuint64 audioBytes = mediaSize > aTagHeaderSize ? mediaSize - aTagHeaderSize : 0;
+    const qvuint64 average = walk.mSum / walk.mFrames;
+    const qvuint64 audioBytes =
+        walk.mMediaSize > aTagHeaderSize ? walk.mMediaSize - aTagHeaderSize : 0;
     // Bytes × 8 / (kbit/s × 1000), in whole seconds.
-    qvuint64 duration = audioBytes / average / 125;
     aFrames.mChannels = walk.mChannels;
     aFrames.mSamplingRate = walk.mSamplingRate;
-    aFrames.mDuration = duration > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32>(duration);
-    aFrames.mBitRate = walk.mfVBR ? 0xFFFFFFFFu : static_cast<uint32>(average * 1000);
+    aFrames.mDuration = qvClampU32(audioBytes / average / 125);
+    aFrames.mBitRate = walk.mfVBR ? kqvBitRate_Variable : static_cast<uint32>(average * 1000);
     return true;
 }
 

@@ -6,8 +6,9 @@
 #include "audio/id3/ID3TagReader.h"
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
-class MP3Parser : public qvMediaParser {
+class QV_EXPORT MP3Parser : public qvMediaParser {
   public:
     static constexpr qvuint64 kNoHeader = kqvuint64_Max;
 
@@ -18,9 +19,10 @@ class MP3Parser : public qvMediaParser {
     bool AdjustDLNAInfo(qvMediaInfo* aInfo) override;
     qvCString GetDLNAInfo() override;
 
-    // "no" only where the parse would certainly fail: fewer than 5 bytes, or a
-    // whole file in the head with no ID3v2 tag and no byte pattern the frame
-    // search would take. A frame sync is no signature of its own, so never "yes".
+    // "no" only where the parse would certainly fail: fewer than 5 bytes, or
+    // no ID3v2 tag and no byte pattern the first frame search would take in
+    // the bytes it covers ("beyond" when those run past the head). A frame
+    // sync is no signature of its own, so never "yes".
     static qvProbeScore Probe(qvByteCursor aHead, qvuint64 aMediaSize);
 
     // What the frame walk found.

@@ -85,11 +85,14 @@ bool ReadFmt(qvByteCursor aPayload, qvWaveFmt& aFmt) {
     return true;
 }
 
+// The extension of WAVE_FORMAT_EXTENSIBLE when the chunk (and the file) holds
+// it; the first 16 bytes otherwise.
 bool ReadFmtChunk(qvBlockCache& aCache, const qvRiffChunk& aChunk, qvWaveFmt& aFmt) {
-    uint32 count =
-        aChunk.mSize >= kqvWaveFormat_ExtensibleSize ? kqvWaveFormat_ExtensibleSize : kFmtSize;
     qvByteCursor payload;
-    return aCache.Fetch(aChunk.PayloadOffset(), count, payload) && ReadFmt(payload, aFmt);
+    if (aChunk.mSize >= kqvWaveFormat_ExtensibleSize &&
+        aCache.Fetch(aChunk.PayloadOffset(), kqvWaveFormat_ExtensibleSize, payload))
+        return ReadFmt(payload, aFmt);
+    return aCache.Fetch(aChunk.PayloadOffset(), kFmtSize, payload) && ReadFmt(payload, aFmt);
 }
 
 void ReadDs64(qvBlockCache& aCache, const qvRiffChunk& aChunk, qvWavFacts& aFacts) {

@@ -5,8 +5,9 @@
 #include "audio/riff/qvWaveFormat.h"
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
-class WAVParser : public qvMediaParser {
+class QV_EXPORT WAVParser : public qvMediaParser {
   public:
     explicit WAVParser(qvPropertyList* aProperties);
     ~WAVParser() override = default;

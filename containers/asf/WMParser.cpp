@@ -531,12 +531,23 @@ WMParser::WMParser(qvPropertyList* aProperties)
 qvProbeScore WMParser::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
     if (aMediaSize != 0 && aMediaSize < kSearchTail) return kqvProbe_No;
     if (FindSignature(aHead, 0, kqvAsfGuids[kqvAsf_HeaderObject])) return kqvProbe_Yes;
-    // The whole file in the head and no header GUID where the search looks.
-    if (aMediaSize != 0 && aHead.Size() >= aMediaSize && aHead.Size() >= kSearchTail &&
-        Search(aHead, kqvAsfGuids[kqvAsf_HeaderObject], 0,
-               static_cast<uint32>(aHead.Size() - kSearchTail)) == kNotFound)
-        return kqvProbe_No;
-    return kqvProbe_Maybe;
+    if (aMediaSize == 0) return kqvProbe_Maybe;
+    // The parse holds its head block, or as much as the header size at 16
+    // asks for: where the head holds all of that, a buffer with no header
+    // GUID where the search looks is refused.
+    // (The header object does not start the file, so its size is not read.)
+    if (aHead.Size() < kqvAsfGuidSize + 8) return kqvProbe_No;
+    const qvuint64 wanted = kDataObjectHeaderSize + kSearchTail;
+    const qvuint64 extent =
+        std::min<qvuint64>(std::max<qvuint64>(wanted, kHeadReadSize), aMediaSize);
+    if (extent < kSearchTail) return kqvProbe_No;
+    if (aHead.Size() < extent)
+        return extent <= kqvProbe_DeepSize ? kqvProbe_Beyond : kqvProbe_Maybe;
+    qvByteCursor buffer(aHead.Data(), static_cast<size_t>(extent));
+    return Search(buffer, kqvAsfGuids[kqvAsf_HeaderObject], 0,
+                  static_cast<uint32>(extent - kSearchTail)) == kNotFound
+               ? kqvProbe_No
+               : kqvProbe_Maybe;
 }
 
 qvMediaInfo* WMParser::Parse(qvMediaParserStream& aStream) {
@@ -549,6 +560,9 @@ qvMediaInfo* WMParser::Parse(qvMediaParserStream& aStream) {
     if (ok) {
         qvByteCursor size = buffer;
         ok = size.SeekTo(kqvAsfGuidSize) && size.LE64(headerSize) && buffer.Size() >= kSearchTail;
+        // The size at 16 is the header object's only when that object starts
+        // the file; elsewhere it is any 8 bytes, no reason to read more.
+        if (!FindSignature(buffer, 0, kqvAsfGuids[kqvAsf_HeaderObject])) headerSize = 0;
     }
     // The header and the data object's header must be there; a little more
     // lets the search bound reach the header's last object.

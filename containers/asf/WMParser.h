@@ -11,10 +11,11 @@
 #include "frame/qvByteCursor.h"
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
 #define kqvProperty_WMDRMN "WMDRMN"
 
-class WMParser : public qvMediaParser {
+class QV_EXPORT WMParser : public qvMediaParser {
   public:
     // The first read: the header of nearly every file, in one call.
     static constexpr uint32 kHeadReadSize = 16384;

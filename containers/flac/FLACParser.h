@@ -4,6 +4,7 @@
 
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
 class qvBlockCache;
 
@@ -23,7 +24,7 @@ enum {
     FLAC_IMAGE_TYPE_PUBLISHER_LOGO = 20,
 };
 
-class FLACParser : public qvMediaParser {
+class QV_EXPORT FLACParser : public qvMediaParser {
   public:
     explicit FLACParser(qvPropertyList* aProperties);
     ~FLACParser() override = default;

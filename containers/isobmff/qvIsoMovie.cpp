@@ -1,6 +1,7 @@
 #include "containers/isobmff/qvIsoMovie.h"
 
 #include "containers/isobmff/qvIsoBox.h"
+#include "frame/qvNumeric.h"
 
 namespace {
 
@@ -48,9 +49,8 @@ bool ReadScaleAndDuration(qvByteCursor aPayload, uint32& aTimeScale, qvuint64& a
 }
 
 qvuint64 ToMs(qvuint64 aDuration, uint32 aTimeScale) {
-    if (aTimeScale == 0) return 0;
-    // Split so that durations near 2^64 do not overflow.
-    return aDuration / aTimeScale * 1000 + aDuration % aTimeScale * 1000 / aTimeScale;
+    // Saturates where the milliseconds do not fit in 64 bits; 0 without a scale.
+    return qvSatMulDiv64(aDuration, 1000, aTimeScale);
 }
 
 // Sample sizes of "stsz" (ISO/IEC 14496-12 8.7.3.2) and "stz2" (8.7.3.3). A
@@ -115,6 +115,25 @@ uint32 qvIsoMovie::GetDefaultSampleDuration(uint32 aTrackId) const {
     return 0;
 }
 
+uint32 qvIsoMovie::GetDefaultSampleSize(uint32 aTrackId) const {
+    for (const qvIsoTrackExtends& trex : mTrackExtends) {
+        if (trex.mTrackId == aTrackId) return trex.mDefaultSampleSize;
+    }
+    return 0;
+}
+
+qvIsoTrack qvIsoTrack::WithFragmentSamples(qvuint64 aSamples, qvuint64 aBytes,
+                                           qvuint64 aDuration) const {
+    qvIsoTrack track = *this;
+    track.mSampleCount = qvClampU32(aSamples);
+    track.mTotalSampleSize = aBytes;
+    track.mfHasSampleTable = true;
+    // The duration in the media's own time scale.
+    track.mDuration = aDuration;
+    track.mMovieTimeScale = mMediaTimeScale;
+    return track;
+}
+
 const qvIsoTrack* qvIsoMovie::GetTrack(qvIsoTrack::Type aType, size_t aIndex) const {
     for (const qvIsoTrack& track : mTracks) {
         if (track.mType != aType) continue;
@@ -177,8 +196,11 @@ void qvIsoMovie::ParseMvex(qvByteCursor aPayload) {
             qvIsoTrackExtends trex;
             uint32 descriptionIndex = 0;
             if (payload.BE32(trex.mTrackId) && payload.BE32(descriptionIndex) &&
-                payload.BE32(trex.mDefaultSampleDuration))
+                payload.BE32(trex.mDefaultSampleDuration)) {
+                // A box cut before the default size still gives the duration.
+                if (!payload.BE32(trex.mDefaultSampleSize)) trex.mDefaultSampleSize = 0;
                 mTrackExtends.push_back(trex);
+            }
         }
     }
 }

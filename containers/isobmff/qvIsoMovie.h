@@ -40,6 +40,11 @@ class qvIsoTrack {
         return aIndex < mDescriptions.size() ? &mDescriptions[aIndex] : nullptr;
     }
 
+    // This track as its movie fragments describe it, for a track whose "moov"
+    // lists no samples: aSamples samples of aBytes in all over aDuration units
+    // of the media time scale.
+    qvIsoTrack WithFragmentSamples(qvuint64 aSamples, qvuint64 aBytes, qvuint64 aDuration) const;
+
   private:
     friend class qvIsoMovie;
 
@@ -61,6 +66,7 @@ class qvIsoTrack {
 struct qvIsoTrackExtends {
     uint32 mTrackId = 0;
     uint32 mDefaultSampleDuration = 0;
+    uint32 mDefaultSampleSize = 0;
 };
 
 class qvIsoMovie {
@@ -77,6 +83,8 @@ class qvIsoMovie {
     qvuint64 GetMehdDuration() const { return mMehdDuration; }
     // The "trex" default sample duration of a track, 0 without one.
     uint32 GetDefaultSampleDuration(uint32 aTrackId) const;
+    // The "trex" default sample size of a track, 0 without one.
+    uint32 GetDefaultSampleSize(uint32 aTrackId) const;
 
     const std::vector<qvIsoTrack>& GetTracks() const { return mTracks; }
     // The aIndex-th track of a type (from 0), or NULL.

@@ -6,6 +6,7 @@
 #include "containers/ebml/qvMatroskaFile.h"
 #include "containers/matroska/qvMatroskaStream.h"
 #include "frame/qvInfoKeys.h"
+#include "frame/qvNumeric.h"
 #include "platform/log/qvLog.h"
 #include "video/avc/qvAVC_SPS.h"
 
@@ -41,6 +42,10 @@ const MKV_CodecDesc kVideoCodecList[] = {
     {"V_QUICKTIME", nullptr, 0, nullptr, "Video taken from QuickTime(TM) files"},
     {"V_THEORA", nullptr, 0, nullptr, "Theora"},
     {"V_PRORES", nullptr, 0, nullptr, "Apple ProRes"},
+    {"V_VP8", "VP8", 0, nullptr, "On2 VP8"},
+    {"V_VP9", "VP9", 0, nullptr, "Google VP9"},
+    {"V_AV1", "AV1", 0, nullptr, "AOMedia Video 1"},
+    {"V_MPEGH/ISO/HEVC", "HEVC", 0, nullptr, "MPEG-H part 2 high efficiency video coding (H265)"},
     {nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -59,8 +64,11 @@ const MKV_CodecDesc kAudioCodecList[] = {
     {"A_DTS/EXPRESS", "DTSHD", kAudioSubCodec_DTSHD_LBR, nullptr, "Digital Theatre System Express"},
     {"A_DTS/LOSSLESS", "DTSHD", kAudioSubCodec_DTSHD_MA, nullptr,
      "Digital Theatre System Lossless"},
-    {"A_VORBIS", nullptr, 0, nullptr, "Vorbis"},
-    {"A_FLAC", nullptr, 0, nullptr, "Free Lossless Audio Codec"},
+    {"A_VORBIS", "VORBIS", 0, nullptr, "Vorbis"},
+    {"A_FLAC", "FLAC", 0, nullptr, "Free Lossless Audio Codec"},
+    {"A_OPUS", "OPUS", 0, nullptr, "Opus"},
+    {"A_EAC3", "AC3+", 0, nullptr, "Dolby(TM) Enhanced AC3"},
+    {"A_TRUEHD", "TRUEHD", 0, nullptr, "Dolby(TM) TrueHD"},
     {"A_REAL/14_4", nullptr, 0, nullptr, "Real Audio 1"},
     {"A_REAL/28_8", nullptr, 0, nullptr, "Real Audio 2"},
     {"A_REAL/COOK", nullptr, 0, nullptr, "Real Audio Cook Codec (codename: Gecko)"},
@@ -178,7 +186,7 @@ const MKV_TagDesc& GetTagDesc(const MKV_TagDesc* aTable, const SimpleTag& aTag) 
 
 void ExtractSegmentInfo(qvMediaInfo* aInfo, const SegmentInfo& aSegment) {
     qvuint64 seconds = (aSegment.Duration + kNanosecondsPerSecond / 2) / kNanosecondsPerSecond;
-    aInfo->Set(kqvInfo_Duration, static_cast<uint32>(seconds), true);
+    aInfo->Set(kqvInfo_Duration, qvClampU32(seconds), true);
     if (aSegment.Title) aInfo->Set(kqvInfo_Title, aSegment.Title, true);
 }
 

@@ -5,12 +5,13 @@
 
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
 struct TrackInfo;
 
 typedef void (*MKV_CodecPrivateExtractor)(qvMediaInfo* aInfo, const uint8* aData, uint32 aSize);
 
-struct MKV_CodecDesc {
+struct QV_EXPORT MKV_CodecDesc {
     const char* mMkvID;
     const char* mQvID;
     uint32 mQvSubID;
@@ -18,12 +19,12 @@ struct MKV_CodecDesc {
     const char* mDesc;
 };
 
-struct MKV_TagDesc {
+struct QV_EXPORT MKV_TagDesc {
     const char* mMkvID;
     const char* mQvID;
 };
 
-struct MKV_DLNA_PN {
+struct QV_EXPORT MKV_DLNA_PN {
     const char* mQVAudioCodec;
     uint32 mQVAudioSubCodec;
     const char* mDLNA_PN_MP;
@@ -31,7 +32,7 @@ struct MKV_DLNA_PN {
     uint32 mOverallBitrateLimit;
 };
 
-class MKVParser : public qvMediaParser {
+class QV_EXPORT MKVParser : public qvMediaParser {
   public:
     explicit MKVParser(qvPropertyList* aProperties);
     ~MKVParser() override = default;

@@ -42,6 +42,9 @@ constexpr uint32 kCFFMaxAudioTracks = 32;
 constexpr uint32 kAacRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
 
 constexpr const char* sAacLikeCodecs[] = {"AAC_LC", "AAC", "AAC_LTP", "HE_AAC", "HE_AAC_V2", ""};
+// The audio rules' AAC branch: the AAC-like codecs, without the empty name
+// (a video file without audio) that the video rules admit.
+constexpr size_t kAacAudioCodecs = sizeof sAacLikeCodecs / sizeof sAacLikeCodecs[0] - 1;
 
 bool IsOneOf(const qvCString& aText, const char* const* aList, size_t aCount) {
     for (size_t i = 0; i < aCount; ++i) {
@@ -136,6 +139,11 @@ const char* MP4Parser::AdjustDLNAInfoAudio(qvMediaInfo* aInfo) {
     // A variable rate says nothing of the peak: rate it as unknown, which gives
     // the general AAC profile, rather than as 4294967 kbit/s, which gives none.
     bool variable = aInfo->GetUInt32(kqvInfo_AudioBitRate, 0) == kqvBitRate_Variable;
+    // AMR-NB alone in a 3GPP file has a profile of its own; any other audio
+    // that is not AAC has none (a renderer would try to decode it as AAC).
+    if (codec == "SAMR")
+        return aInfo->GetCString(kqvInfo_MimeType, "") == "audio/3gpp" ? "AMR_3GPP" : nullptr;
+    if (!IsOneOf(codec, sAacLikeCodecs, kAacAudioCodecs)) return nullptr;
     if (IsHeAac(codec)) {
         if (channels >= 3) return "HEAAC_MULT5_ISO";
         return kbps <= 48 ? "HEAAC_L2_ISO" : "HEAAC_L3_ADTS";
@@ -315,6 +323,7 @@ qvCString MP4Parser::GetDLNAInfo() {
         AddEntry(list, "audio/mp4", name);
         AddEntry(list, "audio/3gpp", name);
     }
+    AddEntry(list, "audio/3gpp", "AMR_3GPP");
     for (const char* name : sVideoProfiles) {
         AddEntry(list, "video/mp4", name);
         AddEntry(list, "video/3gpp", name);

@@ -35,14 +35,33 @@ struct qvBrandProfile {
 };
 
 constexpr qvBrandProfile sBrandProfiles[] = {
-    {qvIsoFourCC("M4A "), kProfile_MP4, false},  {qvIsoFourCC("isom"), kProfile_MP4, false},
-    {qvIsoFourCC("mp41"), kProfile_MP4, false},  {qvIsoFourCC("mp42"), kProfile_MP4, false},
-    {qvIsoFourCC("qt  "), kProfile_MP4, false},  {qvIsoFourCC("3g2a"), kProfile_3GPP, false},
-    {qvIsoFourCC("3gp1"), kProfile_3GPP, false}, {qvIsoFourCC("3gp2"), kProfile_3GPP, false},
-    {qvIsoFourCC("3gp3"), kProfile_3GPP, false}, {qvIsoFourCC("3gp4"), kProfile_3GPP, false},
-    {qvIsoFourCC("3gp5"), kProfile_3GPP, false}, {qvIsoFourCC("iso1"), kProfile_DECE, true},
-    {qvIsoFourCC("iso2"), kProfile_DECE, true},  {qvIsoFourCC("iso3"), kProfile_DECE, true},
-    {qvIsoFourCC("iso4"), kProfile_DECE, true},  {qvIsoFourCC("iso5"), kProfile_DECE, true},
+    {qvIsoFourCC("M4A "), kProfile_MP4, false},
+    {qvIsoFourCC("isom"), kProfile_MP4, false},
+    {qvIsoFourCC("mp41"), kProfile_MP4, false},
+    {qvIsoFourCC("mp42"), kProfile_MP4, false},
+    {qvIsoFourCC("qt  "), kProfile_MP4, false},
+    {qvIsoFourCC("3g2a"), kProfile_3GPP, false},
+    {qvIsoFourCC("3gp1"), kProfile_3GPP, false},
+    {qvIsoFourCC("3gp2"), kProfile_3GPP, false},
+    {qvIsoFourCC("3gp3"), kProfile_3GPP, false},
+    {qvIsoFourCC("3gp4"), kProfile_3GPP, false},
+    {qvIsoFourCC("3gp5"), kProfile_3GPP, false},
+    // 3GPP Release 6 to 9 (TS 26.244 5.4.3) and Smooth Streaming's fragmented files.
+    {qvIsoFourCC("3gp6"), kProfile_3GPP, false},
+    {qvIsoFourCC("3gp7"), kProfile_3GPP, false},
+    {qvIsoFourCC("3gp8"), kProfile_3GPP, false},
+    {qvIsoFourCC("3gp9"), kProfile_3GPP, false},
+    {qvIsoFourCC("3gr6"), kProfile_3GPP, false},
+    {qvIsoFourCC("3gs6"), kProfile_3GPP, false},
+    {qvIsoFourCC("3ge6"), kProfile_3GPP, false},
+    {qvIsoFourCC("3gg6"), kProfile_3GPP, false},
+    {qvIsoFourCC("isml"), kProfile_MP4, false},
+    {qvIsoFourCC("piff"), kProfile_MP4, false},
+    {qvIsoFourCC("iso1"), kProfile_DECE, true},
+    {qvIsoFourCC("iso2"), kProfile_DECE, true},
+    {qvIsoFourCC("iso3"), kProfile_DECE, true},
+    {qvIsoFourCC("iso4"), kProfile_DECE, true},
+    {qvIsoFourCC("iso5"), kProfile_DECE, true},
     {qvIsoFourCC("iso6"), kProfile_DECE, true},
 };
 
@@ -56,6 +75,11 @@ constexpr qvVideoCoding sVideoCodings[] = {
     {"s263", kVideoCodec_S263},
     {"h263", kVideoCodec_H263},
     {"mp4v", kVideoCodec_MPEG4_VISUAL},
+    // Names only, no profile follows: HEVC (ISO/IEC 14496-15 8.4.1) and AV1
+    // (AV1 Codec ISO Media File Format Binding 2.2).
+    {"hvc1", "HEVC"},
+    {"hev1", "HEVC"},
+    {"av01", "AV1"},
 };
 
 struct qvAudioObjectCodec {
@@ -73,6 +97,13 @@ constexpr MP4_AudioCodecDesc kMP4AudioCodec_DTS = {"DTS", 0};
 constexpr MP4_AudioCodecDesc kMP4AudioCodec_DTSHD = {"DTSHD", 1};
 constexpr MP4_AudioCodecDesc kMP4AudioCodec_DTSL = {"DTSHD", 2};
 constexpr MP4_AudioCodecDesc kMP4AudioCodec_DTSE = {"DTSHD", 3};
+// Names only, written as the other parsers write them for the same codec.
+constexpr MP4_AudioCodecDesc kMP4AudioCodec_ALAC = {"ALAC", 0};
+constexpr MP4_AudioCodecDesc kMP4AudioCodec_PCM = {"PCM", 0};
+constexpr MP4_AudioCodecDesc kMP4AudioCodec_AC3 = {"AC3", 0};
+constexpr MP4_AudioCodecDesc kMP4AudioCodec_EAC3 = {"AC3+", 0};
+constexpr MP4_AudioCodecDesc kMP4AudioCodec_OPUS = {"OPUS", 0};
+constexpr MP4_AudioCodecDesc kMP4AudioCodec_FLAC = {"FLAC", 0};
 
 struct qvAudioCoding {
     const char* mCoding;
@@ -80,9 +111,29 @@ struct qvAudioCoding {
 };
 
 constexpr qvAudioCoding sAudioCodings[] = {
-    {"samr", &kMP4AudioCodec_SAMR}, {"dtsc", &kMP4AudioCodec_DTS},  {"dtsh", &kMP4AudioCodec_DTSHD},
-    {"dtsl", &kMP4AudioCodec_DTSL}, {"dtse", &kMP4AudioCodec_DTSE},
+    {"samr", &kMP4AudioCodec_SAMR},
+    {"dtsc", &kMP4AudioCodec_DTS},
+    {"dtsh", &kMP4AudioCodec_DTSHD},
+    {"dtsl", &kMP4AudioCodec_DTSL},
+    {"dtse", &kMP4AudioCodec_DTSE},
+    // Apple Lossless; QuickTime PCM: "lpcm" (any layout), big- and
+    // little-endian 16-bit "twos"/"sowt", 24-bit "in24", float "fl32".
+    {"alac", &kMP4AudioCodec_ALAC},
+    {"lpcm", &kMP4AudioCodec_PCM},
+    {"twos", &kMP4AudioCodec_PCM},
+    {"sowt", &kMP4AudioCodec_PCM},
+    {"in24", &kMP4AudioCodec_PCM},
+    {"fl32", &kMP4AudioCodec_PCM},
+    // ETSI TS 102 366 Annex F, Opus in ISO BMFF 4.3, FLAC in ISO BMFF 3.3.
+    {"ac-3", &kMP4AudioCodec_AC3},
+    {"ec-3", &kMP4AudioCodec_EAC3},
+    {"Opus", &kMP4AudioCodec_OPUS},
+    {"fLaC", &kMP4AudioCodec_FLAC},
 };
+
+// MPEG audio carried in "mp4a", by the descriptor's object type
+// (ISO/IEC 14496-1 Table 5): MPEG-2 part 3 and MPEG-1 audio.
+constexpr uint8 kMpegAudioObjectTypes[] = {0x69, 0x6B};
 
 const MP4_AudioCodecDesc& AudioCodingToDesc(const qvCString& aCoding) {
     for (const qvAudioCoding& row : sAudioCodings) {
@@ -108,7 +159,7 @@ void SetBitRateFromSamples(qvMediaInfo* anInfo, const char* aKey, const qvIsoTra
         anInfo->Set(aKey, 0u);
         return;
     }
-    anInfo->Set(aKey, static_cast<qvuint64>(aTrack.GetTotalSampleSize() / seconds * 8));
+    anInfo->Set(aKey, qvSatMul64(aTrack.GetTotalSampleSize() / seconds, 8));
 }
 
 const char* SystemProfileOfFile(const qvIsoFileType& aType, int aSpecsLevel) {
@@ -148,8 +199,12 @@ void ExtractMpegInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack,
                 aDesc.mMaxBitrate);
     if (aDesc.mAvgBitrate == 0 && aTrack.HasSampleTable())
         SetBitRateFromSamples(anInfo, rateKey, aTrack);
-    if (!anAudioTrack || aDesc.mObjectTypeId != kObjectType_Mpeg4Audio) return;
+    if (!anAudioTrack) return;
     const char* codecKey = qvInfoAudioID(anAudioTrack, kqvInfo_AudioCodec);
+    for (uint8 type : kMpegAudioObjectTypes) {
+        if (aDesc.mObjectTypeId == type) anInfo->Set(codecKey, "MP3");
+    }
+    if (aDesc.mObjectTypeId != kObjectType_Mpeg4Audio) return;
     anInfo->Set(codecKey, MP4Parser::MP4AToAudioCodec(aDesc.GetMpeg4AudioObjectType()));
     qvIsoAudioDecoderConfig config;
     if (!aDesc.mDecoderInfoSize || !config.Parse(aDesc.mDecoderInfo, aDesc.mDecoderInfoSize))
@@ -248,22 +303,44 @@ qvMediaInfo* MP4Parser::Parse(qvMediaParserStream& aStream) {
 
     qvMediaInfo* info = new (std::nothrow) qvMediaInfo();
     if (!info) return nullptr;
+    // The track whose fragments are walked, and what they hold.
+    const qvIsoTrack* fragmented = nullptr;
+    qvIsoFragmentTotals fragments;
     if (!movie->HasFragments()) {
-        info->Set(kqvInfo_Duration, static_cast<uint32>(movie->GetDurationMs() / 1000));
+        info->Set(kqvInfo_Duration, qvClampU32(movie->GetDurationMs() / 1000));
     } else {
         // A time scale of 0 makes the "mehd" duration meaningless: the
         // fragments are summed instead.
         qvuint64 seconds = 0;
         if (movie->HasMehd() && movie->GetTimeScale() != 0)
             seconds = movie->GetMehdDuration() / movie->GetTimeScale();
-        if (seconds == 0) seconds = ExtractFragmentedDuration(file);
+        fragmented = movie->GetTrack(qvIsoTrack::TYPE_VIDEO, 0);
+        if (!fragmented) fragmented = movie->GetTrack(qvIsoTrack::TYPE_AUDIO, 0);
+        // A video track whose samples all lie in fragments takes its frame
+        // rate and bit rate from them, so they are walked even when "mehd"
+        // gives the duration.
+        bool fSamplesInFragments = fragmented && fragmented->GetType() == qvIsoTrack::TYPE_VIDEO &&
+                                   fragmented->GetSampleCount() == 0;
+        if (fragmented && (seconds == 0 || fSamplesInFragments)) {
+            uint32 walked = ExtractFragmentedDuration(file, *fragmented, fragments);
+            if (seconds == 0) seconds = walked;
+        }
+        if (!fSamplesInFragments || fragments.mSamples == 0) fragmented = nullptr;
         info->Set(kqvInfo_Duration, qvClampU32(seconds));
     }
 
     uint32 audioTracks = 0;
     bool gotVideo = false;
-    for (const qvIsoTrack& track : movie->GetTracks())
+    for (const qvIsoTrack& track : movie->GetTracks()) {
+        if (&track == fragmented) {
+            ExtractTrackInfo(info,
+                             track.WithFragmentSamples(fragments.mSamples, fragments.mBytes,
+                                                       fragments.mDuration),
+                             audioTracks, gotVideo, mediaType);
+            continue;
+        }
         ExtractTrackInfo(info, track, audioTracks, gotVideo, mediaType);
+    }
     if (info->GetCString(qvInfoAudioID(audioTracks, kqvInfo_AudioCodec), "") == "HE_AAC_V2")
         info->Set(qvInfoAudioID(audioTracks, kqvInfo_AudioChannelCount), 2u);
 
@@ -451,13 +528,12 @@ void MP4Parser::ExtractMetaDataInfo(qvMediaInfo* anInfo, const qvIsoFile& aFile)
     }
 }
 
-uint32 MP4Parser::ExtractFragmentedDuration(qvIsoFile& aFile) {
+uint32 MP4Parser::ExtractFragmentedDuration(qvIsoFile& aFile, const qvIsoTrack& aTrack,
+                                            qvIsoFragmentTotals& aTotals) {
     const qvIsoMovie* movie = aFile.GetMovie();
-    const qvIsoTrack* track = movie->GetTrack(qvIsoTrack::TYPE_VIDEO, 0);
-    if (!track) track = movie->GetTrack(qvIsoTrack::TYPE_AUDIO, 0);
-    if (!track) return 0;
-    qvuint64 total = track->GetMediaDuration();
-    uint32 trexDefault = movie->GetDefaultSampleDuration(track->GetId());
+    qvIsoFragmentDefaults trex;
+    trex.mDuration = movie->GetDefaultSampleDuration(aTrack.GetId());
+    trex.mSize = movie->GetDefaultSampleSize(aTrack.GetId());
     // The walk goes on after the boxes already seen, which end with "moov".
     const std::vector<qvIsoTopLevelBox>& seen = aFile.GetChildren();
     qvuint64 offset = seen.empty() ? 0 : seen.back().mOffset + seen.back().mSize;
@@ -473,12 +549,17 @@ uint32 MP4Parser::ExtractFragmentedDuration(qvIsoFile& aFile) {
         if (box.mType != qvIsoFourCC("moof")) continue;
         qvIsoBoxBytes moof;
         if (!aFile.ReadPayload(box, moof)) break;
-        bool found = false;
-        qvuint64 added = qvIsoFragmentDuration(moof.Cursor(), track->GetId(), trexDefault, found);
-        total = qvSatAdd64(total, added);
-        if (found) sinceFragment = 0;
+        qvIsoFragmentTotals added;
+        qvIsoAddFragment(moof.Cursor(), aTrack.GetId(), trex, added);
+        aTotals.mDuration = qvSatAdd64(aTotals.mDuration, added.mDuration);
+        aTotals.mSamples = qvSatAdd64(aTotals.mSamples, added.mSamples);
+        aTotals.mBytes = qvSatAdd64(aTotals.mBytes, added.mBytes);
+        if (added.mfFound) {
+            aTotals.mfFound = true;
+            sinceFragment = 0;
+        }
     }
-    uint32 scale = track->GetMediaTimeScale();
+    uint32 scale = aTrack.GetMediaTimeScale();
     if (scale == 0) return 0;
-    return qvClampU32(total / scale);
+    return qvClampU32(qvSatAdd64(aTrack.GetMediaDuration(), aTotals.mDuration) / scale);
 }

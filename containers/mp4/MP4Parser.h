@@ -8,18 +8,20 @@
 
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
 class qvIsoFile;
+struct qvIsoFragmentTotals;
 class qvIsoTrack;
 struct qvIsoMetaEntry;
 struct qvIsoSampleDescription;
 
-struct MP4_AudioCodecDesc {
+struct QV_EXPORT MP4_AudioCodecDesc {
     const char* mID;
     uint32 mSubID;
 };
 
-class MP4Parser : public qvMediaParser {
+class QV_EXPORT MP4Parser : public qvMediaParser {
   public:
     explicit MP4Parser(qvPropertyList* aProperties);
     ~MP4Parser() override;
@@ -65,7 +67,10 @@ class MP4Parser : public qvMediaParser {
                            const char* aMediaType);
     void ExtractMetaDataInfo(qvMediaInfo* anInfo, const qvIsoFile& aFile);
     void ExtractCoverArt(qvMediaInfo* anInfo, const qvIsoMetaEntry* anEntry);
-    uint32 ExtractFragmentedDuration(qvIsoFile& aFile);
+    // Walks the movie fragments after "moov" for aTrack: whole seconds of
+    // the track's duration, and the fragments' sample totals in aTotals.
+    uint32 ExtractFragmentedDuration(qvIsoFile& aFile, const qvIsoTrack& aTrack,
+                                     qvIsoFragmentTotals& aTotals);
 
     static std::atomic<int> mInitializeBento4;
 };

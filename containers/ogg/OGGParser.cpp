@@ -284,16 +284,22 @@ bool DurationOf(const StreamFacts& aStream, qvuint64 aGranule, uint32& aSeconds)
 
 // The granule position of the stream's last complete page, from blocks read
 // backwards from the end, down to where the header walk stopped.
-bool FindLastGranule(const qvStreamWindow& aWindow, qvuint64 aFloor, uint32 aSerial,
-                     qvuint64& aGranule) {
-    qvBlockCache tail(aWindow, kTailBlockSize);
-    qvuint64 end = aWindow.Size();
+bool FindLastGranule(qvBlockCache& aHead, qvuint64 aFloor, uint32 aSerial, qvuint64& aGranule) {
+    const qvStreamWindow& window = aHead.Window();
+    qvuint64 end = window.Size();
+    // A small file needs no more than what lies after its headers.
+    qvBlockCache tail(window,
+                      static_cast<uint32>(std::min<qvuint64>(kTailBlockSize, end - aFloor)));
     for (uint32 block = 0; block < kMaxTailBlocks && end > aFloor; ++block) {
-        qvuint64 start = end - aFloor > kTailBlockSize ? end - kTailBlockSize : aFloor;
+        qvuint64 start = end - aFloor > tail.BlockSize() ? end - tail.BlockSize() : aFloor;
+        // When the rest of the file fits in the head block, the bytes it
+        // already holds are not read again.
+        qvBlockCache& cache = end - start <= aHead.BlockSize() ? aHead : tail;
         qvByteCursor bytes;
-        if (!tail.FetchBefore(end, static_cast<uint32>(end - start), bytes)) return false;
+        if (!cache.FetchBefore(end, static_cast<uint32>(end - start), bytes)) return false;
         for (size_t at = bytes.Size(); at >= kqvOggPageHeaderSize; --at) {
             size_t pos = at - kqvOggPageHeaderSize;
+            if (bytes.Data()[pos] != 'O') continue;
             qvOggPage page;
             qvByteCursor header(bytes.Data() + pos, kqvOggPageHeaderSize);
             if (!qvOggPage_ReadHeader(header, page) || page.mVersion != 0 ||
@@ -307,7 +313,7 @@ bool FindLastGranule(const qvStreamWindow& aWindow, qvuint64 aFloor, uint32 aSer
             if (lacingEnd <= bytes.Size()) {
                 qvuint64 payload = 0;
                 for (size_t i = at; i < lacingEnd; ++i) payload += bytes.Data()[i];
-                if (!aWindow.Contains(pageOffset + kqvOggPageHeaderSize + page.mSegments, payload))
+                if (!window.Contains(pageOffset + kqvOggPageHeaderSize + page.mSegments, payload))
                     continue;
             }
             aGranule = page.mGranule;
@@ -319,14 +325,13 @@ bool FindLastGranule(const qvStreamWindow& aWindow, qvuint64 aFloor, uint32 aSer
     return false;
 }
 
-void SetDuration(qvMediaParserStream& aStream, const OggFacts& aFacts, qvMediaInfo* aInfo) {
+void SetDuration(qvBlockCache& aHead, const OggFacts& aFacts, qvMediaInfo* aInfo) {
     const StreamFacts& stream =
         aFacts.mAudio.mCodec != kStream_None ? aFacts.mAudio : aFacts.mVideo;
-    if (stream.mCodec == kStream_None || aStream.GetMediaSize() == 0) return;
-    qvStreamWindow window(aStream);
+    if (stream.mCodec == kStream_None || aHead.Window().Stream().GetMediaSize() == 0) return;
     qvuint64 granule = 0;
     uint32 seconds = 0;
-    if (!FindLastGranule(window, aFacts.mHeadEnd, stream.mSerial, granule)) return;
+    if (!FindLastGranule(aHead, aFacts.mHeadEnd, stream.mSerial, granule)) return;
     if (DurationOf(stream, granule, seconds)) aInfo->Set(kqvInfo_Duration, seconds, true);
 }
 
@@ -348,7 +353,8 @@ qvProbeScore OGGParser::Probe(qvByteCursor aHead, qvuint64) {
 
 qvMediaInfo* OGGParser::Parse(qvMediaParserStream& aStream) {
     qvStreamWindow window(aStream);
-    qvBlockCache cache(window, kHeadBlockSize);
+    qvBlockCache cache(window,
+                       static_cast<uint32>(std::min<qvuint64>(kHeadBlockSize, window.Size())));
     std::unique_ptr<qvMediaInfo> info;
     OggFacts facts;
     qvuint64 offset = 0;
@@ -369,7 +375,7 @@ qvMediaInfo* OGGParser::Parse(qvMediaParserStream& aStream) {
         QV_LOG_DEBUG("OGG: no known codec header\n");
         return nullptr;
     }
-    SetDuration(aStream, facts, info.get());
+    SetDuration(cache, facts, info.get());
     info->Set(kqvInfo_MimeType, mime, true);
     AdjustDLNAInfo(info.get());
     return info.release();

@@ -5,8 +5,9 @@
 
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
-class OGGParser : public qvMediaParser {
+class QV_EXPORT OGGParser : public qvMediaParser {
   public:
     explicit OGGParser(qvPropertyList* aProperties);
     ~OGGParser() override = default;

@@ -92,7 +92,8 @@ class CommentBytes {
     }
     // aCount bytes of text, up to the first zero byte, as a zero-terminated buffer holds it.
     bool Text(uint32 aCount, qvCString& aText, qvuint64& aFileOffset) {
-        if (!Fits(aCount)) return false;
+        // A length inside the page or block may still claim more than the file.
+        if (!Fits(aCount) || !mCache.Window().Contains(mOffset, aCount)) return false;
         aFileOffset = mCache.Window().Start() + mOffset;
         if (aCount <= mCache.BlockSize()) {
             qvByteCursor cursor;

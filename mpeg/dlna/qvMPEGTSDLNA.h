@@ -5,6 +5,7 @@
 
 #include "platform/framework/qvMediaInfo.h"
 #include "platform/util/qvCString.h"
+#include "platform/util/qvExport.h"
 #include "platform/util/qvTypes.h"
 
 // Reads "vt", "vc", "mt", "ts", "mb", the video keys ("vp", "vl", "vh",
@@ -14,7 +15,7 @@
 // true when a profile fits; otherwise writes nothing and returns false.
 // aSpecLevel is a kProperty_Parser_SpecsLevel_ value (levels above the last
 // are taken as the last).
-bool qvMPEGTS_SetMpegTSMediaProfile(uint32 aSpecLevel, qvMediaInfo* anInfo);
+QV_EXPORT bool qvMPEGTS_SetMpegTSMediaProfile(uint32 aSpecLevel, qvMediaInfo* anInfo);
 
 // Every "MIME:DLNA.ORG_PN=NAME" the tables can give, joined by commas.
-qvCString qvMPEGTS_BuildDLNAInfo(uint32 aSpecLevel);
+QV_EXPORT qvCString qvMPEGTS_BuildDLNAInfo(uint32 aSpecLevel);

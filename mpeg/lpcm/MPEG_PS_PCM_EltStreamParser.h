@@ -4,11 +4,12 @@
 #pragma once
 
 #include "platform/framework/qvElementaryStreamParser.h"
+#include "platform/util/qvExport.h"
 
-extern const uint32 kPCM_PS_SampleSize[4];
-extern const uint32 kPCM_PS_SampleFreq[4];
+extern QV_EXPORT const uint32 kPCM_PS_SampleSize[4];
+extern QV_EXPORT const uint32 kPCM_PS_SampleFreq[4];
 
-class MPEG_PS_PCM_EltStreamParser : public qvElementaryStreamParser {
+class QV_EXPORT MPEG_PS_PCM_EltStreamParser : public qvElementaryStreamParser {
   public:
     MPEG_PS_PCM_EltStreamParser(qvElementaryStreamInfo* anInfo, qvMediaInfo* aMediaInfo);
     ~MPEG_PS_PCM_EltStreamParser() override = default;
@@ -18,4 +19,5 @@ class MPEG_PS_PCM_EltStreamParser : public qvElementaryStreamParser {
 };
 
 // The keys both LPCM parsers write.
-void qvLPCM_WriteRecord(qvMediaInfo* anInfo, uint32 aChannels, uint32 aRate, uint32 aBits);
+QV_EXPORT void qvLPCM_WriteRecord(qvMediaInfo* anInfo, uint32 aChannels, uint32 aRate,
+                                  uint32 aBits);

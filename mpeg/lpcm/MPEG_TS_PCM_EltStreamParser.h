@@ -5,12 +5,13 @@
 #pragma once
 
 #include "platform/framework/qvElementaryStreamParser.h"
+#include "platform/util/qvExport.h"
 
-extern const uint32 kPCM_TS_ChannelCount[16];
-extern const uint32 kPCM_TS_SampleFreq[16];
-extern const uint32 kPCM_TS_SampleSize[4];
+extern QV_EXPORT const uint32 kPCM_TS_ChannelCount[16];
+extern QV_EXPORT const uint32 kPCM_TS_SampleFreq[16];
+extern QV_EXPORT const uint32 kPCM_TS_SampleSize[4];
 
-class MPEG_TS_PCM_EltStreamParser : public qvElementaryStreamParser {
+class QV_EXPORT MPEG_TS_PCM_EltStreamParser : public qvElementaryStreamParser {
   public:
     MPEG_TS_PCM_EltStreamParser(qvElementaryStreamInfo* anInfo, qvMediaInfo* aMediaInfo);
     ~MPEG_TS_PCM_EltStreamParser() override = default;

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/CliJson.h"
 #include "tests/support/JsonCheck.h"
 #include "tests/support/ParseHelpers.h"
 #include "tests/support/RunCommand.h"
 #include "tools/qvprobe/JsonWriter.h"
+#include "tools/qvprobe/Render.h"
 
 namespace {
 
@@ -51,20 +53,25 @@ TEST_F(Qvprobe, JsonRecordOfARealWavFile) {
     EXPECT_EQ(result.mStderr, "");
     std::vector<std::string> lines = Lines(result.mStdout);
     ASSERT_EQ(lines.size(), 1u);
-    const std::string& json = lines[0];
-    EXPECT_TRUE(JsonCheck::IsValid(json)) << json;
-    EXPECT_EQ(
-        json.find("{\"file\": " + JsonWriter::Escape(wav) + ", \"parser\": \"WAV\", \"record\": {"),
-        0u)
-        << json;
-    for (const char* field :
-         {"\"ca\": \"PCM\"", "\"ac\": 1", "\"sf\": 16000", "\"bs\": 16", "\"ar\": 256000",
-          "\"ta\": 1", "\"at\": 1", "\"du\": 1", "\"mt\": \"audio/L16;rate=16000;channels=1\"",
-          "\"dl\": \"DLNA.ORG_PN=LPCM_low\"", "\"protocolInfo\": \"audio/wav:*,",
-          "\"io\": {\"bytesRead\": ", "\"ms\": "}) {
-        EXPECT_NE(json.find(field), std::string::npos) << field << " in " << json;
-    }
-    EXPECT_EQ(json.find("\"picture\""), std::string::npos);
+    const std::string& line = lines[0];
+    EXPECT_TRUE(JsonCheck::IsValid(line)) << line;
+    Json json = ParseJson(line);
+    ASSERT_TRUE(json.is_object()) << line;
+    EXPECT_EQ(json.begin().key(), "file");
+    EXPECT_EQ(json["file"], wav);
+    EXPECT_FALSE(json.contains("filePath"));
+    EXPECT_EQ(json["parser"], "WAV");
+    EXPECT_EQ(json["record"], Json::parse(R"({"ca": "PCM", "ac": 1, "sf": 16000, "bs": 16,
+        "ar": 256000, "ta": 1, "at": 1, "du": 1, "mt": "audio/L16;rate=16000;channels=1",
+        "dl": "DLNA.ORG_PN=LPCM_low"})"))
+        << json["record"].dump();
+    EXPECT_EQ(json["protocolInfo"].get<std::string>().rfind("audio/wav:*,", 0), 0u);
+    // The head block at most: the data chunk is never read.
+    EXPECT_GT(json["io"]["bytesRead"].get<uint64_t>(), 0u);
+    EXPECT_LE(json["io"]["bytesRead"].get<uint64_t>(), 32044u);
+    EXPECT_GE(json["io"]["reads"].get<uint64_t>(), 1u);
+    EXPECT_TRUE(json["ms"].is_number());
+    EXPECT_FALSE(json.contains("picture"));
 }
 
 TEST_F(Qvprobe, ExitCodesTellNotMediaFromUnreadable) {
@@ -95,8 +102,8 @@ TEST_F(Qvprobe, ExitCodesTellNotMediaFromUnreadable) {
         for (const std::string& line : Lines(result.mStdout))
             EXPECT_TRUE(JsonCheck::IsValid(line)) << line;
         if (c.mError) {
-            EXPECT_NE(result.mStdout.find("\"error\": \"" + std::string(c.mError) + "\""),
-                      std::string::npos)
+            Json json = ParseJson(result.mStdout);
+            EXPECT_EQ(json, Json({{"file", json.value("file", "")}, {"error", c.mError}}))
                 << result.mStdout;
         }
     }
@@ -117,7 +124,7 @@ TEST_F(Qvprobe, UsageErrorsAreOneLineAndExitTwo) {
     EXPECT_NE(help.mStdout.find("exit codes"), std::string::npos);
     CommandResult version = Probe("--version");
     EXPECT_EQ(version.mExitCode, 0);
-    EXPECT_EQ(version.mStdout.rfind("qvprobe ", 0), 0u);
+    EXPECT_EQ(version.mStdout, std::string("qvprobe ") + QVPARSERS_VERSION + "\n");
 }
 
 TEST_F(Qvprobe, ForcedTypeAndSniffingFallback) {
@@ -125,7 +132,7 @@ TEST_F(Qvprobe, ForcedTypeAndSniffingFallback) {
     std::string misnamed = Write("song.dat", wav);
     CommandResult sniffed = Probe("--json " + ShellQuote(misnamed));
     EXPECT_EQ(sniffed.mExitCode, 0);
-    EXPECT_NE(sniffed.mStdout.find("\"parser\": \"WAV\""), std::string::npos);
+    EXPECT_EQ(ParseJson(sniffed.mStdout)["parser"], "WAV");
     CommandResult forced = Probe("--json --type WAV " + ShellQuote(misnamed));
     EXPECT_EQ(forced.mExitCode, 0);
 }
@@ -140,12 +147,16 @@ TEST_F(Qvprobe, OddFileNamesStayValidJson) {
     EXPECT_TRUE(JsonCheck::IsValid(lines[0])) << lines[0];
     EXPECT_NE(lines[0].find("quote\\\"back\\\\slash\\ttab\\u0001\xEF\xBF\xBD.wav"),
               std::string::npos);
+    Json json = ParseJson(lines[0]);
+    EXPECT_EQ(json["file"], mDir + "/quote\"back\\slash\ttab\x01\xEF\xBF\xBD.wav");
+    // Base64 of the exact name: ".../quote\"back\\slash\ttab\x01\xff.wav".
+    EXPECT_EQ(json["filePath"], Base64(path));
 }
 
 TEST_F(Qvprobe, VariableRateMarkHasOneForm) {
     CommandResult result = Probe("--json " + ShellQuote(DataPath("mp4/aac_tags_cover.m4a")));
     EXPECT_EQ(result.mExitCode, 0);
-    EXPECT_NE(result.mStdout.find("\"ar\": 4294967295"), std::string::npos) << result.mStdout;
+    EXPECT_EQ(ParseJson(result.mStdout)["record"]["ar"], 4294967295u) << result.mStdout;
 }
 
 TEST_F(Qvprobe, TextView) {
@@ -166,6 +177,21 @@ TEST(JsonWriter, EscapesEveryControlByte) {
     JsonWriter json;
     json.BeginObject().Key("f").Float(1.0 / 0.0).Key("n").UInt(18446744073709551615ull).EndObject();
     EXPECT_EQ(json.Text(), "{\"f\": null, \"n\": 18446744073709551615}");
+}
+
+// RFC 4648, 10: the standard's own test vectors.
+TEST(JsonWriter, Base64OfRawNames) {
+    const char* const cases[][2] = {
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Base64(c[0]), c[1]) << c[0];
+    EXPECT_EQ(Base64("\xff\xfe\xfd"), "//79");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/CliJson.h"
 #include "tests/support/ParseHelpers.h"
 #include "tools/qvprobe/ScanProgress.h"
 #include "tools/qvprobe/ScanWalk.h"
@@ -200,31 +201,31 @@ TEST_F(ScanTree, LinesSummaryAndExitCode) {
         RunResult probe = RunQvprobe(mTree, {"--json", "--set", "HandleWavAsPCM=1", file});
         EXPECT_EQ(LineFor(run.mOut, file) + "\n", probe.mOut);
     }
-    EXPECT_TRUE(Contains(LineFor(run.mOut, "./music/tone-8k-mono.wav"), "\"sf\": 8000"));
+    EXPECT_EQ(ParseJson(LineFor(run.mOut, "./music/tone-8k-mono.wav"))["record"]["sf"], 8000);
     EXPECT_EQ(LineFor(run.mOut, "./empty.wav"),
               "{\"file\": \"./empty.wav\", \"error\": \"not recognised\"}");
     EXPECT_EQ(LineFor(run.mOut, "./fifo"),
               "{\"file\": \"./fifo\", \"error\": \"not a regular file (FIFO)\"}");
 
-    std::string summary = ReadText(mBase + "/summary.json");
-    for (const char* part : {
-             "\"files\": 6, \"recognised\": 3, \"notRecognised\": 2, \"unreadable\": 1",
-             "\"byParser\": {\"WAV\": 3}",
-             // 16-bit mono at 8 kHz is LPCM_low; 8-bit samples have no profile.
-             "\"byMimeType\": {\"audio/L16;rate=8000;channels=1\": 2, \"audio/wav\": 1}",
-             "\"byProfile\": {\"(none)\": 1, \"LPCM_low\": 2}",
-             "\"notRecognisedFiles\": [{\"file\": \"./empty.wav\", \"reason\": \"not "
-             "recognised\"}, "
-             "{\"file\": \"./notes.txt\", \"reason\": \"not recognised\"}]",
-             "\"unreadableFiles\": [{\"file\": \"./fifo\", \"reason\": \"not a regular file "
-             "(FIFO)\"}]",
-             "\"linksNotFollowed\": 2",
-             "\"jobs\": 1",
-         }) {
-        EXPECT_TRUE(Contains(summary, part)) << part << "\n" << summary;
-    }
-    EXPECT_TRUE(Contains(summary, "\"bytesRead\": ")) << summary;
-    EXPECT_FALSE(Contains(summary, "\"bytesRead\": 0,")) << summary;
+    Json summary = ParseJson(ReadText(mBase + "/summary.json"));
+    ASSERT_TRUE(summary.is_object());
+    EXPECT_EQ(summary["files"], 6);
+    EXPECT_EQ(summary["recognised"], 3);
+    EXPECT_EQ(summary["notRecognised"], 2);
+    EXPECT_EQ(summary["unreadable"], 1);
+    EXPECT_EQ(summary["byParser"], Json({{"WAV", 3}}));
+    // 16-bit mono at 8 kHz is LPCM_low; 8-bit samples have no profile.
+    EXPECT_EQ(summary["byMimeType"],
+              Json({{"audio/L16;rate=8000;channels=1", 2}, {"audio/wav", 1}}));
+    EXPECT_EQ(summary["byProfile"], Json({{"(none)", 1}, {"LPCM_low", 2}}));
+    EXPECT_EQ(summary["notRecognisedFiles"], Json::parse(R"J([
+        {"file": "./empty.wav", "reason": "not recognised"},
+        {"file": "./notes.txt", "reason": "not recognised"}])J"));
+    EXPECT_EQ(summary["unreadableFiles"], Json::parse(R"J([
+        {"file": "./fifo", "reason": "not a regular file (FIFO)"}])J"));
+    EXPECT_EQ(summary["linksNotFollowed"], 2);
+    EXPECT_EQ(summary["jobs"], 1);
+    EXPECT_GT(summary["bytesRead"].get<uint64_t>(), 0u);
 }
 
 TEST_F(ScanTree, SameOutputWhateverTheJobs) {
@@ -250,13 +251,10 @@ TEST_F(ScanTree, FollowedLinksEndAtLoops) {
     expected.insert("./music/linked/far.wav");
     EXPECT_EQ(FilesOf(run.mOut), expected);
     EXPECT_EQ(Lines(run.mOut).size(), expected.size());
-    std::string summary = ReadText(mBase + "/summary.json");
-    EXPECT_TRUE(
-        Contains(summary,
-                 "\"skipped\": [{\"file\": \"./music/loop\", \"reason\": \"loop: leads back to a "
-                 "folder above it\"}]"))
-        << summary;
-    EXPECT_TRUE(Contains(summary, "\"linksNotFollowed\": 0")) << summary;
+    Json summary = ParseJson(ReadText(mBase + "/summary.json"));
+    EXPECT_EQ(summary["skipped"], Json::parse(R"J([
+        {"file": "./music/loop", "reason": "loop: leads back to a folder above it"}])J"));
+    EXPECT_EQ(summary["linksNotFollowed"], 0);
 }
 
 TEST_F(ScanTree, BrokenAndSelfLinksAreReportedWhenFollowed) {
@@ -350,10 +348,11 @@ TEST_F(ScanTree, UnreadableFilesAndFoldersAreReportedAndTheScanGoesOn) {
               "{\"file\": \"./locked.wav\", \"error\": \"Permission denied\"}");
     EXPECT_EQ(LineFor(run.mOut, "./music/deep"),
               "{\"file\": \"./music/deep\", \"error\": \"Permission denied\"}");
-    EXPECT_TRUE(Contains(LineFor(run.mOut, "./music/tone-8k-mono.wav"), "\"parser\": \"WAV\""));
-    std::string summary = ReadText(mBase + "/summary.json");
-    EXPECT_TRUE(Contains(summary, "\"recognised\": 2, \"notRecognised\": 2, \"unreadable\": 3"))
-        << summary;
+    EXPECT_EQ(ParseJson(LineFor(run.mOut, "./music/tone-8k-mono.wav"))["parser"], "WAV");
+    Json summary = ParseJson(ReadText(mBase + "/summary.json"));
+    EXPECT_EQ(summary["recognised"], 2);
+    EXPECT_EQ(summary["notRecognised"], 2);
+    EXPECT_EQ(summary["unreadable"], 3);
 }
 
 TEST_F(ScanTree, OutputFileAndProgressLines) {

@@ -22,8 +22,8 @@ struct Outcome {
     qvuint64 mReads = 0;
 };
 
-Outcome Run(const std::vector<uint8_t>& aBytes, const std::string& aPath, bool afProbes,
-            bool afKnownSize = true) {
+Outcome RunRegistry(const std::vector<uint8_t>& aBytes, const std::string& aPath, bool afProbes,
+                    bool afKnownSize = true) {
     qvMemoryMediaStream stream(aBytes.data(), aBytes.size(), afKnownSize);
     qvPropertyList properties;
     qvParseRequest request;
@@ -56,8 +56,8 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& aPath) {
 
 void ExpectSameOutcome(const std::vector<uint8_t>& aBytes, const std::string& aPath,
                        bool afKnownSize) {
-    Outcome probed = Run(aBytes, aPath, true, afKnownSize);
-    Outcome reference = Run(aBytes, aPath, false, afKnownSize);
+    Outcome probed = RunRegistry(aBytes, aPath, true, afKnownSize);
+    Outcome reference = RunRegistry(aBytes, aPath, false, afKnownSize);
     EXPECT_EQ(probed.mType, reference.mType);
     EXPECT_EQ(probed.mRecord, reference.mRecord);
     EXPECT_EQ(probed.mDLNAInfo, reference.mDLNAInfo);
@@ -95,6 +95,18 @@ TEST(RegistryProbe, RandomBuffersGiveTheSameAnswerWithAndWithoutProbes) {
         }
         SCOPED_TRACE(round);
         ExpectSameOutcome(bytes, "noise.bin", true);
+    }
+}
+
+// Files that no parser takes cost the head block and, when only frame-sync
+// searches could still find something, the deep head: two read calls.
+TEST(RegistryProbe, FilesOfNothingCostAtMostTwoReads) {
+    for (uint8_t fill : {0x00, 0xFF}) {
+        std::vector<uint8_t> bytes(1u << 20, fill);
+        SCOPED_TRACE(int(fill));
+        Outcome outcome = RunRegistry(bytes, "nothing.mp3", true);
+        EXPECT_EQ(outcome.mType, "");
+        EXPECT_LE(outcome.mReads, 2u);
     }
 }
 

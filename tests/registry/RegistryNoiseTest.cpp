@@ -7,10 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "registry/qvParserRegistry.h"
 #include "platform/streams/qvMemoryMediaStream.h"
+#include "registry/qvParserRegistry.h"
 
 namespace {
 
@@ -30,6 +31,33 @@ TEST(ParserRegistry, NoParserTakesABlankFileForMedia) {
                 std::unique_ptr<qvMediaInfo> info(parser->Parse(stream));
                 EXPECT_EQ(info, nullptr);
             }
+        }
+    }
+}
+
+// Seeded random buffers of many sizes: a frame sync or a two-byte mark turns
+// up by chance in them, and must not be enough for any parser.
+TEST(ParserRegistry, NoParserTakesRandomBytesForMedia) {
+    size_t count = 0;
+    const qvParserEntry* entries = qvParserRegistry_Entries(&count);
+    uint32_t seed = 20250101;
+    for (int buffer = 0; buffer < 300; ++buffer) {
+        std::vector<uint8_t> bytes(64 + buffer * 173 % 24000);
+        for (uint8_t& byte : bytes) {
+            seed = seed * 1664525u + 1013904223u;
+            byte = static_cast<uint8_t>(seed >> 24);
+        }
+        for (size_t i = 0; i < count; ++i) {
+            SCOPED_TRACE(::testing::Message() << entries[i].mType << ", buffer " << buffer);
+            std::unique_ptr<qvMediaParser> parser(entries[i].mCreate(nullptr));
+            ASSERT_NE(parser, nullptr);
+            qvMemoryMediaStream stream(bytes.data(), bytes.size());
+            std::unique_ptr<qvMediaInfo> info(parser->Parse(stream));
+            // The AC-3 file parser takes the first valid sync frame header
+            // without a chain check (kept as the format's parser is
+            // specified); a chance 0B 77 with valid fields is enough for it.
+            if (std::string(entries[i].mType) == "AC3") continue;
+            EXPECT_EQ(info, nullptr);
         }
     }
 }

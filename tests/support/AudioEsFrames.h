@@ -1,7 +1,7 @@
 // Frames and headers of the audio elementary-stream formats, built from their
-// fields for fixtures: ADTS (ISO/IEC 13818-7 6.2), LOAS/LATM (ISO/IEC 14496-3
-// 1.7), AC-3 and E-AC-3 (ATSC A/52 5.3, E.1.2), DTS core and substream (ETSI
-// TS 102 114 5.3, 7.4) and the DVD and transport LPCM headers.
+// fields for fixtures: ADTS (ISO/IEC 13818-7), LOAS/LATM (ISO/IEC 14496-3
+// 1.7), AC-3 and E-AC-3 (ATSC A/52 and its Annex E), DTS core and substream
+// (ETSI TS 102 114) and the DVD and transport LPCM headers.
 #pragma once
 
 #include <cstdint>
@@ -183,14 +183,16 @@ struct DtsSubstreamSpec {
 
 // An extension substream: sync word, header with asset descriptors, then the
 // assets' data. Sizes are the real ones unless the spec says otherwise.
-inline EsBytes DtsSubstream(const DtsSubstreamSpec& aSpec) {
+inline EsBytes DtsSubstream(const DtsSubstreamSpec& aSpec, uint32_t* aHeaderSize = nullptr) {
     const uint32_t assets = static_cast<uint32_t>(aSpec.mAssets.size());
     const uint32_t sizeBits = aSpec.mfLongSizes ? 20 : 16;
     // The header after nuExtSSFsize; run twice, to count its bits and to write it.
     auto writeBody = [&](BitWriter& aBits, uint64_t& aCount) {
         auto put = [&](uint32_t aWidth, uint64_t aValue) {
-            aBits.U(aWidth, aValue);
             aCount += aWidth;
+            // Zero fill may be wider than the writer's 64-bit field.
+            for (; aWidth > 32; aWidth -= 32) aBits.U(32, 0);
+            aBits.U(aWidth, aValue);
         };
         put(1, aSpec.mfStatic ? 1 : 0);
         if (aSpec.mfStatic) {
@@ -229,6 +231,7 @@ inline EsBytes DtsSubstream(const DtsSubstreamSpec& aSpec) {
     writeBody(scratch, bodyBits);
     uint64_t headerBits = 32 + 8 + 2 + 1 + (aSpec.mfLongSizes ? 12 : 8) + sizeBits + bodyBits;
     uint32_t headerSize = static_cast<uint32_t>((headerBits + 7) / 8);
+    if (aHeaderSize) *aHeaderSize = headerSize;
     EsBytes data;
     for (const DtsAsset& asset : aSpec.mAssets) Append(data, asset.mData);
     uint32_t frameSize = headerSize + static_cast<uint32_t>(data.size());

@@ -37,8 +37,11 @@ TEST(PlaylistProbe, MasterPlaylistAsJson) {
         "\"tag\": {\"kind\": \"EXT-X-STREAM-INF\", \"programId\": 0, \"bandwidth\": 110000, "
         "\"codecs\": \"avc1.f4000a\", \"resX\": 32, \"resY\": 18}}]}";
     EXPECT_EQ(outcome.mJson, expected);
-    EXPECT_NE(outcome.mText.find("entries: 3\n"), std::string::npos);
+    // The entries are written as they are read; their count follows them.
+    EXPECT_EQ(outcome.mText.rfind(path + "\n  parser: M3U\n  [0] SpecificsTags\n", 0), 0u)
+        << outcome.mText;
     EXPECT_NE(outcome.mText.find("  [1] " + dir + "v0/index.m3u8\n"), std::string::npos);
+    EXPECT_EQ(outcome.mText.substr(outcome.mText.size() - 13), "  entries: 3\n");
 }
 
 TEST(PlaylistProbe, PathSelection) {
@@ -58,7 +61,10 @@ TEST(PlaylistProbe, PathSelection) {
     EXPECT_EQ(ProbeFile(path, options).mStatus, kProbe_NotRecognised);
     std::remove(path.c_str());
 
+    // The playlist factory decides, by extension and whatever its case.
     EXPECT_TRUE(IsPlaylistProbe("/a/B.M3U8", nullptr));
+    EXPECT_FALSE(IsPlaylistProbe("/a/list.pls", nullptr));
+    EXPECT_FALSE(IsPlaylistProbe("/a.m3u/list", nullptr));
     EXPECT_TRUE(IsPlaylistProbe("list.m3u", nullptr));
     EXPECT_FALSE(IsPlaylistProbe("list.m3u", "WAV"));
     EXPECT_FALSE(IsPlaylistProbe("m3u", nullptr));

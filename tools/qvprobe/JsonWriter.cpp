@@ -103,6 +103,12 @@ JsonWriter& JsonWriter::Raw(const std::string& aJson) {
     return *this;
 }
 
+std::string JsonWriter::Take() {
+    std::string text;
+    text.swap(mOut);
+    return text;
+}
+
 std::string JsonWriter::Escape(const std::string& aValue) {
     qvCString valid(aValue);
     valid.ValidateUTF8();

@@ -25,6 +25,9 @@ class JsonWriter {
     JsonWriter& Raw(const std::string& aJson);
 
     const std::string& Text() const { return mOut; }
+    // The text written since the last call, for writing out as it comes;
+    // the nesting state is kept.
+    std::string Take();
     static std::string Escape(const std::string& aValue);
 
   private:

@@ -1,116 +1,291 @@
 #include "tools/qvprobe/Options.h"
 
 #include <cstring>
+#include <thread>
 
 #include "frame/qvInfoKeys.h"
-#include "registry/qvParserRegistry.h"
 #include "platform/log/qvLog.h"
+#include "registry/qvParserRegistry.h"
 #include "tools/qvprobe/PlaylistProbe.h"
 
 namespace {
+
+constexpr int kAllCommands = kCommand_Probe | kCommand_Scan | kCommand_Cover;
+constexpr int kParsing = kAllCommands;
+
+typedef bool (*OptionTake)(CliOptions& aOptions, const char* aValue, std::string& aError);
+
+struct CliOption {
+    const char* mName;
+    const char* mShortName;  // or nullptr
+    bool mfValue;            // given as "--name VALUE" or "--name=VALUE"
+    int mCommands;           // the CliCommand bits it belongs to
+    OptionTake mTake;
+};
 
 bool ParseNumber(const char* aText, uint32& aValue) {
     return aText && qvCString(aText).ToUInt32(aValue);
 }
 
-// The value of an option given as "--name VALUE" or "--name=VALUE".
-bool TakeValue(int aArgc, char** aArgv, int& aIndex, const char* aName, const char*& aValue,
-               bool& afMatched, std::string& aError) {
-    const char* arg = aArgv[aIndex];
-    size_t length = std::strlen(aName);
-    afMatched = false;
-    if (std::strncmp(arg, aName, length) != 0) return true;
-    if (arg[length] == '=') {
-        afMatched = true;
-        aValue = arg + length + 1;
-        return true;
+bool TakeHelp(CliOptions& aOptions, const char*, std::string&) {
+    aOptions.mfHelp = true;
+    return true;
+}
+
+bool TakeVersion(CliOptions& aOptions, const char*, std::string&) {
+    aOptions.mfVersion = true;
+    return true;
+}
+
+bool TakeJson(CliOptions& aOptions, const char*, std::string&) {
+    aOptions.mfJson = true;
+    return true;
+}
+
+bool TakeStats(CliOptions& aOptions, const char*, std::string&) {
+    aOptions.mProbe.mfStats = true;
+    return true;
+}
+
+bool TakeFullVbr(CliOptions& aOptions, const char*, std::string&) {
+    qvMimeTypesDotIniParser settings;
+    settings.SetParseFullFileIfVBR(true);
+    aOptions.mProbe.mManager.SetMimeTypes(settings);
+    return true;
+}
+
+bool TakeType(CliOptions& aOptions, const char* aValue, std::string& aError) {
+    if (!qvParserRegistry_Find(aValue) && std::strcmp(aValue, kPlaylistProbeType) != 0) {
+        aError = std::string("unknown parser type: ") + aValue;
+        return false;
     }
-    if (arg[length] != '\0') return true;
-    afMatched = true;
-    if (aIndex + 1 >= aArgc) {
+    aOptions.mForcedType = aValue;
+    return true;
+}
+
+bool TakeSpecsLevel(CliOptions& aOptions, const char* aValue, std::string& aError) {
+    uint32 level = 0;
+    if (!ParseNumber(aValue, level)) {
+        aError = std::string("--specs-level needs a number, not '") + aValue + "'";
+        return false;
+    }
+    aOptions.mProbe.mProperties.SetUInt32(kProperty_Parser_SpecsLevel, level);
+    return true;
+}
+
+bool TakeSet(CliOptions& aOptions, const char* aValue, std::string& aError) {
+    const char* equals = std::strchr(aValue, '=');
+    if (!equals || equals == aValue) {
+        aError = std::string("--set needs NAME=VALUE, not '") + aValue + "'";
+        return false;
+    }
+    std::string name(aValue, static_cast<size_t>(equals - aValue));
+    aOptions.mProbe.mProperties.SetString(name.c_str(), equals + 1);
+    return true;
+}
+
+bool TakeLogLevel(CliOptions& aOptions, const char* aValue, std::string& aError) {
+    uint32 level = 0;
+    if (!ParseNumber(aValue, level) || level > 4) {
+        aError = std::string("--log-level needs a level from 0 to 4, not '") + aValue + "'";
+        return false;
+    }
+    aOptions.mLogLevel = static_cast<int>(level);
+    return true;
+}
+
+bool TakeJobs(CliOptions& aOptions, const char* aValue, std::string& aError) {
+    uint32 jobs = 0;
+    if (!qvCString(aValue).ToUInt32(jobs) || jobs == 0 || jobs > kScanMaxJobs) {
+        aError = std::string("--jobs needs a number from 1 to ") + std::to_string(kScanMaxJobs) +
+                 ", not '" + aValue + "'";
+        return false;
+    }
+    aOptions.mScan.mJobs = jobs;
+    return true;
+}
+
+// A file name given to an option may not be empty.
+bool TakeName(std::string& aField, const char* aName, const char* aValue, std::string& aError) {
+    if (*aValue == '\0') {
         aError = std::string(aName) + " needs a value";
         return false;
     }
-    aValue = aArgv[++aIndex];
+    aField = aValue;
+    return true;
+}
+
+bool TakeScanOutput(CliOptions& aOptions, const char* aValue, std::string& aError) {
+    return TakeName(aOptions.mScan.mOutput, "--output", aValue, aError);
+}
+
+bool TakeSummary(CliOptions& aOptions, const char* aValue, std::string& aError) {
+    return TakeName(aOptions.mScan.mSummary, "--summary", aValue, aError);
+}
+
+bool TakeReport(CliOptions& aOptions, const char* aValue, std::string& aError) {
+    return TakeName(aOptions.mScan.mReport, "--report", aValue, aError);
+}
+
+bool TakeInclude(CliOptions& aOptions, const char* aValue, std::string& aError) {
+    std::string pattern;
+    if (!TakeName(pattern, "--include", aValue, aError)) return false;
+    aOptions.mScan.mWalk.mIncludes.push_back(pattern);
+    return true;
+}
+
+bool TakeExclude(CliOptions& aOptions, const char* aValue, std::string& aError) {
+    std::string pattern;
+    if (!TakeName(pattern, "--exclude", aValue, aError)) return false;
+    aOptions.mScan.mWalk.mExcludes.push_back(pattern);
+    return true;
+}
+
+bool TakeSort(CliOptions& aOptions, const char*, std::string&) {
+    aOptions.mScan.mfSort = true;
+    return true;
+}
+
+bool TakeQuiet(CliOptions& aOptions, const char*, std::string&) {
+    aOptions.mScan.mfQuiet = true;
+    return true;
+}
+
+bool TakeProgress(CliOptions& aOptions, const char*, std::string&) {
+    aOptions.mScan.mfProgress = true;
+    return true;
+}
+
+bool TakeFollowSymlinks(CliOptions& aOptions, const char*, std::string&) {
+    aOptions.mScan.mWalk.mfFollowSymlinks = true;
+    return true;
+}
+
+bool TakeHidden(CliOptions& aOptions, const char*, std::string&) {
+    aOptions.mScan.mWalk.mfHidden = true;
+    return true;
+}
+
+bool TakeCoverOutput(CliOptions& aOptions, const char* aValue, std::string& aError) {
+    return TakeName(aOptions.mCover.mOutput, "--output", aValue, aError);
+}
+
+bool TakeAll(CliOptions& aOptions, const char*, std::string&) {
+    aOptions.mCover.mfAll = true;
+    return true;
+}
+
+bool TakeVerbose(CliOptions& aOptions, const char*, std::string&) {
+    aOptions.mCover.mfVerbose = true;
+    return true;
+}
+
+constexpr CliOption sOptions[] = {
+    {"--help", "-h", false, kAllCommands, TakeHelp},
+    {"--version", nullptr, false, kCommand_Probe, TakeVersion},
+    {"--json", nullptr, false, kCommand_Probe | kCommand_Scan, TakeJson},
+    {"--stats", nullptr, false, kCommand_Probe | kCommand_Scan, TakeStats},
+    {"--full-vbr", nullptr, false, kParsing, TakeFullVbr},
+    {"--type", nullptr, true, kParsing, TakeType},
+    {"--specs-level", nullptr, true, kParsing, TakeSpecsLevel},
+    {"--set", nullptr, true, kParsing, TakeSet},
+    {"--log-level", nullptr, true, kParsing, TakeLogLevel},
+    {"--jobs", nullptr, true, kCommand_Scan, TakeJobs},
+    {"--sort", nullptr, false, kCommand_Scan, TakeSort},
+    {"--output", nullptr, true, kCommand_Scan, TakeScanOutput},
+    {"--summary", nullptr, true, kCommand_Scan, TakeSummary},
+    {"--report", nullptr, true, kCommand_Scan, TakeReport},
+    {"--include", nullptr, true, kCommand_Scan, TakeInclude},
+    {"--exclude", nullptr, true, kCommand_Scan, TakeExclude},
+    {"--hidden", nullptr, false, kCommand_Scan, TakeHidden},
+    {"--follow-symlinks", nullptr, false, kCommand_Scan, TakeFollowSymlinks},
+    {"--progress", nullptr, false, kCommand_Scan, TakeProgress},
+    {"--quiet", nullptr, false, kCommand_Scan, TakeQuiet},
+    {"--output", "-o", true, kCommand_Cover, TakeCoverOutput},
+    {"--all", nullptr, false, kCommand_Cover, TakeAll},
+    {"--verbose", "-v", false, kCommand_Cover, TakeVerbose},
+};
+
+// How aArg names the option: exactly, or as "--name=VALUE" for one that
+// takes a value; aInline gets the value then.
+bool Names(const CliOption& aOption, const char* aArg, const char*& aInline) {
+    aInline = nullptr;
+    if (aOption.mShortName && std::strcmp(aArg, aOption.mShortName) == 0) return true;
+    size_t length = std::strlen(aOption.mName);
+    if (std::strncmp(aArg, aOption.mName, length) != 0) return false;
+    if (aArg[length] == '\0') return true;
+    if (aOption.mfValue && aArg[length] == '=') {
+        aInline = aArg + length + 1;
+        return true;
+    }
+    return false;
+}
+
+const CliOption* FindOption(CliCommand aCommand, const char* aArg, const char*& aInline) {
+    for (const CliOption& option : sOptions) {
+        if ((option.mCommands & aCommand) && Names(option, aArg, aInline)) return &option;
+    }
+    return nullptr;
+}
+
+bool TakeOption(CliCommand aCommand, int aArgc, char** aArgv, int& aIndex, CliOptions& aOptions,
+                std::string& aError) {
+    const char* arg = aArgv[aIndex];
+    const char* value = nullptr;
+    const CliOption* option = FindOption(aCommand, arg, value);
+    if (!option) {
+        aError = std::string("unknown option: ") + arg;
+        return false;
+    }
+    if (option->mfValue && !value) {
+        if (aIndex + 1 >= aArgc) {
+            aError = std::string(option->mName) + " needs a value";
+            return false;
+        }
+        value = aArgv[++aIndex];
+    }
+    return option->mTake(aOptions, value, aError);
+}
+
+// A lone "-" names a file for probing (as other tools take it for stdin,
+// and a file may be called so); the other commands refuse it as an option.
+bool IsOperand(CliCommand aCommand, const char* aArg) {
+    if (aArg[0] != '-') return true;
+    return aCommand == kCommand_Probe && std::strcmp(aArg, "-") == 0;
+}
+
+bool CheckOperands(CliCommand aCommand, const CliOptions& aOptions, std::string& aError) {
+    if (aOptions.mfHelp || aOptions.mfVersion) return true;
+    if (aOptions.mFiles.empty()) {
+        aError = aCommand == kCommand_Scan ? "no folder or file given" : "no file given";
+        return false;
+    }
+    if (aCommand == kCommand_Cover && aOptions.mFiles.size() > 1) {
+        aError = "one file at a time";
+        return false;
+    }
     return true;
 }
 
 }  // namespace
 
-bool TakeOptionValue(int aArgc, char** aArgv, int& aIndex, const char* aName, const char*& aValue,
-                     bool& afMatched, std::string& aError) {
-    return TakeValue(aArgc, aArgv, aIndex, aName, aValue, afMatched, aError);
+unsigned DefaultScanJobs() {
+    unsigned count = std::thread::hardware_concurrency();
+    if (count == 0) return 1;
+    return count > kScanMaxJobs ? kScanMaxJobs : count;
 }
 
-bool ParseProbeOption(int aArgc, char** aArgv, int& aIndex, CliOptions& aOptions, bool& afTaken,
+bool ParseCommandLine(CliCommand aCommand, int aArgc, char** aArgv, CliOptions& aOptions,
                       std::string& aError) {
-    const char* arg = aArgv[aIndex];
-    afTaken = true;
-    if (std::strcmp(arg, "--json") == 0) {
-        aOptions.mfJson = true;
-        return true;
-    }
-    if (std::strcmp(arg, "--stats") == 0) {
-        aOptions.mProbe.mfStats = true;
-        return true;
-    }
-    if (std::strcmp(arg, "--full-vbr") == 0) {
-        qvMimeTypesDotIniParser settings;
-        settings.SetParseFullFileIfVBR(true);
-        aOptions.mProbe.mManager.SetMimeTypes(settings);
-        return true;
-    }
-    const char* value = nullptr;
-    bool matched = false;
-    if (!TakeValue(aArgc, aArgv, aIndex, "--type", value, matched, aError)) return false;
-    if (matched) {
-        if (!qvParserRegistry_Find(value) && std::strcmp(value, kPlaylistProbeType) != 0) {
-            aError = std::string("unknown parser type: ") + value;
-            return false;
-        }
-        aOptions.mForcedType = value;
-        return true;
-    }
-    if (!TakeValue(aArgc, aArgv, aIndex, "--specs-level", value, matched, aError)) return false;
-    if (matched) {
-        uint32 level = 0;
-        if (!ParseNumber(value, level)) {
-            aError = std::string("--specs-level needs a number, not '") + value + "'";
-            return false;
-        }
-        aOptions.mProbe.mProperties.SetUInt32(kProperty_Parser_SpecsLevel, level);
-        return true;
-    }
-    if (!TakeValue(aArgc, aArgv, aIndex, "--set", value, matched, aError)) return false;
-    if (matched) {
-        const char* equals = std::strchr(value, '=');
-        if (!equals || equals == value) {
-            aError = std::string("--set needs NAME=VALUE, not '") + value + "'";
-            return false;
-        }
-        std::string name(value, static_cast<size_t>(equals - value));
-        aOptions.mProbe.mProperties.SetString(name.c_str(), equals + 1);
-        return true;
-    }
-    if (!TakeValue(aArgc, aArgv, aIndex, "--log-level", value, matched, aError)) return false;
-    if (matched) {
-        uint32 level = 0;
-        if (!ParseNumber(value, level) || level > 4) {
-            aError = std::string("--log-level needs a level from 0 to 4, not '") + value + "'";
-            return false;
-        }
-        aOptions.mLogLevel = static_cast<int>(level);
-        return true;
-    }
-    afTaken = false;
-    return true;
-}
-
-bool ParseCommandLine(int aArgc, char** aArgv, CliOptions& aOptions, std::string& aError) {
+    aOptions.mCommand = aCommand;
     bool onlyFiles = false;
     for (int i = 1; i < aArgc; ++i) {
         const char* arg = aArgv[i];
-        if (onlyFiles || arg[0] != '-' || std::strcmp(arg, "-") == 0) {
+        if (onlyFiles || IsOperand(aCommand, arg)) {
+            if (aCommand != kCommand_Probe && *arg == '\0') {
+                aError = "an empty path was given";
+                return false;
+            }
             aOptions.mFiles.push_back(arg);
             continue;
         }
@@ -118,26 +293,16 @@ bool ParseCommandLine(int aArgc, char** aArgv, CliOptions& aOptions, std::string
             onlyFiles = true;
             continue;
         }
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            aOptions.mfHelp = true;
-            continue;
-        }
-        if (std::strcmp(arg, "--version") == 0) {
-            aOptions.mfVersion = true;
-            continue;
-        }
-        bool taken = false;
-        if (!ParseProbeOption(aArgc, aArgv, i, aOptions, taken, aError)) return false;
-        if (!taken) {
-            aError = std::string("unknown option: ") + arg;
-            return false;
-        }
+        if (!TakeOption(aCommand, aArgc, aArgv, i, aOptions, aError)) return false;
     }
-    if (aOptions.mFiles.empty() && !aOptions.mfHelp && !aOptions.mfVersion) {
-        aError = "no file given";
-        return false;
-    }
+    if (!CheckOperands(aCommand, aOptions, aError)) return false;
+    if (aCommand == kCommand_Scan && aOptions.mScan.mJobs == 0)
+        aOptions.mScan.mJobs = DefaultScanJobs();
     return true;
+}
+
+bool ParseCommandLine(int aArgc, char** aArgv, CliOptions& aOptions, std::string& aError) {
+    return ParseCommandLine(kCommand_Probe, aArgc, aArgv, aOptions, aError);
 }
 
 void ApplyOptions(CliOptions& aOptions) {
@@ -145,25 +310,4 @@ void ApplyOptions(CliOptions& aOptions) {
     qvLog_SetLevel(aOptions.mLogLevel == 0 ? 0 : aOptions.mLogLevel + 1);
     aOptions.mProbe.mForcedType =
         aOptions.mForcedType.empty() ? nullptr : aOptions.mForcedType.c_str();
-}
-
-const char* UsageText() {
-    return "usage: qvprobe [options] FILE...\n"
-           "       qvprobe scan [options] DIR|FILE...   (see qvprobe scan --help)\n"
-           "\n"
-           "Describes media files: technical metadata, tags, cover picture and DLNA profile.\n"
-           "\n"
-           "options:\n"
-           "  --json               one JSON object per file, one per line\n"
-           "  --type NAME          use only this parser (WAV, MP3, MPG4, M3U, ...)\n"
-           "  --specs-level N      set ParserSpecsLevel (0-3)\n"
-           "  --set NAME=VALUE     set a parser property, e.g. HandleWavAsPCM=1\n"
-           "  --full-vbr           read variable-bit-rate files to their end\n"
-           "  --log-level N        print the library's messages up to level N on stderr\n"
-           "                       (1 error, 2 warning, 3 info, 4 debug)\n"
-           "  --stats              add bytes read, read calls, seeks and parse time\n"
-           "  --help, --version\n"
-           "\n"
-           "exit codes: 0 every file recognised, 1 some file not recognised,\n"
-           "            2 usage error, 3 some file could not be opened or read\n";
 }

@@ -1,10 +1,11 @@
-// qvprobe's command line.
+// qvprobe's command line: one table of options for every command.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "tools/qvprobe/Probe.h"
+#include "tools/qvprobe/ScanOptions.h"
 
 enum {
     kExit_Ok = 0,
@@ -13,26 +14,39 @@ enum {
     kExit_Unreadable = 3,
 };
 
+enum CliCommand {
+    kCommand_Probe = 1,
+    kCommand_Scan = 2,
+    kCommand_Cover = 4,
+};
+
+struct CoverSettings {
+    std::string mOutput;  // empty: stdout
+    bool mfAll = false;
+    bool mfVerbose = false;
+};
+
 struct CliOptions {
+    CliCommand mCommand = kCommand_Probe;
     ProbeOptions mProbe;
     std::string mForcedType;
     bool mfJson = false;
     bool mfHelp = false;
     bool mfVersion = false;
     int mLogLevel = 0;
-    std::vector<std::string> mFiles;
+    std::vector<std::string> mFiles;  // the files, or the roots of a scan
+    ScanSettings mScan;
+    CoverSettings mCover;
 };
 
-// Reads the options shared by probing and scanning from argv[aFirst...]; an
-// argument it does not know is returned in aRest (when given) or is an error.
-// False with a one-line reason in aError on a usage error.
-bool ParseProbeOption(int aArgc, char** aArgv, int& aIndex, CliOptions& aOptions, bool& afTaken,
+// aArgv[0] is the program or the command's name; the options of aCommand
+// follow. False with a one-line reason in aError on a usage error.
+bool ParseCommandLine(CliCommand aCommand, int aArgc, char** aArgv, CliOptions& aOptions,
                       std::string& aError);
-// The value of an option given as "--name VALUE" or "--name=VALUE": afMatched
-// tells whether aArgv[aIndex] is that option; false on a missing value.
-bool TakeOptionValue(int aArgc, char** aArgv, int& aIndex, const char* aName, const char*& aValue,
-                     bool& afMatched, std::string& aError);
+// The same for probing, as `qvprobe [options] FILE...`.
 bool ParseCommandLine(int aArgc, char** aArgv, CliOptions& aOptions, std::string& aError);
 // Applies the log level and the forced type once parsing is done.
 void ApplyOptions(CliOptions& aOptions);
 const char* UsageText();
+const char* ScanUsageText();
+const char* CoverUsageText();

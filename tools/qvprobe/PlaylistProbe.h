@@ -1,5 +1,5 @@
 // Probing a playlist: every entry of an M3U, extended M3U or HLS playlist,
-// with its stream positions and its decoded HLS tag, as JSON and as text.
+// with its stream positions and its decoded HLS tag, rendered as it is read.
 #pragma once
 
 #include <string>
@@ -8,7 +8,8 @@
 
 constexpr const char* kPlaylistProbeType = "M3U";
 
-// True for the forced type "M3U", and without a forced type for a path
-// ending in .m3u or .m3u8.
+// True for the forced type "M3U", and without a forced type for a path whose
+// extension the library's playlist factory takes.
 bool IsPlaylistProbe(const std::string& aPath, const char* aForcedType);
-ProbeOutcome ProbePlaylist(const std::string& aPath, const ProbeOptions& aOptions);
+ProbeOutcome ProbePlaylist(const std::string& aPath, const ProbeOptions& aOptions,
+                           ProbeRenderer& aRenderer);

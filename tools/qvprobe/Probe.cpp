@@ -1,13 +1,17 @@
 #include "tools/qvprobe/Probe.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 #include "frame/qvInfoKeys.h"
-#include "registry/qvParserRegistry.h"
 #include "platform/streams/qvFileMediaStream.h"
-#include "tools/qvprobe/JsonWriter.h"
+#include "registry/qvParserRegistry.h"
+#include "tools/qvprobe/LongPath.h"
 #include "tools/qvprobe/PlaylistProbe.h"
 
 namespace {
@@ -21,128 +25,100 @@ bool IsUnsignedKey(const char* aKey) {
     return false;
 }
 
-void WriteValue(JsonWriter& aJson, const qvMediaInfo::Entry& aEntry) {
+ProbeValue GatherValue(const qvMediaInfo::Entry& aEntry) {
+    ProbeValue value;
+    value.mKey = aEntry.mKey;
+    value.mName = qvInfoKeyName(aEntry.mKey);
     switch (aEntry.mType) {
         case qvMediaInfo::kType_Int:
             if (IsUnsignedKey(aEntry.mKey)) {
-                aJson.UInt(static_cast<uint32>(aEntry.mInt));
+                value.mKind = ProbeValue::kKind_UInt;
+                value.mUInt = static_cast<uint32>(aEntry.mInt);
             } else {
-                aJson.Int(aEntry.mInt);
+                value.mKind = ProbeValue::kKind_Int;
+                value.mInt = aEntry.mInt;
             }
             break;
         case qvMediaInfo::kType_UInt32:
-            aJson.UInt(aEntry.mUInt32);
+            value.mKind = ProbeValue::kKind_UInt;
+            value.mUInt = aEntry.mUInt32;
             break;
         case qvMediaInfo::kType_UInt64:
-            aJson.UInt(aEntry.mUInt64);
+            value.mKind = ProbeValue::kKind_UInt;
+            value.mUInt = aEntry.mUInt64;
             break;
         case qvMediaInfo::kType_Float:
-            aJson.Float(aEntry.mFloat);
+            value.mKind = ProbeValue::kKind_Float;
+            value.mFloat = aEntry.mFloat;
             break;
         case qvMediaInfo::kType_String:
-            aJson.String(aEntry.mString.Str());
+            value.mKind = ProbeValue::kKind_String;
+            value.mString = aEntry.mString.Str();
             break;
     }
+    return value;
 }
 
-std::string ValueText(const qvMediaInfo::Entry& aEntry) {
-    char text[64];
-    switch (aEntry.mType) {
-        case qvMediaInfo::kType_Int:
-            if (IsUnsignedKey(aEntry.mKey)) {
-                std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(aEntry.mInt));
-            } else {
-                std::snprintf(text, sizeof text, "%d", static_cast<int>(aEntry.mInt));
-            }
-            return text;
-        case qvMediaInfo::kType_UInt32:
-            std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(aEntry.mUInt32));
-            return text;
-        case qvMediaInfo::kType_UInt64:
-            std::snprintf(text, sizeof text, "%llu",
-                          static_cast<unsigned long long>(aEntry.mUInt64));
-            return text;
-        case qvMediaInfo::kType_Float:
-            std::snprintf(text, sizeof text, "%.6g", static_cast<double>(aEntry.mFloat));
-            return text;
-        case qvMediaInfo::kType_String: {
-            qvCString valid(aEntry.mString);
-            valid.ValidateUTF8();
-            return valid.Str();
-        }
-    }
-    return std::string();
+ProbeDescription Gather(const qvParseResult& aResult, const qvMediaInfo& aInfo) {
+    ProbeDescription description;
+    description.mParser = aResult.mType.Str();
+    for (const qvMediaInfo::Entry& entry : aInfo.GetEntries())
+        description.mValues.push_back(GatherValue(entry));
+    description.mTrack = aInfo.GetTrackNumber();
+    description.mDisc = aInfo.GetDiscNumber();
+    description.mfPicture = aInfo.HasPicture();
+    description.mPictureMime = aInfo.mPictureMimeType.Str();
+    description.mPictureOffset = aInfo.mPictureOffset;
+    description.mPictureSize = aInfo.mPictureSize;
+    description.mProtocolInfo = aResult.mDLNAInfo.Str();
+    return description;
 }
 
-void DescribeFailure(const std::string& aPath, const ProbeOptions& aOptions,
-                     ProbeOutcome& aOutcome) {
-    JsonWriter json;
-    json.BeginObject().Key("file").String(aPath).Key("error").String(aOutcome.mError);
-    if (aOptions.mfStats && aOutcome.mStatus == kProbe_NotRecognised) AddProbeStats(json, aOutcome);
-    json.EndObject();
-    aOutcome.mJson = json.Text();
-    qvCString path(aPath);
-    path.ValidateUTF8();
-    aOutcome.mText = path.Str() + ": " + aOutcome.mError + "\n";
+void Fail(const std::string& aPath, ProbeStatus aStatus, const std::string& aError,
+          const ProbeStats* aStats, ProbeRenderer& aRenderer, ProbeOutcome& aOutcome) {
+    aOutcome.mStatus = aStatus;
+    aOutcome.mError = aError;
+    aRenderer.Failure(aPath, aError, aStats);
 }
 
-void DescribeRecord(const std::string& aPath, const ProbeOptions& aOptions,
-                    const qvMediaInfo& aInfo, const std::string& aDLNAInfo,
-                    ProbeOutcome& aOutcome) {
-    JsonWriter json;
-    json.BeginObject().Key("file").String(aPath).Key("parser").String(aOutcome.mParser);
-    json.Key("record").BeginObject();
-    qvCString path(aPath);
-    path.ValidateUTF8();
-    std::string text = path.Str() + "\n  parser: " + aOutcome.mParser + "\n";
-    for (const qvMediaInfo::Entry& entry : aInfo.GetEntries()) {
-        json.Key(entry.mKey);
-        WriteValue(json, entry);
-        const char* name = qvInfoKeyName(entry.mKey);
-        char line[96];
-        std::snprintf(line, sizeof line, "  %-3s %-34s ", entry.mKey, name ? name : "");
-        text += line + ValueText(entry) + "\n";
-    }
-    json.EndObject();
-    if (aInfo.GetTrackNumber()) {
-        json.Key("track").UInt(aInfo.GetTrackNumber());
-        text += "  track: " + std::to_string(aInfo.GetTrackNumber()) + "\n";
-    }
-    if (aInfo.GetDiscNumber()) {
-        json.Key("disc").UInt(aInfo.GetDiscNumber());
-        text += "  disc: " + std::to_string(aInfo.GetDiscNumber()) + "\n";
-    }
-    if (aInfo.HasPicture()) {
-        json.Key("picture").BeginObject();
-        json.Key("mime").String(aInfo.mPictureMimeType.Str());
-        json.Key("offset").UInt(aInfo.mPictureOffset);
-        json.Key("size").UInt(aInfo.mPictureSize);
-        json.EndObject();
-        qvCString mime(aInfo.mPictureMimeType);
-        mime.ValidateUTF8();
-        text += "  picture: " + mime.Str() + " at offset " + std::to_string(aInfo.mPictureOffset) +
-                ", " + std::to_string(aInfo.mPictureSize) + " bytes\n";
-    }
-    json.Key("protocolInfo").String(aDLNAInfo);
-    if (aOptions.mfStats) {
-        AddProbeStats(json, text, aOutcome);
-    }
-    json.EndObject();
-    aOutcome.mJson = json.Text();
-    aOutcome.mText = text;
+// A FIFO would block the open and a device is no media file: both are told
+// apart before the file is opened, in the words the scan uses.
+bool IsSpecial(const std::string& aPath, std::string& aReason) {
+    struct stat info;
+    ShortPath path(aPath);
+    if (::stat(path.CStr(), &info) != 0) return false;
+    const char* reason = SpecialFileReason(info.st_mode);
+    if (!reason) return false;
+    aReason = reason;
+    return true;
 }
 
 }  // namespace
 
-ProbeOutcome ProbeFile(const std::string& aPath, const ProbeOptions& aOptions) {
-    if (IsPlaylistProbe(aPath, aOptions.mForcedType)) return ProbePlaylist(aPath, aOptions);
+const char* SpecialFileReason(mode_t aMode) {
+    if (S_ISREG(aMode) || S_ISDIR(aMode)) return nullptr;
+    if (S_ISFIFO(aMode)) return "not a regular file (FIFO)";
+    if (S_ISCHR(aMode)) return "not a regular file (character device)";
+    if (S_ISBLK(aMode)) return "not a regular file (block device)";
+    if (S_ISSOCK(aMode)) return "not a regular file (socket)";
+    return "not a regular file";
+}
+
+ProbeOutcome ProbeFile(const std::string& aPath, const ProbeOptions& aOptions,
+                       ProbeRenderer& aRenderer) {
     ProbeOutcome outcome;
+    std::string special;
+    if (IsSpecial(aPath, special)) {
+        Fail(aPath, kProbe_Unreadable, special, nullptr, aRenderer, outcome);
+        return outcome;
+    }
+    if (IsPlaylistProbe(aPath, aOptions.mForcedType))
+        return ProbePlaylist(aPath, aOptions, aRenderer);
     qvFileMediaStream stream;
     int error = 0;
-    if (!stream.Open(aPath.c_str(), &error)) {
-        outcome.mStatus = kProbe_Unreadable;
-        outcome.mError = std::strerror(error);
-        DescribeFailure(aPath, aOptions, outcome);
+    ShortPath shortPath(aPath);
+    if (!stream.Open(shortPath.CStr(), &error)) {
+        Fail(aPath, kProbe_Unreadable, std::strerror(error), nullptr, aRenderer, outcome);
         return outcome;
     }
     qvParseRequest request;
@@ -158,10 +134,9 @@ ProbeOutcome ProbeFile(const std::string& aPath, const ProbeOptions& aOptions) {
     outcome.mBytesRead = stream.GetBytesRead();
     outcome.mReads = stream.GetReadCount();
     outcome.mSeeks = stream.GetSeekCount();
+    const ProbeStats* stats = aOptions.mfStats ? &outcome : nullptr;
     if (!info) {
-        outcome.mStatus = kProbe_NotRecognised;
-        outcome.mError = "not recognised";
-        DescribeFailure(aPath, aOptions, outcome);
+        Fail(aPath, kProbe_NotRecognised, "not recognised", stats, aRenderer, outcome);
         return outcome;
     }
     outcome.mStatus = kProbe_Recognised;
@@ -169,25 +144,52 @@ ProbeOutcome ProbeFile(const std::string& aPath, const ProbeOptions& aOptions) {
     outcome.mMimeType = info->GetCString(kqvInfo_MimeType).Str();
     outcome.mClassName = info->GetCString(kqvInfo_ClassName).Str();
     outcome.mProfile = info->GetCString(kqvInfo_DLNA).Str();
-    DescribeRecord(aPath, aOptions, *info, result.mDLNAInfo.Str(), outcome);
+    outcome.mVideoCodec = info->GetCString(kqvInfo_VideoCodec).Str();
+    outcome.mAudioCodec = info->GetCString(kqvInfo_AudioCodec).Str();
+    aRenderer.Record(aPath, Gather(result, *info), stats);
     return outcome;
 }
 
-void AddProbeStats(JsonWriter& aJson, const ProbeOutcome& aOutcome) {
-    aJson.Key("io").BeginObject();
-    aJson.Key("bytesRead").UInt(aOutcome.mBytesRead);
-    aJson.Key("reads").UInt(aOutcome.mReads);
-    aJson.Key("seeks").UInt(aOutcome.mSeeks);
-    aJson.EndObject();
-    aJson.Key("ms").Float(aOutcome.mMilliseconds);
+ProbeOutcome ProbeFile(const std::string& aPath, const ProbeOptions& aOptions) {
+    StringSink json, text;
+    JsonRenderer jsonRenderer(json);
+    TextRenderer textRenderer(text);
+    TeeRenderer both(jsonRenderer, textRenderer);
+    ProbeOutcome outcome = ProbeFile(aPath, aOptions, both);
+    outcome.mJson = json.mText;
+    if (!outcome.mJson.empty() && outcome.mJson.back() == '\n') outcome.mJson.pop_back();
+    outcome.mText = text.mText;
+    return outcome;
 }
 
-void AddProbeStats(JsonWriter& aJson, std::string& aText, const ProbeOutcome& aOutcome) {
-    AddProbeStats(aJson, aOutcome);
-    char stats[160];
-    std::snprintf(stats, sizeof stats, "  io: %llu bytes in %llu reads, %llu seeks, %.3f ms\n",
-                  static_cast<unsigned long long>(aOutcome.mBytesRead),
-                  static_cast<unsigned long long>(aOutcome.mReads),
-                  static_cast<unsigned long long>(aOutcome.mSeeks), aOutcome.mMilliseconds);
-    aText += stats;
+std::string ToolFailureReason() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
+    } catch (const std::length_error&) {
+        return "out of memory";
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "internal error";
+    }
+}
+
+ProbeOutcome ToolFailure(const std::string& aPath, const std::string& aReason,
+                         ProbeRenderer& aRenderer) {
+    ProbeOutcome outcome;
+    Fail(aPath, kProbe_Unreadable, aReason, nullptr, aRenderer, outcome);
+    return outcome;
+}
+
+ProbeOutcome ProbeFileSafely(const std::string& aPath, const ProbeOptions& aOptions,
+                             ProbeRenderer& aRenderer) {
+    std::string reason;
+    try {
+        return ProbeFile(aPath, aOptions, aRenderer);
+    } catch (...) {
+        reason = ToolFailureReason();
+    }
+    return ToolFailure(aPath, reason, aRenderer);
 }

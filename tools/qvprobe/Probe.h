@@ -1,11 +1,12 @@
-// Probing one file: open it, let the registry pick a parser, and describe the
-// outcome as a JSON line and as a readable table.
+// Probing one file: open it, let the registry pick a parser, gather what it
+// found as one list of values, and hand it to a renderer (JSON or text).
 #pragma once
 
 #include <string>
 
 #include "platform/framework/qvMediaParserManager.h"
 #include "platform/framework/qvPropertyList.h"
+#include "tools/qvprobe/Render.h"
 
 enum ProbeStatus {
     kProbe_Recognised = 0,
@@ -20,24 +21,37 @@ struct ProbeOptions {
     bool mfStats = false;
 };
 
-struct ProbeOutcome {
+// What the caller of a probe needs beyond the rendered output: the status
+// and the few values a scan counts.
+struct ProbeOutcome : ProbeStats {
     ProbeStatus mStatus = kProbe_NotRecognised;
-    std::string mJson;   // one line, without the line feed
-    std::string mText;   // the readable table, ending in a line feed
     std::string mError;  // "not recognised" or the system's reason
     std::string mParser;
     std::string mMimeType;
     std::string mClassName;
     std::string mProfile;  // the "dl" value
-    qvuint64 mBytesRead = 0;
-    qvuint64 mReads = 0;
-    qvuint64 mSeeks = 0;
-    double mMilliseconds = 0;
+    std::string mVideoCodec;
+    std::string mAudioCodec;
+    // Filled by the two-argument ProbeFile only.
+    std::string mJson;  // one line, without the line feed
+    std::string mText;  // the readable table, ending in a line feed
 };
 
+// Renders the file's description as it is gathered.
+ProbeOutcome ProbeFile(const std::string& aPath, const ProbeOptions& aOptions,
+                       ProbeRenderer& aRenderer);
+// ProbeFile, with a failure of the tool itself (memory running out on a
+// hostile file, say) told as this file's failure instead of ending the run.
+ProbeOutcome ProbeFileSafely(const std::string& aPath, const ProbeOptions& aOptions,
+                             ProbeRenderer& aRenderer);
+// Inside a catch block: the reason given for the exception being handled.
+std::string ToolFailureReason();
+// Renders aReason as the file's failure and returns the outcome that says so.
+ProbeOutcome ToolFailure(const std::string& aPath, const std::string& aReason,
+                         ProbeRenderer& aRenderer);
+// The same, with both renderings kept in the outcome (for tests and small files).
 ProbeOutcome ProbeFile(const std::string& aPath, const ProbeOptions& aOptions);
 
-class JsonWriter;
-// The "io" object and "ms" of --stats; the second form adds the text line too.
-void AddProbeStats(JsonWriter& aJson, const ProbeOutcome& aOutcome);
-void AddProbeStats(JsonWriter& aJson, std::string& aText, const ProbeOutcome& aOutcome);
+// The reason given for a path that names something other than a regular
+// file or a folder ("not a regular file (FIFO)"), or nullptr.
+const char* SpecialFileReason(mode_t aMode);

@@ -1,8 +1,13 @@
 // `qvprobe scan`: the walk feeds a queue, workers parse the files with one
 // parser object per file, and the results are written as they finish or,
 // with --sort, in path order at the end.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -16,10 +21,12 @@
 #include <utility>
 
 #include "platform/log/qvLog.h"
-#include "tools/qvprobe/JsonWriter.h"
+#include "tools/qvprobe/Commands.h"
+#include "tools/qvprobe/Options.h"
 #include "tools/qvprobe/Probe.h"
-#include "tools/qvprobe/ScanOptions.h"
+#include "tools/qvprobe/ScanBuffer.h"
 #include "tools/qvprobe/ScanProgress.h"
+#include "tools/qvprobe/ScanReport.h"
 #include "tools/qvprobe/ScanSummary.h"
 #include "tools/qvprobe/ScanWalk.h"
 
@@ -102,12 +109,11 @@ class SortSpool {
         if (mFile) std::fclose(mFile);
     }
 
-    bool Add(const std::string& aPath, const std::string& aJson) {
+    bool Add(const std::string& aPath, ScanBuffer& aLine) {
         if (!mFile) mFile = std::tmpfile();
-        if (!mFile || std::fwrite(aJson.data(), 1, aJson.size(), mFile) != aJson.size())
-            return false;
-        mLines.push_back({aPath, mSize, aJson.size()});
-        mSize += aJson.size();
+        if (!mFile || !aLine.CopyTo(mFile)) return false;
+        mLines.push_back({aPath, mSize, aLine.Size()});
+        mSize += aLine.Size();
         return true;
     }
 
@@ -117,14 +123,8 @@ class SortSpool {
         std::sort(mLines.begin(), mLines.end(),
                   [](const Line& a, const Line& b) { return a.mPath < b.mPath; });
         if (std::fflush(mFile) != 0) return false;
-        std::string buffer;
         for (const Line& line : mLines) {
-            buffer.resize(line.mSize);
-            if (::pread(::fileno(mFile), &buffer[0], line.mSize,
-                        static_cast<off_t>(line.mOffset)) != static_cast<ssize_t>(line.mSize))
-                return false;
-            std::fwrite(buffer.data(), 1, buffer.size(), aOut);
-            std::fputc('\n', aOut);
+            if (!CopyFileRange(mFile, line.mOffset, line.mSize, aOut)) return false;
         }
         return true;
     }
@@ -133,7 +133,7 @@ class SortSpool {
     struct Line {
         std::string mPath;
         qvuint64 mOffset;
-        size_t mSize;
+        qvuint64 mSize;
     };
     FILE* mFile = nullptr;
     qvuint64 mSize = 0;
@@ -143,8 +143,10 @@ class SortSpool {
 class ScanRun : public ScanWalkSink {
   public:
     // aShared, when given, is the bar on the terminal that aOut also writes to.
-    ScanRun(const ScanOptions& aOptions, FILE* aOut, ScanCounters& aCounters, ScanProgress* aShared)
-        : mOptions(aOptions), mOut(aOut), mCounters(aCounters), mShared(aShared) {}
+    ScanRun(const CliOptions& aOptions, FILE* aOut, ScanCounters& aCounters, ScanProgress* aShared)
+        : mOptions(aOptions), mOut(aOut), mCounters(aCounters), mShared(aShared) {
+        if (!aOptions.mScan.mReport.empty()) mSummary.KeepFileLists();
+    }
 
     void OnFile(const std::string& aPath) override {
         ++mCounters.mFound;
@@ -156,10 +158,9 @@ class ScanRun : public ScanWalkSink {
         ProbeOutcome outcome;
         outcome.mStatus = kProbe_Unreadable;
         outcome.mError = aReason;
-        JsonWriter json;
-        json.BeginObject().Key("file").String(aPath).Key("error").String(aReason).EndObject();
-        outcome.mJson = json.Text();
-        Record(aPath, outcome);
+        ScanBuffer line;
+        JsonRenderer(line).Failure(aPath, aReason, nullptr);
+        Record(aPath, outcome, line);
     }
 
     void OnSkipped(const std::string& aPath, const std::string& aReason) override {
@@ -170,9 +171,31 @@ class ScanRun : public ScanWalkSink {
     void Work() {
         // Each worker has its own properties and settings: no parser call
         // shares anything with another.
-        ProbeOptions probe = mOptions.mCli.mProbe;
+        ProbeOptions probe = mOptions.mProbe;
+        ScanBuffer line;
+        JsonRenderer renderer(line);
         std::string path;
-        while (mQueue.Pop(path)) Record(path, ProbeFile(path, probe));
+        while (mQueue.Pop(path)) {
+            Record(path, Describe(path, probe, renderer, line), line);
+            line.Clear();
+        }
+    }
+
+    // What went wrong with the tool on one file (memory running out, say) or
+    // with keeping its line is that file's failure: the part written so far
+    // is dropped and the scan goes on.
+    static ProbeOutcome Describe(const std::string& aPath, const ProbeOptions& aProbe,
+                                 JsonRenderer& aRenderer, ScanBuffer& aLine) {
+        std::string reason;
+        try {
+            ProbeOutcome outcome = ProbeFile(aPath, aProbe, aRenderer);
+            if (!aLine.Failed()) return outcome;
+            reason = "output too large to keep";
+        } catch (...) {
+            reason = ToolFailureReason();
+        }
+        aLine.Clear();
+        return ToolFailure(aPath, reason, aRenderer);
     }
 
     void CloseQueue() { mQueue.Close(); }
@@ -184,30 +207,29 @@ class ScanRun : public ScanWalkSink {
     ScanSummary& Summary() { return mSummary; }
 
   private:
-    void Record(const std::string& aPath, const ProbeOutcome& aOutcome) {
+    void Record(const std::string& aPath, const ProbeOutcome& aOutcome, ScanBuffer& aLine) {
         mCounters.mBytesRead += aOutcome.mBytesRead;
         {
             std::lock_guard<std::mutex> lock(mMutex);
             mSummary.Add(aPath, aOutcome);
-            if (mOptions.mfSort) {
-                if (!mSpool.Add(aPath, aOutcome.mJson)) mfSpoolFailed = true;
+            if (mOptions.mScan.mfSort) {
+                if (!mSpool.Add(aPath, aLine)) mfSpoolFailed = true;
             } else {
-                WriteLine(aOutcome.mJson);
+                WriteLine(aLine);
             }
         }
         ++mCounters.mDone;
     }
 
-    void WriteLine(const std::string& aJson) {
+    void WriteLine(ScanBuffer& aLine) {
         if (mShared) {
-            mShared->WriteLine(aJson.c_str(), mOut);
+            mShared->WriteLine(aLine.Text().c_str(), mOut);
             return;
         }
-        std::fwrite(aJson.data(), 1, aJson.size(), mOut);
-        std::fputc('\n', mOut);
+        aLine.CopyTo(mOut);
     }
 
-    const ScanOptions& mOptions;
+    const CliOptions& mOptions;
     FILE* mOut;
     ScanCounters& mCounters;
     ScanProgress* mShared;
@@ -218,7 +240,7 @@ class ScanRun : public ScanWalkSink {
     bool mfSpoolFailed = false;
 };
 
-ScanProgress::Mode ProgressMode(const ScanOptions& aOptions) {
+ScanProgress::Mode ProgressMode(const ScanSettings& aOptions) {
     if (aOptions.mfQuiet) return ScanProgress::kMode_None;
     if (::isatty(STDERR_FILENO)) return ScanProgress::kMode_Bar;
     return aOptions.mfProgress ? ScanProgress::kMode_Lines : ScanProgress::kMode_None;
@@ -241,6 +263,17 @@ void LogThroughProgress(int aLevel, int aModule, const char* aFile, int aLine, c
     static_cast<ScanProgress*>(aContext)->WriteLine(line);
 }
 
+// Under a cap on the address space (ulimit -v), glibc's per-thread heaps (64
+// MiB reserved each on 64-bit systems) cannot be reserved, and each failed
+// attempt is retried on every allocation: the workers share one heap then.
+void FitHeapsToAddressCap() {
+#if defined(__GLIBC__) && defined(M_ARENA_MAX)
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        ::mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 double SecondsSince(std::chrono::steady_clock::time_point aStart) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - aStart).count();
 }
@@ -253,32 +286,37 @@ int Fail(const std::string& aError) {
 }  // namespace
 
 int RunScan(int aArgc, char** aArgv) {
-    ScanOptions options;
+    CliOptions options;
     std::string error;
-    if (!ParseScanCommandLine(aArgc, aArgv, options, error)) return Fail(error + " (try --help)");
-    if (options.mCli.mfHelp) {
+    if (!ParseCommandLine(kCommand_Scan, aArgc, aArgv, options, error))
+        return Fail(error + " (try --help)");
+    if (options.mfHelp) {
         std::fputs(ScanUsageText(), stdout);
         return kExit_Ok;
     }
-    ApplyOptions(options.mCli);
-    OutputFile out, summaryFile;
-    if (!out.Open(options.mOutput, stdout, error)) return Fail(error);
-    if (!options.mSummary.empty() && !summaryFile.Open(options.mSummary, nullptr, error))
+    ApplyOptions(options);
+    FitHeapsToAddressCap();
+    ScanSettings& scan = options.mScan;
+    OutputFile out, summaryFile, reportFile;
+    if (!out.Open(scan.mOutput, stdout, error)) return Fail(error);
+    if (!scan.mSummary.empty() && !summaryFile.Open(scan.mSummary, nullptr, error))
         return Fail(error);
+    if (!scan.mReport.empty() && !reportFile.Open(scan.mReport, nullptr, error)) return Fail(error);
 
-    out.Identify(options.mWalk);
-    summaryFile.Identify(options.mWalk);
+    out.Identify(scan.mWalk);
+    summaryFile.Identify(scan.mWalk);
+    reportFile.Identify(scan.mWalk);
     ScanCounters counters;
-    ScanProgress progress(ProgressMode(options), counters);
-    bool routeLog = ProgressMode(options) == ScanProgress::kMode_Bar;
-    bool sharedTerminal = routeLog && options.mOutput.empty() && ::isatty(STDOUT_FILENO);
+    ScanProgress progress(ProgressMode(scan), counters);
+    bool routeLog = ProgressMode(scan) == ScanProgress::kMode_Bar;
+    bool sharedTerminal = routeLog && scan.mOutput.empty() && ::isatty(STDOUT_FILENO);
     ScanRun run(options, out.mFile, counters, sharedTerminal ? &progress : nullptr);
     if (routeLog) qvLog_SetSink(LogThroughProgress, &progress);
     auto start = std::chrono::steady_clock::now();
     progress.Start();
     std::vector<std::thread> workers;
-    for (unsigned i = 0; i < options.mJobs; ++i) workers.emplace_back(&ScanRun::Work, &run);
-    ScanWalkCounts walk = WalkScanRoots(options.mCli.mFiles, options.mWalk, run);
+    for (unsigned i = 0; i < scan.mJobs; ++i) workers.emplace_back(&ScanRun::Work, &run);
+    ScanWalkCounts walk = WalkScanRoots(options.mFiles, scan.mWalk, run);
     counters.mfWalkDone = true;
     run.CloseQueue();
     for (std::thread& worker : workers) worker.join();
@@ -288,14 +326,19 @@ int RunScan(int aArgc, char** aArgv) {
     bool sortedOk = run.WriteSorted();
 
     ScanSummary& summary = run.Summary();
-    summary.Finish(seconds, options.mJobs, walk);
+    summary.Finish(seconds, scan.mJobs, walk);
     if (!sortedOk) return Fail("cannot keep the lines to sort in a temporary file");
     if (!out.Close())
-        return Fail("cannot write " + (options.mOutput.empty() ? "stdout" : options.mOutput));
+        return Fail("cannot write " + (scan.mOutput.empty() ? "stdout" : scan.mOutput));
+    if (reportFile.mFile) {
+        std::string page = ScanReportPage(summary);
+        std::fwrite(page.data(), 1, page.size(), reportFile.mFile);
+        if (!reportFile.Close()) return Fail("cannot write " + scan.mReport);
+    }
     if (summaryFile.mFile) {
         std::string json = summary.Json() + "\n";
         std::fputs(json.c_str(), summaryFile.mFile);
-        if (!summaryFile.Close()) return Fail("cannot write " + options.mSummary);
+        if (!summaryFile.Close()) return Fail("cannot write " + scan.mSummary);
     } else {
         std::fputs(summary.Text().c_str(), stderr);
     }

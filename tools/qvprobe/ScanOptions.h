@@ -1,4 +1,4 @@
-// The command line of `qvprobe scan`.
+// What `qvprobe scan` walks and how it writes its results.
 #pragma once
 
 #include <sys/types.h>
@@ -6,8 +6,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "tools/qvprobe/Options.h"
 
 constexpr unsigned kScanMaxJobs = 256;
 
@@ -23,8 +21,7 @@ struct ScanWalkOptions {
     std::vector<std::pair<dev_t, ino_t>> mOwnFiles;
 };
 
-struct ScanOptions {
-    CliOptions mCli;  // the options shared with probing; mFiles holds the roots
+struct ScanSettings {
     ScanWalkOptions mWalk;
     unsigned mJobs = 0;  // 0 until parsed: the number of processors
     bool mfSort = false;
@@ -32,8 +29,8 @@ struct ScanOptions {
     bool mfProgress = false;
     std::string mOutput;   // empty: stdout
     std::string mSummary;  // empty: a readable summary on stderr
+    std::string mReport;   // empty: no HTML report
 };
 
-// aArgv[0] is "scan". False with a one-line reason in aError on a usage error.
-bool ParseScanCommandLine(int aArgc, char** aArgv, ScanOptions& aOptions, std::string& aError);
-const char* ScanUsageText();
+// The number of processors, at most kScanMaxJobs.
+unsigned DefaultScanJobs();

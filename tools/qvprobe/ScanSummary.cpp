@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tools/qvprobe/JsonWriter.h"
+#include "tools/qvprobe/Render.h"
 
 namespace {
 
@@ -32,17 +33,10 @@ void SortByPath(std::vector<ScanListed>& aList) {
               [](const ScanListed& a, const ScanListed& b) { return a.mPath < b.mPath; });
 }
 
-std::string Printable(const std::string& aText) {
-    qvCString text(aText);
-    text.ValidateUTF8();
-    return text.Str();
-}
-
-void TextCounts(std::string& aOut, const char* aTitle,
-                const std::map<std::string, qvuint64>& aCounts) {
-    if (aCounts.empty()) return;
+void TextCounts(std::string& aOut, const char* aTitle, const ScanCount& aCount) {
+    if (aCount.mCounts.empty()) return;
     aOut += std::string(aTitle) + ":\n";
-    for (const auto& count : aCounts) {
+    for (const auto& count : aCount.mCounts) {
         char line[64];
         std::snprintf(line, sizeof line, "%10llu  ", static_cast<unsigned long long>(count.second));
         aOut += line + Printable(count.first) + "\n";
@@ -56,27 +50,37 @@ void TextList(std::string& aOut, const char* aTitle, const std::vector<ScanListe
         aOut += "  " + Printable(item.mPath) + ": " + item.mReason + "\n";
 }
 
-void JsonCounts(JsonWriter& aJson, const char* aKey,
-                const std::map<std::string, qvuint64>& aCounts) {
+void JsonCounts(JsonWriter& aJson, const char* aKey, const ScanCount& aCount) {
     aJson.Key(aKey).BeginObject();
-    for (const auto& count : aCounts) aJson.Key(count.first.c_str()).UInt(count.second);
+    for (const auto& count : aCount.mCounts) aJson.Key(count.first.c_str()).UInt(count.second);
     aJson.EndObject();
 }
 
 void JsonList(JsonWriter& aJson, const char* aKey, const std::vector<ScanListed>& aList) {
     aJson.Key(aKey).BeginArray();
     for (const ScanListed& item : aList) {
-        aJson.BeginObject()
-            .Key("file")
-            .String(item.mPath)
-            .Key("reason")
-            .String(item.mReason)
-            .EndObject();
+        aJson.BeginObject();
+        WriteJsonPath(aJson, "file", "filePath", item.mPath);
+        aJson.Key("reason").String(item.mReason).EndObject();
     }
     aJson.EndArray();
 }
 
+// "AVC1 / AAC" for a film, "PCM" for a song, "(none)" for a picture.
+std::string CodecName(const ProbeOutcome& aOutcome) {
+    if (aOutcome.mVideoCodec.empty()) return OrNone(aOutcome.mAudioCodec);
+    if (aOutcome.mAudioCodec.empty()) return aOutcome.mVideoCodec;
+    return aOutcome.mVideoCodec + " / " + aOutcome.mAudioCodec;
+}
+
 }  // namespace
+
+void ScanCount::Add(const std::string& aValue, const std::string& aPath, bool afKeepPath) {
+    ++mCounts[aValue];
+    if (!afKeepPath) return;
+    std::vector<std::string>& paths = mPaths[aValue];
+    if (paths.size() < kScanListedPaths) paths.push_back(aPath);
+}
 
 void ScanSummary::Add(const std::string& aPath, const ProbeOutcome& aOutcome) {
     ++mFiles;
@@ -90,10 +94,11 @@ void ScanSummary::Add(const std::string& aPath, const ProbeOutcome& aOutcome) {
         return;
     }
     ++mRecognised;
-    ++mByParser[OrNone(aOutcome.mParser)];
-    ++mByMimeType[OrNone(aOutcome.mMimeType)];
-    ++mByClass[OrNone(aOutcome.mClassName)];
-    ++mByProfile[ProfileName(aOutcome.mProfile)];
+    mByParser.Add(OrNone(aOutcome.mParser), aPath, mfKeepLists);
+    mByMimeType.Add(OrNone(aOutcome.mMimeType), aPath, mfKeepLists);
+    mByClass.Add(OrNone(aOutcome.mClassName), aPath, mfKeepLists);
+    mByProfile.Add(ProfileName(aOutcome.mProfile), aPath, mfKeepLists);
+    mByCodec.Add(CodecName(aOutcome), aPath, mfKeepLists);
 }
 
 void ScanSummary::AddSkipped(const std::string& aPath, const std::string& aReason) {
@@ -147,6 +152,7 @@ std::string ScanSummary::Json() const {
     JsonCounts(json, "byMimeType", mByMimeType);
     JsonCounts(json, "byClass", mByClass);
     JsonCounts(json, "byProfile", mByProfile);
+    JsonCounts(json, "byCodec", mByCodec);
     JsonList(json, "notRecognisedFiles", mNotRecognised);
     JsonList(json, "unreadableFiles", mUnreadable);
     JsonList(json, "skipped", mSkipped);

@@ -13,10 +13,22 @@ struct ScanListed {
     std::string mReason;
 };
 
+// The files counted under each value of one property (parser, UPnP class...);
+// the paths are kept only for the report page, and only the first
+// kScanListedPaths under each value.
+struct ScanCount {
+    static constexpr size_t kScanListedPaths = 200;
+    std::map<std::string, qvuint64> mCounts;
+    std::map<std::string, std::vector<std::string>> mPaths;
+    void Add(const std::string& aValue, const std::string& aPath, bool afKeepPath);
+};
+
 class ScanSummary {
   public:
     // Not thread-safe: the scan serialises the calls.
     void Add(const std::string& aPath, const ProbeOutcome& aOutcome);
+    // Keeps the paths under each count too, for the report page.
+    void KeepFileLists() { mfKeepLists = true; }
     void AddSkipped(const std::string& aPath, const std::string& aReason);
     void Finish(double aSeconds, unsigned aJobs, const ScanWalkCounts& aWalk);
 
@@ -24,11 +36,27 @@ class ScanSummary {
     std::string Text() const;
     std::string Json() const;
 
+    const ScanCount& ByParser() const { return mByParser; }
+    const ScanCount& ByMimeType() const { return mByMimeType; }
+    const ScanCount& ByClass() const { return mByClass; }
+    const ScanCount& ByProfile() const { return mByProfile; }
+    const ScanCount& ByCodec() const { return mByCodec; }
+    const std::vector<ScanListed>& NotRecognised() const { return mNotRecognised; }
+    const std::vector<ScanListed>& Unreadable() const { return mUnreadable; }
+    const std::vector<ScanListed>& Skipped() const { return mSkipped; }
+    qvuint64 Files() const { return mFiles; }
+    qvuint64 Recognised() const { return mRecognised; }
+    qvuint64 BytesRead() const { return mBytesRead; }
+    double Seconds() const { return mSeconds; }
+    unsigned Jobs() const { return mJobs; }
+    const ScanWalkCounts& Walk() const { return mWalk; }
+
   private:
-    std::map<std::string, qvuint64> mByParser;
-    std::map<std::string, qvuint64> mByMimeType;
-    std::map<std::string, qvuint64> mByClass;
-    std::map<std::string, qvuint64> mByProfile;
+    ScanCount mByParser;
+    ScanCount mByMimeType;
+    ScanCount mByClass;
+    ScanCount mByProfile;
+    ScanCount mByCodec;
     std::vector<ScanListed> mNotRecognised;
     std::vector<ScanListed> mUnreadable;
     std::vector<ScanListed> mSkipped;
@@ -38,4 +66,5 @@ class ScanSummary {
     double mSeconds = 0;
     unsigned mJobs = 0;
     ScanWalkCounts mWalk;
+    bool mfKeepLists = false;
 };

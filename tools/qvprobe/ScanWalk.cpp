@@ -1,8 +1,10 @@
 #include "tools/qvprobe/ScanWalk.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +12,9 @@
 #include <memory>
 #include <set>
 #include <utility>
+
+#include "tools/qvprobe/LongPath.h"
+#include "tools/qvprobe/Probe.h"
 
 namespace {
 
@@ -29,10 +34,23 @@ struct FolderNode {
     std::shared_ptr<const FolderNode> mParent;
 };
 
+// An open folder, shared by the subfolders waiting to be opened from it: the
+// walk opens each folder relative to its parent, so no path it hands to the
+// system grows with the depth of the tree.
+struct FolderHandle {
+    explicit FolderHandle(int aFd) : mFd(aFd) {}
+    ~FolderHandle() { ::close(mFd); }
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    int mFd;
+};
+
 struct PendingFolder {
     std::string mPath;
     std::string mRelative;  // below the root, "" for the root itself
     std::shared_ptr<const FolderNode> mParent;
+    std::shared_ptr<FolderHandle> mParentFolder;  // nullptr for a root
+    std::string mName;                            // within the parent folder
 };
 
 struct Entry {
@@ -42,11 +60,8 @@ struct Entry {
 };
 
 const char* SpecialReason(mode_t aMode) {
-    if (S_ISFIFO(aMode)) return "not a regular file (FIFO)";
-    if (S_ISCHR(aMode)) return "not a regular file (character device)";
-    if (S_ISBLK(aMode)) return "not a regular file (block device)";
-    if (S_ISSOCK(aMode)) return "not a regular file (socket)";
-    return "not a regular file";
+    const char* reason = SpecialFileReason(aMode);
+    return reason ? reason : "not a regular file";
 }
 
 EntryKind KindOfMode(mode_t aMode) {
@@ -121,7 +136,7 @@ class Walker {
             mSink.OnUnreadable(root, SpecialReason(info.st_mode));
             return;
         }
-        mPending.push_back({root, "", nullptr});
+        mPending.push_back({root, "", nullptr, nullptr, root});
         while (!mPending.empty()) {
             PendingFolder folder = std::move(mPending.back());
             mPending.pop_back();
@@ -132,15 +147,27 @@ class Walker {
     ScanWalkCounts mCounts;
 
   private:
+    // A subfolder met as a folder is opened without following a link put in
+    // its place since; a root, or a link followed on purpose, is followed.
+    int OpenFolder(const PendingFolder& aFolder) {
+        int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+        if (!aFolder.mParentFolder) return OpenLongPath(aFolder.mPath, flags);
+        if (!mOptions.mfFollowSymlinks) flags |= O_NOFOLLOW;
+        int fd = ::openat(aFolder.mParentFolder->mFd, aFolder.mName.c_str(), flags);
+        // Out of descriptors in a tree both wide and deep: open it by its path.
+        if (fd < 0 && (errno == EMFILE || errno == ENFILE)) fd = OpenLongPath(aFolder.mPath, flags);
+        return fd;
+    }
+
     void WalkFolder(const PendingFolder& aFolder) {
-        DIR* dir = ::opendir(aFolder.mPath.c_str());
-        if (!dir) {
+        int fd = OpenFolder(aFolder);
+        if (fd < 0) {
             mSink.OnUnreadable(aFolder.mPath, std::strerror(errno));
             return;
         }
-        std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
+        auto folder = std::make_shared<FolderHandle>(fd);
         struct stat info;
-        if (::fstat(::dirfd(dir), &info) != 0) {
+        if (::fstat(fd, &info) != 0) {
             mSink.OnUnreadable(aFolder.mPath, std::strerror(errno));
             return;
         }
@@ -149,12 +176,12 @@ class Walker {
             FolderNode{info.st_dev, info.st_ino, aFolder.mParent});
         ++mCounts.mFolders;
         std::vector<Entry> entries;
-        if (!ReadEntries(dir, aFolder.mPath, entries)) return;
+        if (!ReadEntries(*folder, aFolder.mPath, entries)) return;
         std::vector<PendingFolder> subfolders;
         for (const Entry& entry : entries) {
             std::string path = JoinPath(aFolder.mPath, entry.mName);
             std::string relative = JoinPath(aFolder.mRelative, entry.mName);
-            HandleEntry(entry, path, relative, node, subfolders);
+            HandleEntry(entry, path, relative, node, folder, subfolders);
         }
         // Pushed in reverse so that the stack hands them out in name order.
         for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it) {
@@ -176,9 +203,20 @@ class Walker {
         return false;
     }
 
-    bool ReadEntries(DIR* aDir, const std::string& aPath, std::vector<Entry>& aEntries) {
+    bool ReadEntries(const FolderHandle& aFolder, const std::string& aPath,
+                     std::vector<Entry>& aEntries) {
+        // The listing gets a descriptor of its own: the folder's stays open
+        // for its subfolders and files.
+        int listFd = ::dup(aFolder.mFd);
+        DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
+        if (!dir) {
+            if (listFd >= 0) ::close(listFd);
+            mSink.OnUnreadable(aPath, std::strerror(errno));
+            return false;
+        }
+        std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
         errno = 0;
-        while (const struct dirent* entry = ::readdir(aDir)) {
+        while (const struct dirent* entry = ::readdir(dir)) {
             const char* name = entry->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
             aEntries.push_back({name, KindOfDirent(*entry), entry->d_ino});
@@ -195,7 +233,9 @@ class Walker {
 
     void HandleEntry(const Entry& aEntry, const std::string& aPath, const std::string& aRelative,
                      const std::shared_ptr<const FolderNode>& aNode,
+                     const std::shared_ptr<FolderHandle>& aFolder,
                      std::vector<PendingFolder>& aSubfolders) {
+        int dirFd = aFolder->mFd;
         if (!mOptions.mfHidden && aEntry.mName[0] == '.') {
             ++mCounts.mFiltered;
             return;
@@ -206,16 +246,17 @@ class Walker {
         }
         EntryKind kind = aEntry.mKind;
         mode_t mode = 0;
-        if (kind == kEntry_Unknown && !StatEntry(aPath, false, kind, mode)) return;
+        if (kind == kEntry_Unknown && !StatEntry(dirFd, aEntry.mName, aPath, false, kind, mode))
+            return;
         if (kind == kEntry_Link) {
             if (!mOptions.mfFollowSymlinks) {
                 ++mCounts.mLinksNotFollowed;
                 return;
             }
-            if (!StatEntry(aPath, true, kind, mode)) return;
+            if (!StatEntry(dirFd, aEntry.mName, aPath, true, kind, mode)) return;
         }
         if (kind == kEntry_Folder) {
-            aSubfolders.push_back({aPath, aRelative, aNode});
+            aSubfolders.push_back({aPath, aRelative, aNode, aFolder, aEntry.mName});
             return;
         }
         if (!mOptions.mIncludes.empty() && !AnyMatches(mOptions.mIncludes, aRelative)) {
@@ -223,33 +264,34 @@ class Walker {
             return;
         }
         if (kind == kEntry_File) {
-            if (IsOwnFile(aEntry, aPath)) {
+            if (IsOwnFile(dirFd, aEntry)) {
                 ++mCounts.mFiltered;
                 return;
             }
             mSink.OnFile(aPath);
             return;
         }
-        if (mode == 0) StatEntry(aPath, false, kind, mode);
+        if (mode == 0) StatEntry(dirFd, aEntry.mName, aPath, false, kind, mode);
         if (mode != 0) mSink.OnUnreadable(aPath, SpecialReason(mode));
     }
 
     // The inode number from the listing rules out nearly every file without a
     // system call.
-    bool IsOwnFile(const Entry& aEntry, const std::string& aPath) const {
+    bool IsOwnFile(int aDirFd, const Entry& aEntry) const {
         for (const auto& own : mOptions.mOwnFiles) {
             if (own.second != aEntry.mInode) continue;
             struct stat info;
-            if (::stat(aPath.c_str(), &info) == 0 && info.st_dev == own.first &&
-                info.st_ino == own.second)
+            if (::fstatat(aDirFd, aEntry.mName.c_str(), &info, 0) == 0 &&
+                info.st_dev == own.first && info.st_ino == own.second)
                 return true;
         }
         return false;
     }
 
-    bool StatEntry(const std::string& aPath, bool afFollow, EntryKind& aKind, mode_t& aMode) {
+    bool StatEntry(int aDirFd, const std::string& aName, const std::string& aPath, bool afFollow,
+                   EntryKind& aKind, mode_t& aMode) {
         struct stat info;
-        int result = afFollow ? ::stat(aPath.c_str(), &info) : ::lstat(aPath.c_str(), &info);
+        int result = ::fstatat(aDirFd, aName.c_str(), &info, afFollow ? 0 : AT_SYMLINK_NOFOLLOW);
         if (result != 0) {
             mSink.OnUnreadable(aPath, std::strerror(errno));
             return false;

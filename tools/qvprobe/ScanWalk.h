@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/util/qvTypes.h"
 #include "tools/qvprobe/ScanOptions.h"
 
 class ScanWalkSink {

@@ -1,21 +1,19 @@
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 
+#include "tools/qvprobe/Commands.h"
 #include "tools/qvprobe/Options.h"
 #include "tools/qvprobe/Probe.h"
 
-#ifndef QVPARSERS_VERSION
-#define QVPARSERS_VERSION "0.1.0"
-#endif
+namespace {
 
-int RunScan(int aArgc, char** aArgv);
-
-int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "scan") == 0) return RunScan(argc - 1, argv + 1);
+int Probe(int argc, char** argv) {
     CliOptions options;
     std::string error;
-    if (!ParseCommandLine(argc, argv, options, error)) {
+    if (!ParseCommandLine(kCommand_Probe, argc, argv, options, error)) {
         std::fprintf(stderr, "qvprobe: %s (try --help)\n", error.c_str());
         return kExit_Usage;
     }
@@ -28,15 +26,13 @@ int main(int argc, char** argv) {
         return kExit_Ok;
     }
     ApplyOptions(options);
+    FileSink out(stdout);
+    JsonRenderer json(out);
+    TextRenderer text(out);
+    ProbeRenderer& renderer = options.mfJson ? static_cast<ProbeRenderer&>(json) : text;
     int exitCode = kExit_Ok;
     for (const std::string& file : options.mFiles) {
-        ProbeOutcome outcome = ProbeFile(file, options.mProbe);
-        if (options.mfJson) {
-            std::fputs(outcome.mJson.c_str(), stdout);
-            std::fputc('\n', stdout);
-        } else {
-            std::fputs(outcome.mText.c_str(), stdout);
-        }
+        ProbeOutcome outcome = ProbeFileSafely(file, options.mProbe, renderer);
         std::fflush(stdout);
         if (outcome.mStatus == kProbe_Unreadable) {
             exitCode = kExit_Unreadable;
@@ -45,4 +41,12 @@ int main(int argc, char** argv) {
         }
     }
     return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "scan") == 0) return RunScan(argc - 1, argv + 1);
+    if (argc > 1 && std::strcmp(argv[1], "cover") == 0) return RunCover(argc - 1, argv + 1);
+    return Probe(argc, argv);
 }

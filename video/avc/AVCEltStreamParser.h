@@ -5,8 +5,9 @@
 #pragma once
 
 #include "platform/framework/qvElementaryStreamParser.h"
+#include "platform/util/qvExport.h"
 
-class AVCEltStreamParser : public qvElementaryStreamParser {
+class QV_EXPORT AVCEltStreamParser : public qvElementaryStreamParser {
   public:
     enum AVC_status_t { AVC_DONE = 0, AVC_FIND_NAL = 1, AVC_CHECK_SPS = 2, AVC_PARSE_SPS = 3 };
 

@@ -1,6 +1,7 @@
 #include "video/avc/qvAVC_SPS.h"
 
 #include "frame/qvInfoKeys.h"
+#include "frame/qvNumeric.h"
 #include "platform/util/qvBitString.h"
 #include "platform/util/qvMemory.h"
 
@@ -114,7 +115,9 @@ void hrd_parameters(qvBitString& aBits, vui_info_t& aVui) {
         uint32 bitRateValueMinus1 = aBits.GetUE();
         aBits.GetUE();  // cpb_size_value_minus1
         uint32 cbrFlag = aBits.Get(1);
-        uint32 scheduleRate = (bitRateValueMinus1 + 1) << (6 + bitRateScale);
+        // In 64 bits: the value and the scale may ask for more than 2^32 bit/s.
+        uint32 scheduleRate = qvClampU32(
+            qvSatMul64(static_cast<qvuint64>(bitRateValueMinus1) + 1, 1ull << (6 + bitRateScale)));
         if (i == 0) {
             rate = scheduleRate;
             cbr = cbrFlag;
@@ -155,8 +158,11 @@ void vui_parameters(qvBitString& aBits, vui_info_t& aVui) {
     if (aBits.Get(1)) {
         uint32 numUnitsInTick = aBits.Get(32);
         uint32 timeScale = aBits.Get(32);
-        uint32 fixedFrameRate = aBits.Get(1);
-        if (fixedFrameRate && numUnitsInTick && timeScale)
+        aBits.Get(1);  // fixed_frame_rate_flag
+        // The nominal rate, fixed or not: x264 (and so most encoders built on
+        // it) clears fixed_frame_rate_flag, and every peer reports the rate
+        // time_scale / num_units_in_tick gives.
+        if (numUnitsInTick && timeScale)
             aVui.mFrameRateBase = static_cast<double>(timeScale) / numUnitsInTick;
     }
     uint32 nalHrd = aBits.Get(1);

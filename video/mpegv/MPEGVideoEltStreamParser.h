@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/framework/qvElementaryStreamParser.h"
+#include "platform/util/qvExport.h"
 
 // Profile and level codes of "vp" and "vl" (H.262 table 8-2 and 8-3).
 enum {
@@ -27,7 +28,7 @@ enum {
     QV_MPEG_VIDEO_LEVEL_LOW = 10,
 };
 
-class MPEGVideoEltStreamParser : public qvElementaryStreamParser {
+class QV_EXPORT MPEGVideoEltStreamParser : public qvElementaryStreamParser {
   public:
     enum MPEG_status_t {
         MPEG_DONE = 0,

@@ -5,8 +5,9 @@
 
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
+#include "platform/util/qvExport.h"
 
-class MPEGVideoParser : public qvMediaParser {
+class QV_EXPORT MPEGVideoParser : public qvMediaParser {
   public:
     // The head the stream parser sees: the sequence header, its matrices and
     // the start code after them must lie inside it.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -208,6 +209,15 @@ TEST(AACParser, AFalseFrameDiscardsTheRunBeforeIt) {
     EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), 100000u);
 }
 
+EsBytes LoneHeader() {
+    EsBytes bytes(5000, 0);
+    AdtsSpec spec;
+    spec.mFrameLength = 2000;
+    EsBytes header = AdtsFrame(spec, true);
+    std::copy(header.begin(), header.end(), bytes.begin() + 4990);
+    return bytes;
+}
+
 TEST(AACParser, RefusedBuffers) {
     AdtsSpec zeroChannels;
     zeroChannels.mChannels = 0;
@@ -227,6 +237,8 @@ TEST(AACParser, RefusedBuffers) {
         {"only false frames", Frames(zeroChannels, 100), false},
         {"a last frame longer than what remains", lastTooLong, true},
         {"one frame", AdtsFrame(lc), true},
+        // A lone header whose frame would run past the end proves nothing.
+        {"a lone header near the end", LoneHeader(), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -242,9 +254,11 @@ TEST(AACParser, ProbeAnswersNoOnlyForAWholeFileItWouldRefuse) {
               kqvProbe_Maybe);
     EXPECT_EQ(AACParser::Probe(qvByteCursor(noise.data(), noise.size()), noise.size()),
               kqvProbe_No);
-    // The rest of a longer file may still hold frames.
-    EXPECT_EQ(AACParser::Probe(qvByteCursor(noise.data(), noise.size()), 100000), kqvProbe_Maybe);
+    // The rest of a longer file may still hold frames: the deep head decides.
+    EXPECT_EQ(AACParser::Probe(qvByteCursor(noise.data(), noise.size()), 100000), kqvProbe_Beyond);
     EXPECT_EQ(AACParser::Probe(qvByteCursor(noise.data(), noise.size()), 0), kqvProbe_Maybe);
+    // PCM samples hold sync patterns; WAV is no ADTS.
+    EXPECT_EQ(ParseAac(ReadDataFile("wav/pcm16_stereo_44100.wav")), nullptr);
     EXPECT_STREQ(qvParserRegistry_TypeForExtension("aac"), "AAC");
     EXPECT_STREQ(qvParserRegistry_TypeForExtension(".ADTS"), "AAC");
 }

@@ -3,9 +3,12 @@
 #include <memory>
 #include <string>
 
+#include "audio/aac/AACADTSEltStreamParser.h"
+#include "audio/aac/AACLATMEltStreamParser.h"
 #include "audio/ac3/AC3EltStreamParser.h"
 #include "audio/ac3/AC3Header.h"
 #include "audio/ac3/AC3Parser.h"
+#include "audio/dts/DTSEltStreamParser.h"
 #include "frame/qvInfoKeys.h"
 #include "registry/qvParserRegistry.h"
 #include "tests/support/AudioEsFrames.h"
@@ -140,12 +143,13 @@ TEST(AC3Parser, FirstAcceptedHeaderGivesTheRecord) {
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), 6u);
     EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), 384000u);
-    // Read itself leaves the class and profile to AdjustDLNAInfo.
-    EXPECT_EQ(info->GetCString(kqvInfo_DLNA), "");
-    AC3Parser parser(nullptr);
-    EXPECT_TRUE(parser.AdjustDLNAInfo(info.get()));
     EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.audioItem");
     EXPECT_EQ(info->GetCString(kqvInfo_DLNA), "DLNA.ORG_PN=AC3");
+    // Read itself leaves the class and profile to AdjustDLNAInfo.
+    AC3Parser parser(nullptr);
+    std::unique_ptr<qvMediaInfo> read(parser.Read(file.data(), file.size(), nullptr, 0, 0));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetCString(kqvInfo_DLNA), "");
     EXPECT_EQ(parser.GetDLNAInfo(), "audio/vnd.dolby.dd-raw:DLNA.ORG_PN=AC3");
     qvMediaInfo other;
     other.Set(kqvInfo_MimeType, "audio/ac3");
@@ -178,7 +182,9 @@ TEST(AC3Parser, RefusedBuffers) {
     EXPECT_STREQ(qvParserRegistry_TypeForExtension("eac3"), "AC3");
     EsBytes none(100, 0);
     EXPECT_EQ(AC3Parser::Probe(qvByteCursor(none.data(), none.size()), none.size()), kqvProbe_No);
-    EXPECT_EQ(AC3Parser::Probe(qvByteCursor(none.data(), none.size()), 50000), kqvProbe_Maybe);
+    EXPECT_EQ(AC3Parser::Probe(qvByteCursor(none.data(), none.size()), 50000), kqvProbe_Beyond);
+    EsBytes deep(70000, 0);  // past the parser's 64 KiB scan: judged whole
+    EXPECT_EQ(AC3Parser::Probe(qvByteCursor(deep.data(), deep.size()), deep.size()), kqvProbe_No);
     EsBytes one = Ac3Frame({0, 28, 8, 7, 1}, 1536);
     EXPECT_EQ(AC3Parser::Probe(qvByteCursor(one.data(), one.size()), one.size()), kqvProbe_Maybe);
 }
@@ -196,6 +202,7 @@ const RealAc3 kRealAc3[] = {
     {"gst_10_32000.ac3", "AC3", 32000, 1, 64000},
     {"ff_20_48000.ec3", "AC3+", 48000, 2, 0xFFFFFFFFu},
     {"ff_51_48000.ec3", "AC3+", 48000, 6, 0xFFFFFFFFu},
+    {"gst_20_44100.ec3", "AC3+", 44100, 2, 0xFFFFFFFFu},
 };
 
 TEST(AC3Parser, RealFiles) {
@@ -209,8 +216,7 @@ TEST(AC3Parser, RealFiles) {
         EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mRate);
         EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
         EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), c.mBitRate);
-        AC3Parser parser(nullptr);
-        EXPECT_TRUE(parser.AdjustDLNAInfo(info.get()));
+        EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.audioItem");
         EXPECT_EQ(info->GetCString(kqvInfo_DLNA), "DLNA.ORG_PN=AC3");
 
         EltOutcome stream = FeedPackets<AC3EltStreamParser>(file, 184);
@@ -297,6 +303,37 @@ TEST(AC3EltStreamParser, AtscDescriptor) {
     EXPECT_STREQ(AC3_ChannelPositions[7], "Front: L C R, Rear: L R");
     EXPECT_STREQ(AC3_Mode[7], "voice over (VO)");
     EXPECT_STREQ(AC3_Surround[2], "(Surround)");
+}
+
+}  // namespace
+
+namespace {
+
+// Candidates for a stream whose kind is not known yet are built with no
+// stream info and no record: they must still tell their format.
+template <typename T>
+int StatusWithoutRecord(const EsBytes& aStream) {
+    T parser(nullptr, nullptr);
+    int status = parser.Open();
+    if (status == 1) status = parser.AddPacket(aStream.data(), aStream.size(), false);
+    EXPECT_EQ(parser.Close(), nullptr);
+    return status;
+}
+
+TEST(EltStreamCandidates, DecideWithoutARecord) {
+    EsBytes ac3 = Ac3Frame({0, 28, 8, 7, 1}, 1536);
+    EXPECT_EQ(StatusWithoutRecord<AC3EltStreamParser>(ac3), 0);
+    DtsCoreSpec core;
+    core.mFsize = 255;
+    EsBytes dts = DtsCoreFrame(core);
+    Append(dts, DtsCoreFrame(core));
+    EXPECT_EQ(StatusWithoutRecord<DTSEltStreamParser>(dts), 0);
+    EXPECT_EQ(StatusWithoutRecord<DTSEltStreamParser>(ac3), 2);
+    EXPECT_EQ(StatusWithoutRecord<AACADTSEltStreamParser>(AdtsFrame(AdtsSpec())), 0);
+    LatmConfig lc;
+    EsBytes latm = LoasFrame(LatmElement(lc));
+    Append(latm, LoasFrame(LatmElement(lc)));
+    EXPECT_EQ(StatusWithoutRecord<AACLATMEltStreamParser>(latm), 0);
 }
 
 }  // namespace

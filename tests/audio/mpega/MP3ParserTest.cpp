@@ -721,8 +721,8 @@ TEST(MP3Parser, ProbeAnswers) {
     const Case cases[] = {
         {"four bytes", {0xFF, 0xFB, 0x90, 0x64}, true, kqvProbe_No},
         {"small file of zeros", std::vector<uint8_t>(3000, 0), true, kqvProbe_No},
-        // The search looks 160 KiB on, past the head.
-        {"large file of zeros", std::vector<uint8_t>(100000, 0), true, kqvProbe_Maybe},
+        // The search looks 160 KiB on, past the head: the deep head decides.
+        {"large file of zeros", std::vector<uint8_t>(100000, 0), true, kqvProbe_Beyond},
         {"unknown size", std::vector<uint8_t>(3000, 0), false, kqvProbe_Maybe},
         // A length frame alone gives a record.
         {"ID3v2.3 tag alone", tagged, true, kqvProbe_Maybe},

@@ -243,6 +243,10 @@ TEST(WAVParser, ProbeAgreesWithParse) {
          false,
          kqvProbe_No},
         {"empty, size unknown", {}, false, kqvProbe_Maybe},
+        {"RF64", RiffBuilder().Magic("RF64").Fmt(1, 2, 8000, 32000, 16).Build(), true,
+         kqvProbe_Yes},
+        {"RF64 EVAW", RiffBuilder("EVAW").Magic("RF64").Fmt(1, 2, 8000, 32000, 16).Build(), true,
+         kqvProbe_No},
     };
     for (const ProbeCase& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -415,6 +419,14 @@ TEST(WAVParser, CodecNames) {
         {"IMA ADPCM", RiffBuilder().Fmt(0x11, 1, 8000, 4055, 4).Build(), "IMA_ADPCM", 1},
         {"IEEE float", RiffBuilder().Fmt(3, 1, 8000, 32000, 32).Build(), "PCM", 1},
     };
+    // A file cut inside the extension still gives the first 16 bytes' record.
+    std::vector<uint8_t> cut = RiffBuilder().ExtensibleFmt(1, 2, 48000, 24).Build();
+    cut.resize(12 + 8 + 30);
+    auto truncated = Parse(cut);
+    ASSERT_TRUE(truncated);
+    EXPECT_EQ(truncated->GetCString(kqvInfo_AudioCodec), "UNKNOWN");
+    EXPECT_EQ(truncated->GetUInt32(kqvInfo_AudioSamplingRate, 0), 48000u);
+
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.mName);
         auto info = Parse(c.mBytes);

@@ -177,11 +177,26 @@ TEST(WMParserTest, RegistryTakesOursAndOnlyOurs) {
     EXPECT_GT(offered, 0);
 }
 
+// Junk whose bytes 16 to 23 read as a huge header size: without the header
+// object at the start nothing tells the parser to read past its head block.
+TEST(WMParserTest, SizeFieldOfAFileThatIsNotASFIsNotBelieved) {
+    Bytes junk(2u << 20, 0x55);
+    qvMemoryMediaStream stream(junk.data(), junk.size());
+    WMParser parser(nullptr);
+    std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+    EXPECT_EQ(info, nullptr);
+    EXPECT_LE(stream.GetBytesRead(), WMParser::kHeadReadSize);
+}
+
 TEST(WMParserTest, ProbeAnswers) {
     Bytes file = A::File(Wma2Objects());
     EXPECT_EQ(WMParser::Probe(qvByteCursor(file.data(), 4096), file.size()), kqvProbe_Yes);
     Bytes other(4096, 0x55);
-    EXPECT_EQ(WMParser::Probe(qvByteCursor(other.data(), other.size()), 1 << 20), kqvProbe_Maybe);
+    // The parse would hold 16 KiB, more than this head: the deep head decides.
+    EXPECT_EQ(WMParser::Probe(qvByteCursor(other.data(), other.size()), 1 << 20), kqvProbe_Beyond);
+    // Without the header object at 0 its size field is not believed.
+    Bytes deep(20000, 0x55);
+    EXPECT_EQ(WMParser::Probe(qvByteCursor(deep.data(), deep.size()), 1 << 20), kqvProbe_No);
     EXPECT_EQ(WMParser::Probe(qvByteCursor(other.data(), other.size()), 0), kqvProbe_Maybe);
     // Files the parser refuses: too short, or whole in the head without the GUID.
     EXPECT_EQ(WMParser::Probe(qvByteCursor(file.data(), 100), 100), kqvProbe_No);

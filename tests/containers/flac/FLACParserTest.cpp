@@ -385,6 +385,18 @@ TEST(FLACParserTest, BlocksPastTheFileEndTheWalk) {
     EXPECT_FALSE(info->HasPicture());
 }
 
+TEST(FLACParserTest, BlockCountIsCapped) {
+    // 4096 blocks are walked: a STREAMINFO after 4095 empty ones is read, one
+    // after 4096 is not.
+    for (int padding : {4095, 4096}) {
+        SCOPED_TRACE(padding);
+        std::vector<Bytes> blocks(padding, flac::Block(flac::kPadding, Bytes()));
+        blocks.push_back(flac::StreamInfo(44100, 2, 16, 44100, true));
+        auto info = ParseFlac(flac::File(blocks));
+        EXPECT_EQ(info != nullptr, padding == 4095);
+    }
+}
+
 TEST(FLACParserTest, Id3FrontedFileIsNotTaken) {
     Bytes flacFile = flac::File({flac::StreamInfo(44100, 2, 16, 44100, true)});
     Bytes tagged = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 10};
@@ -398,7 +410,8 @@ TEST(FLACParserTest, Id3FrontedFileIsNotTaken) {
 }
 
 TEST(FLACParserTest, EveryTruncationIsHandled) {
-    for (const char* name : {"cd_flac.flac", "hd_sox.flac"}) {
+    for (const char* name :
+         {"cd_flac.flac", "cd_ffmpeg.flac", "cd_gst.flac", "hd_flac.flac", "hd_sox.flac"}) {
         SCOPED_TRACE(name);
         Bytes bytes = ReadDataFile(std::string("flac/") + name);
         // The metadata and a little audio: past that every prefix reads alike.

@@ -10,8 +10,8 @@
 
 #include "containers/matroska/MKVParser.h"
 #include "frame/qvInfoKeys.h"
-#include "registry/qvParserRegistry.h"
 #include "platform/streams/qvMemoryMediaStream.h"
+#include "registry/qvParserRegistry.h"
 #include "tests/support/EbmlBuilder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ParseHelpers.h"
@@ -89,8 +89,9 @@ TEST(MKVParserTest, DescribesRealFiles) {
          "DLNA.ORG_PN=AVC_MKV_MP_HD_MPEG1_L3"},
         {"audio.mka", "audio/x-matroska", "item.audioItem", "", 0, 0, "AAC", 1, 1, ""},
         {"subtitle.mks", "application/x-matroska", "item", "", 0, 0, "", 0, 1, ""},
-        {"webm_vp8_vorbis.webm", "video/x-matroska", "item.videoItem", "", 0, 0, "", 1, 1, ""},
-        {"webm_vp9_opus.webm", "video/x-matroska", "item.videoItem", "", 0, 0, "", 1, 1, ""},
+        {"webm_vp8_vorbis.webm", "video/x-matroska", "item.videoItem", "VP8", 0, 0, "VORBIS", 1, 1,
+         ""},
+        {"webm_vp9_opus.webm", "video/x-matroska", "item.videoItem", "VP9", 0, 0, "OPUS", 1, 1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mFile);
@@ -229,7 +230,7 @@ TEST(MKVParserTest, SegmentDurationRoundsHalfUpAndTitleIsKept) {
 
 TEST(MKVParserTest, TrackKinds) {
     LogCapture log(kqvLogLevel_Debug);
-    Bytes tracks = Master(kTracks, {TrackEntry(3, "X"), AudioTrack("A_VORBIS"),
+    Bytes tracks = Master(kTracks, {TrackEntry(3, "X"), AudioTrack("A_REAL/COOK"),
                                     TrackEntry(0x20, "Y"), TrackEntry(0x11, "S_TEXT/ASS")});
     auto info = ParseMkv(MkvFile({InfoOf(1e9), tracks}));
     ASSERT_NE(info, nullptr);
@@ -246,12 +247,76 @@ TEST(MKVParserTest, TrackKinds) {
     EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.audioItem");
 
     auto unknown = ParseMkv(
-        MkvFile({InfoOf(1e9), Master(kTracks, {TrackEntry(1, "V_VP8"), AudioTrack("A_OPUS")})}));
+        MkvFile({InfoOf(1e9), Master(kTracks, {TrackEntry(1, "V_XYZ"), AudioTrack("A_XYZ")})}));
     ASSERT_NE(unknown, nullptr);
-    EXPECT_TRUE(log.Contains("MKVParser: Unknown video codec V_VP8\n"));
-    EXPECT_TRUE(log.Contains("MKVParser: Unknown audio codec A_OPUS\n"));
+    EXPECT_TRUE(log.Contains("MKVParser: Unknown video codec V_XYZ\n"));
+    EXPECT_TRUE(log.Contains("MKVParser: Unknown audio codec A_XYZ\n"));
     EXPECT_FALSE(unknown->Has(kqvInfo_VideoCodec));
     EXPECT_EQ(unknown->GetInt(kqvInfo_HasVideoTrack, 0), 1);
+}
+
+// Codec names for the codec IDs of today's muxers (Matroska codec
+// specifications), spelt as the other parsers write the same codecs.
+TEST(MKVParserTest, CodecNames) {
+    struct Case {
+        uint64_t mType;
+        const char* mCodecId;
+        const char* mKey;
+        const char* mName;
+    };
+    const Case cases[] = {
+        {1, "V_VP8", kqvInfo_VideoCodec, "VP8"},
+        {1, "V_VP9", kqvInfo_VideoCodec, "VP9"},
+        {1, "V_AV1", kqvInfo_VideoCodec, "AV1"},
+        {1, "V_MPEGH/ISO/HEVC", kqvInfo_VideoCodec, "HEVC"},
+        {2, "A_OPUS", kqvInfo_AudioCodec, "OPUS"},
+        {2, "A_VORBIS", kqvInfo_AudioCodec, "VORBIS"},
+        {2, "A_FLAC", kqvInfo_AudioCodec, "FLAC"},
+        {2, "A_EAC3", kqvInfo_AudioCodec, "AC3+"},
+        {2, "A_TRUEHD", kqvInfo_AudioCodec, "TRUEHD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mCodecId);
+        LogCapture log;
+        Bytes track = c.mType == 2 ? AudioTrack(c.mCodecId) : TrackEntry(1, c.mCodecId);
+        auto info = ParseMkv(MkvFile({InfoOf(1e9), Master(kTracks, {track})}));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetCString(c.mKey), c.mName);
+        EXPECT_FALSE(log.Contains("MKVParser: Unknown"));
+        EXPECT_FALSE(info->Has(kqvInfo_DLNA));
+    }
+}
+
+// Files written by GStreamer's matroskamux (make_gst.sh); expected values
+// from ffprobe.
+TEST(MKVParserTest, GStreamerFiles) {
+    struct Case {
+        const char* mFile;
+        uint32 mDuration;  // ffprobe's duration, rounded
+        const char* mVideoCodec;
+        uint32 mWidth, mHeight;
+        const char* mAudioCodec;
+        uint32 mRate, mChannels;
+    };
+    const Case cases[] = {
+        {"gst_hevc_opus.mkv", 3, "HEVC", 160, 120, "OPUS", 48000, 1},
+        {"gst_h264_flac.mkv", 1, "AVC1", 96, 64, "FLAC", 8000, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mFile);
+        auto info = ParseMkv(ReadDataFile(std::string("mkv/") + c.mFile));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "video/x-matroska");
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mDuration);
+        EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), c.mVideoCodec);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), c.mWidth);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Height, 0), c.mHeight);
+        EXPECT_EQ(info->GetFloat(kqvInfo_VideoFrameRate, 0), 25.0f);
+        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), c.mAudioCodec);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mRate);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
+        EXPECT_FALSE(info->Has(kqvInfo_DLNA));
+    }
 }
 
 TEST(MKVParserTest, LogsEachStage) {

@@ -82,7 +82,8 @@ TEST(MP4DLNAProfile, Audio) {
         {"AAC-LC 6 channels", 0, {"audio/mp4", {"AAC_LC", 6, 44100, 600000}}, "AAC_ISO"},
         {"AAC-LC at 96 kHz", 0, {"audio/mp4", {"AAC_LC", 2, 96000, 128000}}, "AAC_ISO"},
         {"3GPP audio", 0, {"audio/3gpp", {"AAC_LC", 1, 8000, 12000}}, "AAC_ISO_320"},
-        {"unknown codec, no rate", 0, {"audio/mp4", {"UNKNOWN", 2, 44100, 0}}, "AAC_ISO"},
+        // Only AAC-like codecs take the AAC profiles; an unknown one takes none.
+        {"unknown codec, no rate", 0, {"audio/mp4", {"UNKNOWN", 2, 44100, 0}}, nullptr},
         // The variable-rate mark is no rate at all, not 4294967 kbit/s.
         {"AAC-LC at a variable rate",
          0,
@@ -97,6 +98,24 @@ TEST(MP4DLNAProfile, Audio) {
     qvMediaInfo info = MakeRecord(cases[0].mRecord);
     Check(cases[0], info);
     EXPECT_EQ(info.GetCString(kqvInfo_ClassName), kqvClassName_AudioItem);
+}
+
+// Audio that is not AAC gets no AAC profile; AMR-NB alone in a 3GPP file is
+// AMR_3GPP.
+TEST(MP4DLNAProfile, NonAacAudio) {
+    const Case cases[] = {
+        {"ALAC in M4A", 0, {"audio/mp4", {"ALAC", 2, 44100, 0}}, nullptr},
+        {"PCM in MOV", 0, {"audio/mp4", {"PCM", 2, 48000, 1536000}}, nullptr},
+        {"MP3 in MP4", 0, {"audio/mp4", {"MP3", 2, 44100, 128000}}, nullptr},
+        {"AC-3 in MP4", 0, {"audio/mp4", {"AC3", 6, 48000, 384000}}, nullptr},
+        {"no codec", 0, {"audio/mp4", {nullptr, 2, 44100, 128000}}, nullptr},
+        {"AMR-NB in 3GPP", 0, {"audio/3gpp", {"SAMR", 1, 8000, 12200}}, "AMR_3GPP"},
+        {"AMR-NB in 3GPP, no rate", 0, {"audio/3gpp", {"SAMR", 1, 8000, 0}}, "AMR_3GPP"},
+        {"AMR-NB in MP4", 0, {"audio/mp4", {"SAMR", 1, 8000, 12200}}, nullptr},
+        {"AAC-LC in 3GPP", 0, {"audio/3gpp", {"AAC_LC", 1, 16000, 24000}}, "AAC_ISO_320"},
+        {"AAC LTP", 0, {"audio/mp4", {"AAC_LTP", 2, 44100, 128000}}, "AAC_ISO_320"},
+    };
+    CheckAll(cases, sizeof cases / sizeof cases[0]);
 }
 
 const Stream kLc = {"AAC_LC", 2, 48000, 128000};
@@ -298,10 +317,10 @@ TEST(MP4DLNAProfile, ProtocolInfoList) {
         const char* mLast;
     };
     const Case cases[] = {
-        {0, 25, "video/mp4:DLNA.ORG_PN=AVC_MP4_EU,"},
-        {1, 27, "video/mp4:DLNA.ORG_PN=AVC_MP4_HP_HD,"},
-        {2, 43, "video/vnd.dece.mp4 hdv1 1:DLNA.ORG_PN=AVC_CFF_HD,"},
-        {3, 43, "video/vnd.dece.mp4 hdv1 1:DLNA.ORG_PN=AVC_CFF_HD,"},
+        {0, 26, "video/mp4:DLNA.ORG_PN=AVC_MP4_EU,"},
+        {1, 28, "video/mp4:DLNA.ORG_PN=AVC_MP4_HP_HD,"},
+        {2, 44, "video/vnd.dece.mp4 hdv1 1:DLNA.ORG_PN=AVC_CFF_HD,"},
+        {3, 44, "video/vnd.dece.mp4 hdv1 1:DLNA.ORG_PN=AVC_CFF_HD,"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mSpecsLevel);
@@ -315,6 +334,9 @@ TEST(MP4DLNAProfile, ProtocolInfoList) {
         EXPECT_TRUE(list.EndsWith(c.mLast));
         EXPECT_NE(list.Find("video/3gpp:DLNA.ORG_PN=MPEG4_P2_MP4_SP_L2_AMR,audio/"
                             "mp4:DLNA.ORG_PN=AVC_MP4_BL_DTS,"),
+                  qvCString::kNotFound);
+        EXPECT_NE(list.Find("audio/3gpp:DLNA.ORG_PN=AAC_ISO,audio/3gpp:DLNA.ORG_PN=AMR_3GPP,"
+                            "video/mp4:"),
                   qvCString::kNotFound);
     }
 }

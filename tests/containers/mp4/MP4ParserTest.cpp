@@ -13,6 +13,7 @@
 #include "platform/streams/qvMemoryMediaStream.h"
 #include "registry/qvParserRegistry.h"
 #include "tests/support/BoxBuilder.h"
+#include "tests/support/ByteWriter.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ParseHelpers.h"
 
@@ -91,6 +92,35 @@ TEST(MP4Parser, SystemProfileFromBrands) {
         }
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->GetCString(kqvInfo_MimeType), c.mMime);
+    }
+}
+
+// 3GPP Release 6 to 9 brands (TS 26.244 5.4.3: basic, general, extended,
+// streaming server, progressive download) give the 3GPP profile; Smooth
+// Streaming's fragmented files ("isml", "piff") are MP4.
+TEST(MP4Parser, LaterThreeGppAndFragmentedBrands) {
+    struct Case {
+        const char* mBrand;
+        const char* mMime;
+    };
+    const Case cases[] = {
+        {"3gp6", "audio/3gpp"}, {"3gp7", "audio/3gpp"}, {"3gp8", "audio/3gpp"},
+        {"3gp9", "audio/3gpp"}, {"3gr6", "audio/3gpp"}, {"3gs6", "audio/3gpp"},
+        {"3ge6", "audio/3gpp"}, {"3gg6", "audio/3gpp"}, {"isml", "audio/mp4"},
+        {"piff", "audio/mp4"},  {"3gp0", nullptr},      {"3ge5", nullptr},
+    };
+    for (const Case& c : cases) {
+        for (bool fMajor : {true, false}) {
+            SCOPED_TRACE(std::string(c.mBrand) + (fMajor ? " major" : " compatible"));
+            Bytes ftyp = fMajor ? box::Ftyp(c.mBrand) : box::Ftyp("abcd", {"efgh", c.mBrand});
+            auto info = Parse(MovieFile(ftyp, AudioTrak(1, AacEntry(2, 44100, kAscLcStereo44))));
+            if (!c.mMime) {
+                EXPECT_EQ(info, nullptr);
+                continue;
+            }
+            ASSERT_NE(info, nullptr);
+            EXPECT_EQ(info->GetCString(kqvInfo_MimeType), c.mMime);
+        }
     }
 }
 
@@ -198,8 +228,9 @@ TEST(MP4Parser, VideoCodecsBySampleEntry) {
         const char* mFormat;
         const char* mCodec;
     };
-    const Case cases[] = {
-        {"s263", "S263"}, {"h263", "H263"}, {"mp4v", "MPEG-4 VISUAL"}, {"hvc1", "UNKNOWN"}};
+    const Case cases[] = {{"s263", "S263"},   {"h263", "H263"}, {"mp4v", "MPEG-4 VISUAL"},
+                          {"hvc1", "HEVC"},   {"hev1", "HEVC"}, {"av01", "AV1"},
+                          {"vp09", "UNKNOWN"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mFormat);
         LogCapture log;
@@ -210,8 +241,47 @@ TEST(MP4Parser, VideoCodecsBySampleEntry) {
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), c.mCodec);
         EXPECT_EQ(info->GetFloat(kqvInfo_VideoFrameRate, 0), 25.0f);
-        EXPECT_EQ(log.Contains("MP4Parser: Unknown video codec (aCoding=hvc1)\n"),
-                  std::string(c.mFormat) == "hvc1");
+        EXPECT_EQ(log.Contains("MP4Parser: Unknown video codec (aCoding=vp09)\n"),
+                  std::string(c.mFormat) == "vp09");
+    }
+}
+
+// Audio codecs named by their sample entry, or for MPEG audio in "mp4a" by
+// the descriptor's object type (ISO/IEC 14496-1 Table 5: 0x69 MPEG-2 audio
+// part 3, 0x6B MPEG-1 audio).
+TEST(MP4Parser, AudioCodecNames) {
+    struct Case {
+        const char* mName;
+        Bytes mEntry;
+        const char* mCodec;
+    };
+    const Case cases[] = {
+        {"alac", box::AudioEntry("alac", 2, 44100), "ALAC"},
+        {"lpcm", box::AudioEntry("lpcm", 2, 48000), "PCM"},
+        {"twos", box::AudioEntry("twos", 2, 48000), "PCM"},
+        {"sowt", box::AudioEntry("sowt", 2, 48000), "PCM"},
+        {"in24", box::AudioEntry("in24", 2, 48000, {}, 24), "PCM"},
+        {"fl32", box::AudioEntry("fl32", 2, 48000, {}, 32), "PCM"},
+        {"ac-3", box::AudioEntry("ac-3", 6, 48000), "AC3"},
+        {"ec-3", box::AudioEntry("ec-3", 6, 48000), "AC3+"},
+        {"Opus", box::AudioEntry("Opus", 2, 48000), "OPUS"},
+        {"fLaC", box::AudioEntry("fLaC", 2, 44100), "FLAC"},
+        {"MPEG-1 audio in mp4a",
+         box::AudioEntry("mp4a", 2, 44100, box::Esds(0x6B, 128000, 128000, {})), "MP3"},
+        {"MPEG-2 audio in mp4a",
+         box::AudioEntry("mp4a", 2, 22050, box::Esds(0x69, 64000, 64000, {})), "MP3"},
+        {"samr", box::AudioEntry("samr", 1, 8000), "SAMR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        LogCapture log;
+        auto info = Parse(MovieFile(box::Ftyp("isom"), AudioTrak(1, c.mEntry)));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), c.mCodec);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSubCodec, 0), 0u);
+        EXPECT_FALSE(log.Contains("MP4Parser: Unknown"));
+        // A name is no profile: none of them is AAC.
+        EXPECT_FALSE(info->Has(kqvInfo_DLNA));
     }
 }
 
@@ -384,6 +454,63 @@ TEST(MP4Parser, FragmentedDuration) {
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mDuration);
     }
+}
+
+// A run of aCount samples, each of aDuration units and aSize bytes.
+Bytes TrunWithSizes(uint32_t aCount, uint32_t aDuration, uint32_t aSize) {
+    ByteWriter w;
+    w.BE32(aCount).BE32(0);
+    for (uint32_t i = 0; i < aCount; ++i) w.BE32(aDuration).BE32(aSize);
+    return box::FullBox("trun", 0, 0x000301, w.Get());
+}
+
+// A fragment header with default duration and size.
+Bytes TfhdWithSize(uint32_t aTrackId, uint32_t aDuration, uint32_t aSize) {
+    ByteWriter w;
+    w.BE32(aTrackId).BE32(aDuration).BE32(aSize);
+    return box::FullBox("tfhd", 0, 0x020018, w.Get());
+}
+
+Bytes TrexWithSize(uint32_t aTrackId, uint32_t aDuration, uint32_t aSize) {
+    ByteWriter w;
+    w.BE32(aTrackId).BE32(1).BE32(aDuration).BE32(aSize).BE32(0);
+    return box::FullBox("trex", 0, 0, w.Get());
+}
+
+// A video track whose moov lists no samples takes its frame rate and bit
+// rate from the fragments: here three fragments of 25 frames at 25 frames
+// per second (3600 units of 1/90000 s), 3 seconds in all.
+TEST(MP4Parser, FragmentedFrameRateAndBitRate) {
+    std::vector<Bytes> perSample(3, Moof({box::Tfhd(1, 0), TrunWithSizes(25, 3600, 1000)}));
+    std::vector<Bytes> tfhdSizes(3, Moof({TfhdWithSize(1, 3600, 500), box::Trun(25)}));
+    std::vector<Bytes> trexSizes(3, Moof({box::Tfhd(1, 0), box::Trun(25)}));
+    struct Case {
+        const char* mName;
+        Bytes mMvex;
+        std::vector<Bytes> mMoofs;
+        uint32_t mDuration;
+        qvuint64 mBitRate;  // bytes / whole seconds * 8
+    };
+    const Case cases[] = {
+        {"per-sample durations and sizes", {}, perSample, 3, 75000 / 3 * 8},
+        {"tfhd default size", {}, tfhdSizes, 3, 37500 / 3 * 8},
+        {"trex defaults", TrexWithSize(1, 3600, 800), trexSizes, 3, 60000 / 3 * 8},
+        {"mehd gives the duration, fragments the rates", box::Mehd(5000), perSample, 5,
+         75000 / 3 * 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        auto info = Parse(FragmentedFile(1000, c.mMvex, c.mMoofs));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mDuration);
+        EXPECT_EQ(info->GetInt(kqvInfo_VideoFrameRate, 0), 25);
+        EXPECT_EQ(info->GetUInt64(kqvInfo_VideoBitRate, 0), c.mBitRate);
+    }
+    // Without a run for the track there is nothing to count.
+    auto none = Parse(FragmentedFile(1000, {}, {Moof({box::Tfhd(2, 3600), box::Trun(25)})}));
+    ASSERT_NE(none, nullptr);
+    EXPECT_FALSE(none->Has(kqvInfo_VideoFrameRate));
+    EXPECT_EQ(none->GetUInt64(kqvInfo_VideoBitRate, 99), 0u);
 }
 
 TEST(MP4Parser, MetadataItems) {
@@ -684,6 +811,54 @@ TEST(MP4Parser, RealFiles) {
         EXPECT_EQ(info->GetUInt32(kqvInfo_Height, 0), c.mHeight);
         EXPECT_EQ(info->GetUInt32(kqvInfo_VideoProfile, 0), c.mProfile);
         EXPECT_EQ(info->GetUInt32(kqvInfo_VideoLevel, 0), c.mLevel);
+        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), c.mAudioCodec);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mRate);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
+        EXPECT_EQ(info->GetCString(kqvInfo_DLNA), c.mDLNA);
+    }
+}
+
+// Files written by GStreamer's mp4mux, qtmux and 3gppmux (make_gst.sh);
+// expected values from ffprobe.
+TEST(MP4Parser, GStreamerFiles) {
+    struct Case {
+        const char* mFile;
+        const char* mMime;
+        uint32_t mDuration;  // whole seconds, ffprobe's duration cut
+        const char* mVideoCodec;
+        int mFrameRate;
+        qvuint64 mVideoBitRate;
+        const char* mAudioCodec;
+        uint32_t mRate, mChannels;
+        const char* mDLNA;
+    };
+    const Case cases[] = {
+        {"gst_fragmented.mp4", "video/mp4", 3, "AVC1", 25, 36224, "", 0, 0,
+         "DLNA.ORG_PN=AVC_MP4_EU"},
+        {"gst_hevc.mp4", "video/mp4", 3, "HEVC", 25, 0, "", 0, 0, ""},
+        {"gst_amr.3gp", "audio/3gpp", 6, "", 0, 0, "SAMR", 8000, 1, "DLNA.ORG_PN=AMR_3GPP"},
+        {"gst_pcm.mov", "audio/mp4", 1, "", 0, 0, "PCM", 8000, 1, ""},
+        {"gst_mp3.mp4", "audio/mp4", 2, "", 0, 0, "MP3", 22050, 1, ""},
+        {"gst_ac3.mp4", "audio/mp4", 1, "", 0, 0, "AC3", 48000, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mFile);
+        Bytes file = ReadDataFile(std::string("mp4/") + c.mFile);
+        ASSERT_FALSE(file.empty());
+        auto info = Parse(file);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), c.mMime);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mDuration);
+        EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), c.mVideoCodec);
+        // AVC tracks carry a whole rate as int, others the quotient as float.
+        if (std::string(c.mVideoCodec) == "AVC1") {
+            EXPECT_EQ(info->GetInt(kqvInfo_VideoFrameRate, 0), c.mFrameRate);
+        } else {
+            EXPECT_EQ(info->GetFloat(kqvInfo_VideoFrameRate, 0), static_cast<float>(c.mFrameRate));
+        }
+        if (c.mVideoBitRate) {
+            EXPECT_EQ(info->GetUInt64(kqvInfo_VideoBitRate, 0), c.mVideoBitRate);
+        }
         EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), c.mAudioCodec);
         EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mRate);
         EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -63,6 +65,28 @@ Bytes ImageOf(const qvMediaInfo& aInfo, const Bytes& aFile, uint32_t aImageSize)
     qvFree(block);
     return image;
 }
+
+// Bytes in memory whose reads fail from a given offset on, as a network
+// share does when the connection drops.
+class FailingStream : public qvMediaParserStream {
+  public:
+    FailingStream(const Bytes& aBytes, qvuint64 aFailFrom) : mBytes(aBytes), mFailFrom(aFailFrom) {}
+    qvuint64 GetMediaSize() override { return mBytes.size(); }
+
+  protected:
+    bool ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer, uint32* aRead) override {
+        if (aOffset + aCount > mFailFrom) return false;
+        qvuint64 count =
+            aOffset >= mBytes.size() ? 0 : std::min<qvuint64>(aCount, mBytes.size() - aOffset);
+        if (count) std::memcpy(aBuffer, mBytes.data() + aOffset, count);
+        *aRead = static_cast<uint32>(count);
+        return true;
+    }
+
+  private:
+    Bytes mBytes;
+    qvuint64 mFailFrom;
+};
 
 }  // namespace
 
@@ -627,6 +651,51 @@ TEST(OGGParserTest, DamagedPagesGiveNullOrAPartialRecord) {
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "VORBIS");
     EXPECT_FALSE(info->Has(kqvInfo_AudioSamplingRate));
+}
+
+TEST(OGGParserTest, FailedReadsKeepWhatWasRead) {
+    // 100 KiB of audio pages: the head block holds the headers, the tail read fails.
+    Stream s(1);
+    std::vector<Bytes> parts = {s.Page({VorbisId(2, 44100)}),
+                                s.Page({VorbisComment({"TITLE=Head"}), VorbisSetup()})};
+    for (int i = 1; i <= 25; ++i) parts.push_back(s.Page({Bytes(4000, 7)}, uint64_t(44100) * i));
+    Bytes file = Cat(parts);
+    FailingStream tailFails(file, 50000);
+    OGGParser parser(nullptr);
+    std::unique_ptr<qvMediaInfo> info(parser.Parse(tailFails));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->mTitle, "Head");
+    EXPECT_FALSE(info->Has(kqvInfo_Duration));
+    // Every read fails: nothing is known.
+    FailingStream allFail(file, 0);
+    info.reset(parser.Parse(allFail));
+    EXPECT_EQ(info, nullptr);
+}
+
+TEST(OGGParserTest, BuilderPagesCarryTheChecksumMuxersWrite) {
+    // The first page of a real file, its checksum field zeroed, checksums to
+    // the stored value.
+    Bytes bytes = ReadDataFile("ogg/vorbis_oggenc.ogg");
+    ASSERT_GT(bytes.size(), 27u);
+    size_t size = 27 + bytes[26];
+    for (size_t i = 0; i < bytes[26]; ++i) size += bytes[27 + i];
+    Bytes page(bytes.begin(), bytes.begin() + size);
+    uint32_t stored = page[22] | (page[23] << 8) | (page[24] << 16) | (uint32_t(page[25]) << 24);
+    std::fill(page.begin() + 22, page.begin() + 26, 0);
+    EXPECT_EQ(Crc(page), stored);
+}
+
+TEST(OGGParserTest, HeaderPagesAreCapped) {
+    // 256 header pages are walked; a codec header after them is not reached.
+    for (int skeletonPages : {255, 256}) {
+        SCOPED_TRACE(skeletonPages);
+        Stream skeleton(1), audio(2);
+        std::vector<Bytes> parts;
+        for (int i = 0; i < skeletonPages; ++i) parts.push_back(skeleton.Page({Fisbone(2)}));
+        parts.push_back(audio.Page({VorbisId(2, 44100)}));
+        auto info = ParseOgg(Cat(parts));
+        EXPECT_EQ(info != nullptr, skeletonPages == 255);
+    }
 }
 
 TEST(OGGParserTest, EveryTruncationIsHandled) {

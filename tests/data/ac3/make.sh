@@ -18,3 +18,9 @@ $FF $(tone 48000 0.2) -filter_complex "$SIX" -c:a eac3 -b:a 256k -f eac3 ff_51_4
 gst-launch-1.0 -q audiotestsrc num-buffers=8 blocksize=6144 ! \
     audio/x-raw,rate=32000,channels=1 ! avenc_ac3 bitrate=64000 ! ac3parse ! \
     filesink location=gst_10_32000.ac3
+
+# GStreamer: avenc_eac3, stereo at 44.1 kHz (GStreamer has no E-AC-3 framer:
+# the encoder's frames go to the file as they are).
+gst-launch-1.0 -q audiotestsrc num-buffers=4 blocksize=6144 ! audioconvert ! \
+    audio/x-raw,format=F32LE,rate=44100,channels=2 ! avenc_eac3 bitrate=96000 ! \
+    filesink location=gst_20_44100.ec3

@@ -44,7 +44,7 @@ struct RealSps {
     uint32 mWidth;
     uint32 mHeight;
     double mAspect;     // ffprobe display_aspect_ratio
-    double mFrameRate;  // 0: not a fixed rate, no "fr"
+    double mFrameRate;  // 0: no timing, no "fr"
     uint32 mChroma;
     int mBitRate;  // "vr": 0 absent, -1 variable
     uint32 mEstimatedBitRate;
@@ -54,8 +54,9 @@ struct RealSps {
 const RealSps sRealSps[] = {
     {"baseline_320x240", "6742c00dd90141fb011000000300100000030328f142a480", 66, 13, 320, 240,
      4.0 / 3, 25, 10, 0, 0, 0},
+    // fixed_frame_rate_flag 0: the nominal rate, as ffprobe gives it.
     {"main_352x288_vfr", "674d400deca0b04b6022000007d20001d4c01e28532c", 77, 13, 352, 288, 11.0 / 9,
-     0, 10, 0, 0, 0},
+     30000.0 / 1001, 10, 0, 0, 0},
     {"main_720x480_sar10_11", "674d401eeca05a1ed818800001f480007530478b16cb", 77, 30, 720, 480,
      15.0 / 11, 30000.0 / 1001, 10, 0, 0, 0},
     {"high_640x360", "6764001eacd940a02ff97011000003000100000300308f162d96", 100, 30, 640, 360,
@@ -394,7 +395,8 @@ TEST(AvcSps, FrameRate) {
         sps.mPicOrderCntType = 2;
         cases.push_back({"progressive, pic_order_cnt_type 2", sps, 25});
     }
-    cases.push_back({"not fixed", SpsWithTiming(1, 50, false), 0});
+    // Not fixed (as x264 writes it): the nominal rate all the same.
+    cases.push_back({"not fixed", SpsWithTiming(1, 50, false), 25});
     cases.push_back({"no ticks", SpsWithTiming(0, 50, true), 0});
     cases.push_back({"no time scale", SpsWithTiming(1, 0, true), 0});
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frame/qvInfoKeys.h"
+#include "registry/qvParserRegistry.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MpegVideoBuilder.h"
 #include "tests/support/ParseHelpers.h"
@@ -107,7 +108,12 @@ TEST(MPEGVideoParser, BuiltMPEG2StreamWithLog) {
     EXPECT_TRUE(log.Contains("MPEGVideoParser: Starting\n"));
     EXPECT_TRUE(log.Contains("MPEGVideoParser: Done\n"));
     EXPECT_FALSE(parser.AdjustDLNAInfo(info.get()));
-    EXPECT_EQ(parser.GetDLNAInfo(), "");
+    for (uint32 level = 0; level <= 4; ++level) {
+        qvPropertyList properties;
+        properties.SetUInt32(kProperty_Parser_SpecsLevel, level);
+        MPEGVideoParser leveled(&properties);
+        EXPECT_EQ(leveled.GetDLNAInfo(), "") << level;
+    }
 }
 
 TEST(MPEGVideoParser, HeadThatDoesNotHoldTheHeaderIsRefused) {
@@ -139,6 +145,32 @@ TEST(MPEGVideoParser, HeadThatDoesNotHoldTheHeaderIsRefused) {
         qvProbeScore probe =
             MPEGVideoParser::Probe(qvByteCursor(c.mBytes.data(), c.mBytes.size()), c.mBytes.size());
         EXPECT_EQ(probe, c.mfRecognised ? kqvProbe_Maybe : kqvProbe_No);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Raw video is found by sniffing too: a file without a known extension goes
+// to the raw video parser, not to the MPEG audio frame search.
+TEST(MPEGVideoParser, ChosenByExtensionAndBySniffing) {
+    for (const char* extension : {"m1v", "M2V", ".mpv"})
+        EXPECT_STREQ(qvParserRegistry_TypeForExtension(extension), kqvMediaType_MPEGV) << extension;
+    const qvParserEntry* entry = qvParserRegistry_Find(kqvMediaType_MPEGV);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->mfWeakSignature);
+    EXPECT_EQ(entry->mProbe, &MPEGVideoParser::Probe);
+    for (const RealFile& f : kFiles) {
+        SCOPED_TRACE(f.mName);
+        std::vector<uint8_t> bytes = Data(f.mName);
+        qvMemoryMediaStream stream(bytes.data(), bytes.size());
+        qvParseRequest request;
+        request.mPath = "/media/clip.bin";
+        qvParseResult result = qvParserRegistry_Parse(stream, request);
+        std::unique_ptr<qvMediaInfo> info(result.mInfo);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(result.mType, kqvMediaType_MPEGV);
     }
 }
 

@@ -1,0 +1,107 @@
+// MPEG-2 transport streams (ISO/IEC 13818-1) of one program, with 188-byte
+// packets or with 192-byte packets that carry a 4-byte time stamp in front
+// (the DLNA "TTS" form): synchronisation, the program association and program
+// map tables, one elementary-stream parser per listed stream, clock
+// references from adaptation fields, ATSC or DVB recognised from their
+// descriptors, and the DLNA profile from the constraint tables.
+#pragma once
+
+#include "frame/qvProbe.h"
+#include "mpeg/MPEGBaseParser.h"
+#include "platform/util/qvExport.h"
+
+constexpr uint8 kMPEGTS_PacketStart = 0x47;
+constexpr uint32 kMPEGTS_PacketSize_ISO = 188;
+constexpr uint32 kMPEGTS_PacketSize_TTS = 192;
+constexpr uint32 kMPEGTS_TimeStampSize = 4;
+constexpr uint32 kMPEGTS_PacketHdrSize = 4;
+constexpr uint32 kMPEGTS_PacketPayload = 184;
+constexpr uint32 kMPEGTS_MaxPacketFail = 16;
+constexpr uint16 kMPEGTS_Any_PID = 0xFFFF;
+constexpr uint16 kMPEGTS_PAT_PID = 0;
+constexpr uint8 kMPEGTS_PAT_TableID = 0;
+constexpr uint8 kMPEGTS_PMT_TableID = 2;
+constexpr uint32 kMPEGTS_PAT_Header_Size = 9;
+constexpr uint32 kMPEGTS_PAT_Prog_Size = 4;
+constexpr uint32 kMPEGTS_PMT_Header_Size = 13;
+constexpr uint32 kMPEGTS_PMT_Stream_Size = 5;
+constexpr uint8 kMPEGTS_AdaptPCRMask = 0x10;
+constexpr uint32 kMPEGTS_EndBufferSize = 188 * 192;
+constexpr uint32 kMPEGTS_EndMaxBuffer = 524288;
+constexpr uint32 kMPEGTS_AvgStreamPercent = 95;
+// Bytes read to find the packet size: three 192-byte packets and one more.
+constexpr uint32 kMPEGTS_SyncSize = 3 * 192 + 1;
+
+constexpr uint32 kMPEGTS_RegID_AC_3 = 0x41432D33;  // "AC-3"
+constexpr uint32 kMPEGTS_RegID_DTS1 = 0x44545331;  // "DTS1"
+constexpr uint32 kMPEGTS_RegID_DTS2 = 0x44545332;  // "DTS2"
+constexpr uint32 kMPEGTS_RegID_DTS3 = 0x44545333;  // "DTS3"
+constexpr uint32 kMPEGTS_RegID_DTSH = 0x44545348;  // "DTSH"
+
+struct QV_EXPORT qvTSPacketHeader {
+    bool mTransportErrorIndicator = false;
+    bool mPayloadUnitStartIndicator = false;
+    bool mTransportPriorityIndicator = false;
+    uint16 mPID = 0;
+    uint32 mTransportScramblingControl = 0;
+    uint32 mAdaptationFieldControl = 0;  // bit 1: adaptation field, bit 0: payload
+    uint32 mContinuityCounter = 0;
+};
+
+enum read_res_t { READ_OK = 0, READ_EOS = 1, READ_ERROR = 2 };
+
+class QV_EXPORT MPEGTSParser2 : public MPEGBaseParser {
+  public:
+    explicit MPEGTSParser2(qvPropertyList* aProperties);
+    ~MPEGTSParser2() override = default;
+
+    bool AdjustDLNAInfo(qvMediaInfo* aInfo) override;
+    qvCString GetDLNAInfo() override;
+
+    static qvProbeScore Probe(qvByteCursor aHead, qvuint64 aMediaSize);
+
+  protected:
+    bool PESHasPayload(uint32 aOffset) override;
+    bool PESIsRelated(qvElementaryStreamInfo* aInfo) override;
+    bool PESIsUsable(qvElementaryStreamInfo* aInfo) override;
+    bool PESHasLostPacket(qvElementaryStreamInfo* aInfo) override;
+    bool ParseStart(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo) override;
+    bool EnoughParsed(qvMPEGStreamCache& aCache) override;
+    bool PrepareEndParsing(qvMPEGStreamCache& aCache) override;
+    void FinishParsing(qvMediaInfo* aInfo) override;
+    bool GetPacketStreamPayloadStart(qvMPEGStreamCache& aCache, uint32& aOffset,
+                                     bool afAtEnd) override;
+
+  private:
+    // Packets.
+    bool Synchronize(qvMPEGStreamCache& aCache, bool& afZeroTimeStamps);
+    read_res_t GoToNextPacketStart(qvMPEGStreamCache& aCache, bool& afResynchronised);
+    bool ReadPacketHeader(qvMPEGStreamCache& aCache, qvTSPacketHeader& aHeader);
+    bool GetPacket(qvMPEGStreamCache& aCache, uint16 aWantedPID);
+    uint32 ParseAdaptationField(const uint8* aData, bool afAtEnd);
+    bool SyncPatternAt(qvMPEGStreamCache& aCache, qvuint64 aOffset) const;
+
+    // Tables and descriptors (MPEGTSTables.cpp).
+    bool GetPSI(qvMPEGStreamCache& aCache, uint32& aOffset, uint16 aPID, uint8 aTableId);
+    bool GetPAT(qvMPEGStreamCache& aCache);
+    bool GetPMT(qvMPEGStreamCache& aCache);
+    // The bytes a descriptor spans (its length + 2); aStream is the index of
+    // the stream it describes, or -1 at program level.
+    uint32 HandleDescriptor(const uint8* aDescriptor, int aStream);
+    qvElementaryStreamParser* CreateEltStreamParser(uint32 aStreamType,
+                                                    qvElementaryStreamInfo* aInfo);
+    // A registration's parser in place of the stream's current one.
+    void CreateEltStreamParser(uint32 aFormatId, uint32 aLength, int aStream);
+    static void HandleTSDescriptorLang(const uint8* aData, uint32 aLength, qvMediaInfo* aInfo);
+
+    qvuint64 mLastPacketOffset = 0;
+    uint32 mPacketSize = 0;
+    uint16 mPID = 0;
+    qvTSPacketHeader mHeader;
+    uint32 mSystemHintATSC = 0;
+    uint32 mSystemHintDVB = 0;
+    uint32 mWrongPackets = 0;  // consecutive wrong packets
+    // The table search stops here: a PAT that names an absent PMT must not
+    // make the parser read a recording to its end.
+    qvuint64 mSearchLimit = kqvuint64_Max;
+};

@@ -1,0 +1,181 @@
+// `qvprobe cover` against the pictures peer tools extract from the fixtures
+// (tests/data/make-covers.sh wrote them next to each fixture).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/cli/CliJson.h"
+#include "tests/support/ParseHelpers.h"
+#include "tests/support/RunCommand.h"
+
+namespace {
+
+std::string ReadText(const std::string& aPath) {
+    std::ifstream in(aPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+CommandResult Qvprobe(const std::string& aArgs) {
+    return RunCommand(std::string(QVPROBE_PATH) + " " + aArgs);
+}
+
+struct Expected {
+    std::string mFixture;  // below tests/data
+    std::string mPicture;  // the peer's bytes
+};
+
+std::vector<Expected> PeerCovers() {
+    std::vector<Expected> covers;
+    const std::filesystem::path root(QV_TEST_DATA_DIR);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        std::string path = std::filesystem::relative(entry.path(), root).string();
+        for (const char* suffix : {".cover.jpg", ".cover.png"}) {
+            std::string tail(suffix);
+            if (path.size() > tail.size() &&
+                path.compare(path.size() - tail.size(), tail.size(), tail) == 0)
+                covers.push_back(
+                    {path.substr(0, path.size() - tail.size()), ReadText(entry.path().string())});
+        }
+    }
+    return covers;
+}
+
+bool BeginsEndsAsImage(const std::string& aBytes) {
+    static const std::string kJpegStart("\xFF\xD8\xFF", 3), kJpegEnd("\xFF\xD9", 2);
+    static const std::string kPngStart("\x89PNG", 4), kPngEnd("IEND\xAE\x42\x60\x82", 8);
+    auto starts = [&](const std::string& aHead) {
+        return aBytes.compare(0, aHead.size(), aHead) == 0;
+    };
+    auto ends = [&](const std::string& aTail) {
+        return aBytes.size() >= aTail.size() &&
+               aBytes.compare(aBytes.size() - aTail.size(), aTail.size(), aTail) == 0;
+    };
+    return (starts(kJpegStart) && ends(kJpegEnd)) || (starts(kPngStart) && ends(kPngEnd));
+}
+
+TEST(QvprobeCover, EveryLocatedPictureEqualsThePeersBytes) {
+    std::vector<Expected> covers = PeerCovers();
+    ASSERT_GE(covers.size(), 7u);
+    for (const Expected& cover : covers) {
+        SCOPED_TRACE(cover.mFixture);
+        ASSERT_TRUE(BeginsEndsAsImage(cover.mPicture));
+        CommandResult result = Qvprobe("cover " + ShellQuote(DataPath(cover.mFixture)));
+        EXPECT_EQ(result.mExitCode, 0) << result.mStderr;
+        EXPECT_EQ(result.mStderr, "");
+        EXPECT_TRUE(result.mStdout == cover.mPicture)
+            << result.mStdout.size() << " bytes written, the peer found " << cover.mPicture.size();
+    }
+}
+
+// No fixture whose record locates a picture lacks the peer's bytes.
+TEST(QvprobeCover, EveryFixtureWithAPictureHasThePeersBytes) {
+    std::vector<Expected> covers = PeerCovers();
+    std::vector<std::string> withPicture;
+    const std::filesystem::path root(QV_TEST_DATA_DIR);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        std::string ext = entry.path().extension().string();
+        if (!entry.is_regular_file() || ext == ".sh" || ext == ".txt") continue;
+        std::string path = std::filesystem::relative(entry.path(), root).string();
+        if (path.find(".cover.") != std::string::npos) continue;
+        CommandResult result = Qvprobe("--json " + ShellQuote(entry.path().string()));
+        Json json = ParseJson(result.mStdout);
+        if (json.is_object() && json.contains("picture")) withPicture.push_back(path);
+    }
+    for (const std::string& path : withPicture) {
+        bool found = false;
+        for (const Expected& cover : covers) found = found || cover.mFixture == path;
+        EXPECT_TRUE(found) << path << " has a picture the peers were not asked for";
+    }
+}
+
+class CoverFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* tmp = std::getenv("TMPDIR");
+        mDir = std::string(tmp ? tmp : "/tmp") + "/qvprobe_cover_" + std::to_string(::getpid());
+        ::mkdir(mDir.c_str(), 0700);
+    }
+    void TearDown() override { RunCommand("rm -rf " + ShellQuote(mDir)); }
+    std::string mDir;
+};
+
+TEST_F(CoverFiles, OutputFileAllAndVerbose) {
+    std::string out = mDir + "/cover.png";
+    CommandResult result = Qvprobe("cover --all -v -o " + ShellQuote(out) + " " +
+                                   ShellQuote(DataPath("mp3/v24_tdrc.mp3")));
+    EXPECT_EQ(result.mExitCode, 0);
+    EXPECT_EQ(result.mStdout, "");
+    EXPECT_EQ(result.mStderr, "image/png\n");
+    EXPECT_EQ(ReadText(out), ReadText(DataPath("mp3/v24_tdrc.mp3.cover.png")));
+    // The record locates one picture: --all writes no second file.
+    EXPECT_FALSE(std::filesystem::exists(out + ".2"));
+}
+
+TEST_F(CoverFiles, ExitCodes) {
+    std::string noise = mDir + "/noise.bin";
+    std::ofstream(noise, std::ios::binary) << std::string(3000, '\x5A');
+    const std::string image = ShellQuote(DataPath("image/exif.jpg"));
+    struct Case {
+        const char* mName;
+        std::string mArgs;
+        int mExit;
+        std::string mError;  // the whole of stderr
+    } cases[] = {
+        {"no picture", ShellQuote(DataPath("wav/pcm16_mono_16000.wav")), 1,
+         "qvprobe cover: " + DataPath("wav/pcm16_mono_16000.wav") + ": no picture\n"},
+        {"not recognised", ShellQuote(noise), 1, "qvprobe cover: " + noise + ": not recognised\n"},
+        {"missing", ShellQuote(mDir + "/gone.mp3"), 3,
+         "qvprobe cover: " + mDir + "/gone.mp3: No such file or directory\n"},
+        {"two files", image + " " + image, 2, "qvprobe cover: one file at a time (try --help)\n"},
+        {"no file", "", 2, "qvprobe cover: no file given (try --help)\n"},
+        {"unknown option", "--json " + image, 2,
+         "qvprobe cover: unknown option: --json (try --help)\n"},
+        {"output missing its value", image + " -o", 2,
+         "qvprobe cover: --output needs a value (try --help)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        CommandResult result = Qvprobe("cover " + c.mArgs);
+        EXPECT_EQ(result.mExitCode, c.mExit);
+        EXPECT_EQ(result.mStdout, "");
+        EXPECT_EQ(result.mStderr, c.mError);
+    }
+    // An output that cannot be written leaves nothing behind.
+    std::string blocked = mDir + "/no-such-folder/cover.jpg";
+    CommandResult result = Qvprobe("cover -o " + ShellQuote(blocked) + " " + image);
+    EXPECT_EQ(result.mExitCode, 3);
+    EXPECT_FALSE(std::filesystem::exists(blocked));
+}
+
+TEST_F(CoverFiles, RefusesATerminal) {
+    int master = -1;
+    pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // stderr stays on the terminal too; the message is read from there.
+        ::execl(QVPROBE_PATH, QVPROBE_PATH, "cover", DataPath("image/exif.jpg").c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::string shown;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, got);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(shown,
+              "qvprobe cover: will not write a picture to a terminal: give -o OUT or a pipe\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+#include "tools/qvprobe/ScanReport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "tools/qvprobe/Render.h"
+
+namespace {
+
+// Failures listed on the page; the rest are counted.
+constexpr size_t kListedFailures = 1000;
+constexpr int kBarHeight = 22;
+constexpr int kLabelWidth = 260;
+constexpr int kBarWidth = 380;
+
+const char kStyle[] =
+    "body{font:14px/1.4 sans-serif;margin:2em auto;max-width:60em;color:#222;background:#fff}"
+    "h1{font-size:1.6em}h2{font-size:1.2em;margin-top:2em;border-bottom:1px solid #ccc}"
+    "table.totals td{text-align:right;padding:0 1em}table.totals th{text-align:left}"
+    "svg{display:block;margin:.5em 0}svg text{font:12px sans-serif}"
+    "rect.bar{fill:#3a7bd5}rect.none{fill:#b0b0b0}"
+    "details{margin:.2em 0}summary{cursor:pointer}ul{margin:.2em 0 .5em;font-size:12px}"
+    "li{word-break:break-all}.reason{color:#a33}.more{color:#666;font-style:italic}";
+
+std::string Escape(const std::string& aText) {
+    std::string out;
+    for (char c : Printable(aText)) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string Number(qvuint64 aValue) {
+    return std::to_string(aValue);
+}
+
+std::string Seconds(double aSeconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", aSeconds);
+    return text;
+}
+
+struct Group {
+    const char* mKey;  // the summary's JSON key
+    const char* mTitle;
+    const char* mNone;  // the label of "(none)"
+    const ScanCount* mCount;
+};
+
+std::vector<std::pair<std::string, qvuint64>> ByCount(const ScanCount& aCount) {
+    std::vector<std::pair<std::string, qvuint64>> rows(aCount.mCounts.begin(),
+                                                       aCount.mCounts.end());
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    return rows;
+}
+
+std::string Label(const Group& aGroup, const std::string& aValue) {
+    return aValue == "(none)" ? aGroup.mNone : aValue;
+}
+
+std::string Bars(const Group& aGroup, const std::vector<std::pair<std::string, qvuint64>>& aRows) {
+    qvuint64 most = aRows.empty() ? 1 : std::max<qvuint64>(aRows.front().second, 1);
+    int height = static_cast<int>(aRows.size()) * kBarHeight + 4;
+    int width = kLabelWidth + kBarWidth + 80;
+    std::string svg = "<svg role=\"img\" width=\"" + std::to_string(width) + "\" height=\"" +
+                      std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " +
+                      std::to_string(height) + "\">";
+    int y = 2;
+    for (const auto& row : aRows) {
+        std::string label = Escape(Label(aGroup, row.first));
+        int length = static_cast<int>(static_cast<double>(row.second) * kBarWidth /
+                                      static_cast<double>(most));
+        if (length < 2) length = 2;
+        std::string middle = std::to_string(y + kBarHeight / 2 + 4);
+        svg += "<g><title>" + label + ": " + Number(row.second) + "</title>";
+        svg += "<text x=\"" + std::to_string(kLabelWidth - 6) + "\" y=\"" + middle +
+               "\" text-anchor=\"end\">" + label + "</text>";
+        svg += "<rect class=\"" + std::string(row.first == "(none)" ? "none" : "bar") + "\" x=\"" +
+               std::to_string(kLabelWidth) + "\" y=\"" + std::to_string(y + 2) + "\" width=\"" +
+               std::to_string(length) + "\" height=\"" + std::to_string(kBarHeight - 4) + "\"/>";
+        svg += "<text x=\"" + std::to_string(kLabelWidth + length + 6) + "\" y=\"" + middle +
+               "\">" + Number(row.second) + "</text></g>";
+        y += kBarHeight;
+    }
+    return svg + "</svg>\n";
+}
+
+std::string PathList(const std::vector<std::string>& aPaths, qvuint64 aTotal) {
+    std::string html = "<ul>";
+    for (const std::string& path : aPaths) html += "<li>" + Escape(path) + "</li>";
+    html += "</ul>";
+    if (aTotal > aPaths.size())
+        html += "<p class=\"more\">and " + Number(aTotal - aPaths.size()) + " more</p>";
+    return html;
+}
+
+std::string GroupSection(const Group& aGroup) {
+    std::vector<std::pair<std::string, qvuint64>> rows = ByCount(*aGroup.mCount);
+    std::string html = "<section class=\"group\" data-group=\"" + std::string(aGroup.mKey) +
+                       "\">\n<h2>" + aGroup.mTitle + "</h2>\n";
+    if (rows.empty()) return html + "<p>No recognised file.</p>\n</section>\n";
+    html += Bars(aGroup, rows);
+    for (const auto& row : rows) {
+        auto paths = aGroup.mCount->mPaths.find(row.first);
+        static const std::vector<std::string> kNoPaths;
+        html +=
+            "<details data-key=\"" + Escape(row.first) + "\" data-count=\"" + Number(row.second) +
+            "\"><summary>" + Escape(Label(aGroup, row.first)) + ": " + Number(row.second) +
+            "</summary>" +
+            PathList(paths == aGroup.mCount->mPaths.end() ? kNoPaths : paths->second, row.second) +
+            "</details>\n";
+    }
+    return html + "</section>\n";
+}
+
+std::string FailureSection(const char* aKey, const char* aTitle,
+                           const std::vector<ScanListed>& aList) {
+    std::string html = "<section class=\"failures\" data-list=\"" + std::string(aKey) +
+                       "\" data-count=\"" + Number(aList.size()) + "\">\n<h2>" + aTitle + " (" +
+                       Number(aList.size()) + ")</h2>\n";
+    if (aList.empty()) return html + "<p>None.</p>\n</section>\n";
+    html += "<details><summary>" + Number(aList.size()) + " files</summary><ul>";
+    size_t shown = std::min(aList.size(), kListedFailures);
+    for (size_t i = 0; i < shown; ++i) {
+        html += "<li>" + Escape(aList[i].mPath) + ": <span class=\"reason\">" +
+                Escape(aList[i].mReason) + "</span></li>";
+    }
+    html += "</ul>";
+    if (aList.size() > shown)
+        html += "<p class=\"more\">and " + Number(aList.size() - shown) + " more</p>";
+    return html + "</details>\n</section>\n";
+}
+
+std::string Total(const char* aKey, const char* aTitle, const std::string& aValue) {
+    return "<tr><th>" + std::string(aTitle) + "</th><td data-total=\"" + aKey + "\">" + aValue +
+           "</td></tr>";
+}
+
+}  // namespace
+
+std::string ScanReportPage(const ScanSummary& aSummary) {
+    std::string html =
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+        "<meta name=\"viewport\" content=\"width=device-width\">"
+        "<title>qvprobe scan report</title><style>";
+    html += kStyle;
+    html += "</style></head>\n<body>\n<h1>qvprobe scan report</h1>\n<table class=\"totals\">";
+    html += Total("files", "Files", Number(aSummary.Files()));
+    html += Total("recognised", "Recognised", Number(aSummary.Recognised()));
+    html += Total("notRecognised", "Not recognised", Number(aSummary.NotRecognised().size()));
+    html += Total("unreadable", "Not readable", Number(aSummary.Unreadable().size()));
+    html += Total("folders", "Folders", Number(aSummary.Walk().mFolders));
+    html += Total("bytesRead", "Bytes read", Number(aSummary.BytesRead()));
+    html += Total("seconds", "Seconds", Seconds(aSummary.Seconds()));
+    html += Total("jobs", "Jobs", std::to_string(aSummary.Jobs()));
+    html += "</table>\n";
+    const Group groups[] = {
+        {"byClass", "By UPnP class", "no class", &aSummary.ByClass()},
+        {"byProfile", "By DLNA profile", "no profile", &aSummary.ByProfile()},
+        {"byMimeType", "By container (MIME type)", "no MIME type", &aSummary.ByMimeType()},
+        {"byCodec", "By codec (video / audio)", "no codec", &aSummary.ByCodec()},
+        {"byParser", "By parser", "no parser", &aSummary.ByParser()},
+    };
+    for (const Group& group : groups) html += GroupSection(group);
+    html += FailureSection("notRecognisedFiles", "Not recognised", aSummary.NotRecognised());
+    html += FailureSection("unreadableFiles", "Not readable", aSummary.Unreadable());
+    html += FailureSection("skipped", "Passed over", aSummary.Skipped());
+    return html + "</body></html>\n";
+}
