@@ -26,6 +26,7 @@
 #include "misc/EXEParser.h"
 #include "misc/IniParser.h"
 #include "misc/ZIPParser.h"
+#include "mpeg/ps/MPEGPSParser2.h"
 #include "mpeg/ts/MPEGTSParser2.h"
 #include "platform/util/qvPathName.h"
 #include "registry/qvHeadStream.h"
@@ -58,6 +59,8 @@ const qvParserEntry sParsers[] = {
     // Raw DTS in a .dts file is refused by its probe: only the container is read.
     {kqvMediaType_DTS, "dtshd dts", Make<DTSParser>, DTSParser::Probe},
     {kqvMediaType_MPEGTS, "ts m2ts mts m2t tp trp tts", Make<MPEGTSParser2>, MPEGTSParser2::Probe},
+    // An MPEG-2 pack header at offset 0.
+    {kqvMediaType_MPEGPS, "mpg mpeg mpe m2p vob vdr", Make<MPEGPSParser2>, MPEGPSParser2::Probe},
     // Files that are not media, by their signatures: before every frame-sync
     // parser, which would otherwise find chance frame headers in them.
     {kqvMediaType_ELF, "", Make<ELFParser>, ELFParser::Probe},

@@ -1,0 +1,98 @@
+// MPEG-2 program streams (ISO/IEC 13818-1 2.5: .mpg, .vob): packs and PES
+// packets cut from chunks of the file, one elementary-stream parser per
+// stream created when the stream's first packet comes (MPEG audio and video,
+// and in private stream 1 the DVD-Video AC-3, DTS and LPCM sub-streams), and
+// the DLNA MPEG-PS profiles chosen from the video size and the audio codec.
+#pragma once
+
+#include "frame/qvProbe.h"
+#include "mpeg/MPEGBaseParser.h"
+
+// Identifies a program stream by its stream type: the PES stream_id, or for
+// private stream 1 0xBD << 8 | the sub-stream id.
+class qvPSEltStreamInfo : public qvElementaryStreamInfo {
+  public:
+    explicit qvPSEltStreamInfo(uint32 aStreamType) : qvElementaryStreamInfo("PS", aStreamType) {}
+};
+
+constexpr uint32 kMPEGPS_PackHeaderStart = 0x000001BA;
+constexpr uint32 kMPEGPS_PackHeaderSize = 14;
+constexpr uint32 kMPEGPS_FirstStreamID = 0xB9;
+constexpr uint32 kMPEGPS_MaxStreamCount = 16;
+constexpr qvuint64 kMPEGPS_ParseMinSize = 65536;
+constexpr uint32 kMPEGPS_ParseMaxPercent = 1;
+constexpr uint32 kMPEGPS_ReadMinSize = 32;
+constexpr uint32 kMPEGPS_EndBufferSize = 32 * 1024;
+constexpr uint32 kMPEGPS_EndMaxBuffer = 512 * 1024;
+constexpr uint32 kMPEGPS_AvgStreamPercent = 95;
+constexpr uint32 kMPEGPS_UnknownLength = 0xFFFFFFFF;
+
+enum mpeg_ps_audio_t {
+    MPEG_PS_AUDIO_REGULAR = 0,
+    MPEG_PS_AUDIO_XAC3 = 1,
+    MPEG_PS_AUDIO_DTS = 2,
+    MPEG_PS_AUDIO_DTSHD = 3,
+    MPEG_PS_AUDIO_INCOMPATIBLE = 4,
+    MPEG_PS_AUDIO_MAX = 4,
+};
+
+enum mpeg_ps_video_t {
+    MPEG_PS_VIDEO_PAL = 0,
+    MPEG_PS_VIDEO_NTSC = 1,
+    MPEG_PS_VIDEO_OTHER = 2,
+    MPEG_PS_VIDEO_MAX = 2,
+};
+
+struct MPEGPS_AudioProfile {
+    const char* mCodecName;
+    mpeg_ps_audio_t mProfile;
+};
+
+class MPEGPSParser2 : public MPEGBaseParser {
+  public:
+    explicit MPEGPSParser2(qvPropertyList* aProperties);
+    ~MPEGPSParser2() override = default;
+
+    bool AdjustDLNAInfo(qvMediaInfo* aInfo) override;
+    qvCString GetDLNAInfo() override;
+
+    static qvProbeScore Probe(qvByteCursor aHead, qvuint64 aMediaSize);
+    static mpeg_ps_audio_t GetMPEGPSAudioType(const qvMediaInfo* aInfo, uint32 aTrack);
+    static mpeg_ps_video_t GetMPEGPSVideoType(const qvMediaInfo* aInfo);
+
+  protected:
+    bool PESHasPayload(uint32 aOffset) override;
+    bool PESIsRelated(qvElementaryStreamInfo* aInfo) override;
+    bool PESIsUsable(qvElementaryStreamInfo* aInfo) override;
+    bool PESHasLostPacket(qvElementaryStreamInfo* aInfo) override;
+    bool ParseStart(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo) override;
+    bool EnoughParsed(qvMPEGStreamCache& aCache) override;
+    bool PrepareEndParsing(qvMPEGStreamCache& aCache) override;
+    void FinishParsing(qvMediaInfo* aInfo) override;
+    bool GetPacketStreamPayloadStart(qvMPEGStreamCache& aCache, uint32& aOffset,
+                                     bool afAtEnd) override;
+
+  private:
+    bool CheckStart(qvMPEGStreamCache& aCache);
+    uint32 ChunkLeft() const { return mChunkSize - mChunkPos; }
+    bool NeedsChunk() const;
+    bool ReadChunk(qvMPEGStreamCache& aCache, bool afAtEnd);
+    void FindStartCode(uint32 aStop);
+    bool IsPESStartCode(uint32 aAt) const;
+    uint32 StartPacket(bool afAtEnd);
+    uint32 SubStreamHeaderSize(uint32 aAt) const;
+    void CutPacket(uint32 aOffset);
+    void CheckElementaryStream(uint32 aStreamType);
+    void CreateEltStreamParser(uint32 aStreamType);
+
+    qvuint64 mMinSizeToParse = 0;
+    qvuint64 mMaxSizeToParse = 0;
+    // The chunk of the file now in hand: its bytes in the read window, its
+    // file offset, and the index of mPayload in it.
+    const uint8* mChunk = nullptr;
+    uint32 mChunkSize = 0;
+    qvuint64 mChunkOffset = 0;
+    uint32 mChunkPos = 0;
+    uint32 mCurrentStreamType = 0;
+    uint32 mRemainingPacketLength = kMPEGPS_UnknownLength;
+};
