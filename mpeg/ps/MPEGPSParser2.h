@@ -7,10 +7,11 @@
 
 #include "frame/qvProbe.h"
 #include "mpeg/MPEGBaseParser.h"
+#include "platform/util/qvExport.h"
 
 // Identifies a program stream by its stream type: the PES stream_id, or for
 // private stream 1 0xBD << 8 | the sub-stream id.
-class qvPSEltStreamInfo : public qvElementaryStreamInfo {
+class QV_EXPORT qvPSEltStreamInfo : public qvElementaryStreamInfo {
   public:
     explicit qvPSEltStreamInfo(uint32 aStreamType) : qvElementaryStreamInfo("PS", aStreamType) {}
 };
@@ -43,12 +44,12 @@ enum mpeg_ps_video_t {
     MPEG_PS_VIDEO_MAX = 2,
 };
 
-struct MPEGPS_AudioProfile {
+struct QV_EXPORT MPEGPS_AudioProfile {
     const char* mCodecName;
     mpeg_ps_audio_t mProfile;
 };
 
-class MPEGPSParser2 : public MPEGBaseParser {
+class QV_EXPORT MPEGPSParser2 : public MPEGBaseParser {
   public:
     explicit MPEGPSParser2(qvPropertyList* aProperties);
     ~MPEGPSParser2() override = default;
