@@ -420,6 +420,7 @@ TEST(ScanTransportStreams, EveryFixtureIsClassified) {
         {"hls_segment.ts", "video/mpeg", ""},
         {"gst_h264_aac.ts", "video/mpeg", ""},
         {"h264_lpcm.m2ts", "video/vnd.dlna.mpeg-tts", ""},
+        {"gst_h264_ac3.m2ts", "video/vnd.dlna.mpeg-tts", ""},
     };
     char pattern[] = "/tmp/qvscan-ts-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -447,11 +448,11 @@ TEST(ScanTransportStreams, EveryFixtureIsClassified) {
         }
     }
     for (const char* part : {
-             "\"files\": 13, \"recognised\": 13, \"notRecognised\": 0, \"unreadable\": 0",
-             "\"byParser\": {\"MPEGTS\": 13}",
-             "\"byMimeType\": {\"video/mpeg\": 12, \"video/vnd.dlna.mpeg-tts\": 1}",
-             "\"byClass\": {\"(none)\": 13}",
-             "\"byProfile\": {\"(none)\": 7, \"AVC_TS_EU_ISO\": 1, \"AVC_TS_NA_ISO\": 1, "
+             "\"files\": 14, \"recognised\": 14, \"notRecognised\": 0, \"unreadable\": 0",
+             "\"byParser\": {\"MPEGTS\": 14}",
+             "\"byMimeType\": {\"video/mpeg\": 12, \"video/vnd.dlna.mpeg-tts\": 2}",
+             "\"byClass\": {\"(none)\": 14}",
+             "\"byProfile\": {\"(none)\": 8, \"AVC_TS_EU_ISO\": 1, \"AVC_TS_NA_ISO\": 1, "
              "\"MPEG_TS_SD_EU_ISO\": 1, \"MPEG_TS_SD_NA_ISO\": 2, \"MPEG_TS_SD_NA_MPEG1_L2_ISO\": "
              "1}",
          }) {

@@ -52,3 +52,9 @@ gst-launch-1.0 -q videotestsrc pattern=smpte num-buffers=45 ! \
     mpeg2enc format=3 aspect=2 bitrate=300 norm=n max-gop-size=45 quantisation=31 ! mpegvideoparse ! \
     mpegtsmux name=mux ! filesink location=gst_mpeg2_ac3.ts \
     audiotestsrc num-buffers=70 ! audio/x-raw,rate=48000,channels=2 ! avenc_ac3 bitrate=64000 ! ac3parse ! mux.
+# GStreamer's muxer in 192-byte packets (time-stamped, as Blu-ray and AVCHD write
+# them): H.264 and AC-3.
+gst-launch-1.0 -q videotestsrc num-buffers=50 ! video/x-raw,format=I420,width=176,height=144,framerate=25/1 ! \
+    x264enc bitrate=50 speed-preset=ultrafast ! h264parse ! mpegtsmux m2ts-mode=true name=mux ! \
+    filesink location=gst_h264_ac3.m2ts \
+    audiotestsrc num-buffers=94 ! audio/x-raw,rate=48000,channels=2 ! avenc_ac3 bitrate=64000 ! ac3parse ! mux.

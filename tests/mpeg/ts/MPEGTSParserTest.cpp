@@ -405,6 +405,9 @@ TEST(MPEGTSParser, RealFiles) {
         // mjpegtools' MP@ML 352x480 4:3 at 30000/1001 with AC-3 through GStreamer's muxer.
         {"ts/gst_mpeg2_ac3.ts", "video/mpeg", "MPEG-2", 352, 480, 29.97f, "AC3", 48000, 2,
          "DLNA.ORG_PN=MPEG_TS_SD_NA_ISO"},
+        // GStreamer's 192-byte packets: time-stamped, and 176x144 takes no AVC_TS row.
+        {"ts/gst_h264_ac3.m2ts", "video/vnd.dlna.mpeg-tts", "AVC1", 176, 144, 25, "AC3", 48000, 2,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mFile);
