@@ -4,6 +4,9 @@
 
 namespace {
 
+// The parser column of a file none of our parsers read (the peers may).
+const std::string kNotRecognised = "not recognised";
+
 // "tool/source/file" as registered by qvBench.cpp; the file part may hold '/'.
 bool SplitName(const std::string& aName, std::string& aTool, std::string& aSource,
                std::string& aFile) {
@@ -115,9 +118,9 @@ void TableReporter::Finalize() {
             return it == row.mTools.end() || !it->second.mfOk ? nullptr : &it->second;
         };
         const Cell* ours = find("qv");
-        std::string line = "| " + entry.first.first + " | " + row.mParser + " | " +
-                           entry.first.second + " | " +
-                           (ours ? Format("%.2f", ours->mMicroseconds) : "-") + " |";
+        const std::string& parser = row.mParser.empty() ? kNotRecognised : row.mParser;
+        std::string line = "| " + entry.first.first + " | " + parser + " | " + entry.first.second +
+                           " | " + (ours ? Format("%.2f", ours->mMicroseconds) : "-") + " |";
         for (const std::string& peer : mPeers) {
             const Cell* cell = find(peer);
             line += " " + (cell ? Format("%.2f", cell->mMicroseconds) : "-") + " | ";

@@ -19,6 +19,11 @@
 # DIR/flac_cover_4m.flac       4 MB FLAC with tags and a front cover before the frames
 # DIR/playlist_100k.m3u        extended M3U of 100,000 entries
 # DIR/mpeg2_raw_20m.m2v        20 MB raw MPEG-2 video (720x576 interlaced): read from its head only
+# DIR/ts_h264_aac_60m.ts       63 MB H.264 (1280x720) and AAC in 188-byte packets
+# DIR/ts_h264_aac_120m.ts      the same streams twice over: bytes read must not grow with the size
+# DIR/ts_mpeg2_ac3_60m.ts      65 MB MPEG-2 (720x480 29.97) and AC-3, as a broadcast recording
+# DIR/m2ts_h264_ac3_60m.m2ts   the H.264 video with AC-3 in 192-byte packets (time-stamped)
+# DIR/ps_mpeg2_ac3_60m.mpg     the MPEG-2 and AC-3 streams in a DVD-style program stream
 set -uo pipefail
 export DEBIAN_FRONTEND=noninteractive
 
@@ -183,6 +188,36 @@ mpeg2_raw() {
         -bufsize 1835k -flags +ilme+ildct -top 1 -f mpeg2video "$1"
 }
 
+# About 63 MB: 80 s of 1280x720 H.264 at 6 Mbit/s and AAC at 128 kbit/s.
+ts_h264_aac() {
+    "${FF[@]}" -f lavfi -i "testsrc2=s=1280x720:r=25:d=80" -f lavfi -i "sine=frequency=330:d=80" \
+        -c:v libx264 -preset veryfast -b:v 6M -maxrate 6M -bufsize 12M -pix_fmt yuv420p \
+        -c:a aac -b:a 128k -f mpegts "$1"
+}
+
+# The 63 MB file looped once, time stamps running on.
+ts_h264_aac_twice() {
+    [ -s ts_h264_aac_60m.ts ] &&
+        "${FF[@]}" -stream_loop 1 -i ts_h264_aac_60m.ts -map 0 -c copy -f mpegts "$1"
+}
+
+# About 65 MB: 60 s of 720x480 29.97 MPEG-2 at 8 Mbit/s and AC-3 at 384 kbit/s.
+ts_mpeg2_ac3() {
+    "${FF[@]}" -f lavfi -i "testsrc2=s=720x480:r=30000/1001:d=60" -f lavfi -i "sine=frequency=330:d=60" \
+        -c:v mpeg2video -b:v 8M -minrate 8M -maxrate 8M -bufsize 1835k -aspect 16:9 \
+        -c:a ac3 -b:a 384k -ar 48000 -ac 2 -f mpegts "$1"
+}
+
+m2ts_h264_ac3() {
+    [ -s ts_h264_aac_60m.ts ] &&
+        "${FF[@]}" -i ts_h264_aac_60m.ts -map 0 -c:v copy -c:a ac3 -b:a 384k \
+            -mpegts_m2ts_mode 1 -f mpegts "$1"
+}
+
+ps_mpeg2_ac3() {
+    [ -s ts_mpeg2_ac3_60m.ts ] && "${FF[@]}" -i ts_mpeg2_ac3_60m.ts -map 0 -c copy -f dvd "$1"
+}
+
 playlist() {
     awk 'BEGIN {
         print "#EXTM3U"
@@ -208,6 +243,11 @@ produce ogg_vorbis_4m.ogg ogg_vorbis ffmpeg
 produce flac_cover_4m.flac flac_cover ffmpeg
 produce playlist_100k.m3u playlist awk
 produce mpeg2_raw_20m.m2v mpeg2_raw ffmpeg
+produce ts_h264_aac_60m.ts ts_h264_aac ffmpeg
+produce ts_h264_aac_120m.ts ts_h264_aac_twice ffmpeg
+produce ts_mpeg2_ac3_60m.ts ts_mpeg2_ac3 ffmpeg
+produce m2ts_h264_ac3_60m.m2ts m2ts_h264_ac3 ffmpeg
+produce ps_mpeg2_ac3_60m.mpg ps_mpeg2_ac3 ffmpeg
 # Only the finished files stay: the benchmark reads every file here.
 rm -rf work
 exit 0

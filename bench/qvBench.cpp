@@ -53,7 +53,7 @@ PeerRun ParseOurs(qvMediaParserStream& aStream, const Fixture& aFixture) {
     properties.SetUInt32("HandleWavAsPCM", 1);
     qvParseRequest request;
     request.mPath = aFixture.mPath.c_str();
-    request.mForcedType = aFixture.mType.c_str();
+    request.mForcedType = aFixture.mType.empty() ? nullptr : aFixture.mType.c_str();
     request.mProperties = &properties;
     aStream.ResetCounters();
     qvParseResult result = qvParserRegistry_Parse(aStream, request);
@@ -116,9 +116,11 @@ bool IsFixture(const std::filesystem::path& aPath) {
 }
 
 // Every file under aDir up to aMaxSize bytes that one of our parsers reads, in
-// name order, added to aFixtures with its name prefixed by aPrefix.
+// name order, added to aFixtures with its name prefixed by aPrefix. With
+// afKeepUnread the others are added too, with no type: their rows show the
+// peers beside "not recognised" (a large input made for a parser still to come).
 void LoadFixtures(const std::string& aDir, const std::string& aPrefix, uintmax_t aMaxSize,
-                  std::vector<std::unique_ptr<Fixture>>& aFixtures) {
+                  bool afKeepUnread, std::vector<std::unique_ptr<Fixture>>& aFixtures) {
     namespace fs = std::filesystem;
     std::error_code error;
     if (!fs::is_directory(aDir, error)) return;
@@ -140,9 +142,9 @@ void LoadFixtures(const std::string& aDir, const std::string& aPrefix, uintmax_t
         qvParseRequest request;
         request.mPath = fixture->mPath.c_str();
         qvParseResult result = qvParserRegistry_Parse(stream, request);
-        if (!result.mInfo) continue;
+        if (!result.mInfo && !afKeepUnread) continue;
+        if (result.mInfo) fixture->mType = result.mType.CStr();
         delete result.mInfo;
-        fixture->mType = result.mType.CStr();
         aFixtures.push_back(std::move(fixture));
     }
 }
@@ -207,7 +209,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
 
     std::vector<std::unique_ptr<Fixture>> fixtures;
-    LoadFixtures(dataDir, "", 64u * 1024 * 1024, fixtures);
+    LoadFixtures(dataDir, "", 64u * 1024 * 1024, false, fixtures);
     if (fixtures.empty()) {
         std::fprintf(stderr, "qvbench: no file under %s is read by our parsers\n", dataDir.c_str());
         return 1;
@@ -215,7 +217,7 @@ int main(int argc, char** argv) {
     if (!largeDir.empty()) {
         // The large files are read into memory too, for the memory rows.
         size_t before = fixtures.size();
-        LoadFixtures(largeDir, "large/", 512u * 1024 * 1024, fixtures);
+        LoadFixtures(largeDir, "large/", 512u * 1024 * 1024, true, fixtures);
         int playlists = RegisterPlaylistBenchmarks(largeDir, "large/");
         if (fixtures.size() == before && playlists == 0)
             std::fprintf(stderr, "qvbench: no large file under %s\n", largeDir.c_str());

@@ -396,6 +396,69 @@ TEST_F(ScanTree, BarOnATerminal) {
     EXPECT_TRUE(Contains(shown, "scan: 3 files in ")) << shown;
 }
 
+// A folder of transport streams from two muxers: every one is MPEGTS with its
+// MIME type (time-stamped 192-byte packets are video/vnd.dlna.mpeg-tts), no
+// UPnP class (the TS parser sets none), and the profile the DLNA tables give.
+TEST(ScanTransportStreams, EveryFixtureIsClassified) {
+    struct Case {
+        const char* mFile;
+        const char* mMime;
+        const char* mProfile;  // "" for none
+    } const cases[] = {
+        {"mpeg2_sd_mp2.ts", "video/mpeg", "MPEG_TS_SD_NA_MPEG1_L2_ISO"},
+        {"mpeg2_sd_ac3.ts", "video/mpeg", "MPEG_TS_SD_NA_ISO"},
+        {"mpeg2_pal_ac3.ts", "video/mpeg", "MPEG_TS_SD_EU_ISO"},
+        {"gst_mpeg2_ac3.ts", "video/mpeg", "MPEG_TS_SD_NA_ISO"},
+        {"h264_ac3_1080i.ts", "video/mpeg", "AVC_TS_NA_ISO"},
+        {"h264_aac_latm_sd.ts", "video/mpeg", "AVC_TS_EU_ISO"},
+        // 176x144 is in no AVC_TS resolution list (nor ADTS AAC, DTS or LPCM in any row).
+        {"h264_aac.ts", "video/mpeg", ""},
+        {"h264_aac_latm.ts", "video/mpeg", ""},
+        {"h264_eac3.ts", "video/mpeg", ""},
+        {"h264_dts.ts", "video/mpeg", ""},
+        {"hls_segment.ts", "video/mpeg", ""},
+        {"gst_h264_aac.ts", "video/mpeg", ""},
+        {"h264_lpcm.m2ts", "video/vnd.dlna.mpeg-tts", ""},
+        {"gst_h264_ac3.m2ts", "video/vnd.dlna.mpeg-tts", ""},
+    };
+    char pattern[] = "/tmp/qvscan-ts-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string base = pattern, tree = base + "/ts";
+    ASSERT_EQ(::mkdir(tree.c_str(), 0755), 0);
+    for (const Case& c : cases)
+        WriteText(tree + "/" + c.mFile, ReadText(DataPath("ts/") + c.mFile));
+
+    RunResult run = RunQvprobe(tree, {"scan", "--summary", "../summary.json", "."});
+    std::string summary = ReadText(base + "/summary.json");
+    std::system(("rm -rf '" + base + "'").c_str());
+
+    EXPECT_EQ(run.mExit, 0) << run.mErr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mFile);
+        std::string line = LineFor(run.mOut, std::string("./") + c.mFile);
+        EXPECT_TRUE(Contains(line, "\"parser\": \"MPEGTS\"")) << line;
+        EXPECT_TRUE(Contains(line, std::string("\"mt\": \"") + c.mMime + "\"")) << line;
+        EXPECT_FALSE(Contains(line, "\"cn\": ")) << line;
+        if (*c.mProfile) {
+            EXPECT_TRUE(Contains(line, std::string("\"dl\": \"DLNA.ORG_PN=") + c.mProfile + "\""))
+                << line;
+        } else {
+            EXPECT_FALSE(Contains(line, "\"dl\": ")) << line;
+        }
+    }
+    for (const char* part : {
+             "\"files\": 14, \"recognised\": 14, \"notRecognised\": 0, \"unreadable\": 0",
+             "\"byParser\": {\"MPEGTS\": 14}",
+             "\"byMimeType\": {\"video/mpeg\": 12, \"video/vnd.dlna.mpeg-tts\": 2}",
+             "\"byClass\": {\"(none)\": 14}",
+             "\"byProfile\": {\"(none)\": 8, \"AVC_TS_EU_ISO\": 1, \"AVC_TS_NA_ISO\": 1, "
+             "\"MPEG_TS_SD_EU_ISO\": 1, \"MPEG_TS_SD_NA_ISO\": 2, \"MPEG_TS_SD_NA_MPEG1_L2_ISO\": "
+             "1}",
+         }) {
+        EXPECT_TRUE(Contains(summary, part)) << part << "\n" << summary;
+    }
+}
+
 TEST(ScanGlob, BaseNameOrRelativePath) {
     EXPECT_TRUE(ScanGlobMatches("*.wav", "a/b/c.wav"));
     EXPECT_FALSE(ScanGlobMatches("*.wav", "a.wav/c.mp3"));

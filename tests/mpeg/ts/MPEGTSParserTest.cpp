@@ -395,6 +395,19 @@ TEST(MPEGTSParser, RealFiles) {
          ""},
         {"ts/hls_segment.ts", "video/mpeg", "AVC1", 176, 144, 25, "AAC_LC", 48000, 1, ""},
         {"ts/gst_h264_aac.ts", "video/mpeg", "AVC1", 176, 144, 25, "AAC_LC", 48000, 1, ""},
+        // Main profile level 4.0, 1920x1080 16:9 at 30000/1001, AC-3 at 128 kbit/s:
+        // inside the AVC_TS_NA Main row, in a plain TS.
+        {"ts/h264_ac3_1080i.ts", "video/mpeg", "AVC1", 1920, 1080, 29.97f, "AC3", 48000, 2,
+         "DLNA.ORG_PN=AVC_TS_NA_ISO"},
+        // Main level 3.0, 480x576 square pixels (5:6) at 25p, AAC-LC in LATM: AVC_TS_EU.
+        {"ts/h264_aac_latm_sd.ts", "video/mpeg", "AVC1", 480, 576, 25, "AAC_LC_LATM", 48000, 1,
+         "DLNA.ORG_PN=AVC_TS_EU_ISO"},
+        // mjpegtools' MP@ML 352x480 4:3 at 30000/1001 with AC-3 through GStreamer's muxer.
+        {"ts/gst_mpeg2_ac3.ts", "video/mpeg", "MPEG-2", 352, 480, 29.97f, "AC3", 48000, 2,
+         "DLNA.ORG_PN=MPEG_TS_SD_NA_ISO"},
+        // GStreamer's 192-byte packets: time-stamped, and 176x144 takes no AVC_TS row.
+        {"ts/gst_h264_ac3.m2ts", "video/vnd.dlna.mpeg-tts", "AVC1", 176, 144, 25, "AC3", 48000, 2,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mFile);
@@ -412,11 +425,11 @@ TEST(MPEGTSParser, RealFiles) {
     }
 }
 
-// ffprobe gives 2.0 s; the clock references span a little less, and the
-// duration is in whole seconds (truncated).
+// ffprobe gives 2.0 s (1.5 s for the mjpegtools file); the clock references
+// span a little less, and the duration is in whole seconds (truncated).
 TEST(MPEGTSParser, DurationFromTheEndScanOfSmallFiles) {
-    for (const char* name :
-         {"ts/mpeg2_sd_ac3.ts", "ts/h264_aac.ts", "ts/hls_segment.ts", "ts/gst_h264_aac.ts"}) {
+    for (const char* name : {"ts/mpeg2_sd_ac3.ts", "ts/h264_aac.ts", "ts/hls_segment.ts",
+                             "ts/gst_h264_aac.ts", "ts/gst_mpeg2_ac3.ts"}) {
         SCOPED_TRACE(name);
         auto info = Parse(ReadDataFile(name));
         ASSERT_TRUE(info);
@@ -426,8 +439,8 @@ TEST(MPEGTSParser, DurationFromTheEndScanOfSmallFiles) {
 }
 
 TEST(MPEGTSParser, EveryPrefixOfRealFiles) {
-    for (const char* name :
-         {"ts/mpeg2_sd_ac3.ts", "ts/h264_aac.ts", "ts/h264_lpcm.m2ts", "ts/gst_h264_aac.ts"}) {
+    for (const char* name : {"ts/mpeg2_sd_ac3.ts", "ts/h264_aac.ts", "ts/h264_lpcm.m2ts",
+                             "ts/gst_h264_aac.ts", "ts/gst_mpeg2_ac3.ts"}) {
         Bytes file = ReadDataFile(name);
         for (size_t cut = 0; cut < file.size(); cut += (cut < 2048 ? 7 : 997)) {
             SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(cut));
