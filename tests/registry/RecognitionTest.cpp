@@ -47,6 +47,7 @@ bool RunParser(const qvParserEntry& aEntry, const uint8_t* aData, size_t aSize) 
 // fixture that is there.
 TEST(Recognition, TheTableCoversEveryFixture) {
     std::vector<Fixture> fixtures = AllFixtures();
+    ASSERT_GT(fixtures.size(), 100u);
     std::set<std::string> paths;
     for (const Fixture& fixture : fixtures) {
         EXPECT_TRUE(fixture.mfListed) << fixture.mPath << " has no row in the fixture table";
@@ -56,9 +57,21 @@ TEST(Recognition, TheTableCoversEveryFixture) {
         EXPECT_EQ(paths.count(allowance.mPath), 1u) << allowance.mPath;
 }
 
-TEST(Recognition, OnlyTheFormatsOwnParsersTakeEachFixture) {
-    std::vector<Fixture> fixtures = AllFixtures();
-    ASSERT_GT(fixtures.size(), 100u);
+// One case for each folder of tests/data, so the folders run side by side.
+class RecognitionOf : public ::testing::TestWithParam<std::string> {
+  protected:
+    std::vector<Fixture> FolderFixtures() const {
+        std::vector<Fixture> fixtures;
+        for (Fixture& fixture : AllFixtures()) {
+            if (FolderOf(fixture) == GetParam()) fixtures.push_back(std::move(fixture));
+        }
+        return fixtures;
+    }
+};
+
+TEST_P(RecognitionOf, OnlyTheFormatsOwnParsersTakeEachFixture) {
+    std::vector<Fixture> fixtures = FolderFixtures();
+    ASSERT_FALSE(fixtures.empty());
     for (const Fixture& fixture : fixtures) {
         std::set<std::string> taken, expected;
         for (const qvParserEntry& entry : Parsers()) {
@@ -70,24 +83,37 @@ TEST(Recognition, OnlyTheFormatsOwnParsersTakeEachFixture) {
     }
 }
 
-// Prefixes: every length up to 512 bytes, then lengths growing by an eighth.
+// Prefixes: every length through the first kilobyte, every seventh through
+// the first 4 KiB, where the headers and the metadata of these files lie,
+// then lengths growing by a sixty-fourth.
 std::vector<size_t> Cuts(size_t aSize) {
     std::vector<size_t> cuts;
-    for (size_t n = 0; n < aSize; n += (n < 512 ? 1 : n / 8)) cuts.push_back(n);
+    for (size_t n = 0; n < aSize; n += (n < 1024 ? 1 : n < 4096 ? 7 : n / 64)) cuts.push_back(n);
     return cuts;
 }
 
-TEST(Recognition, EveryPrefixStaysInsideWhatItHolds) {
-    for (const Fixture& fixture : AllFixtures()) {
+TEST_P(RecognitionOf, EveryPrefixStaysInsideWhatItHolds) {
+    for (const Fixture& fixture : FolderFixtures()) {
         for (const qvParserEntry& entry : Parsers()) {
             if (!fixture.mParsers.count(entry.mType)) continue;
             for (size_t cut : Cuts(fixture.mBytes.size())) {
                 SCOPED_TRACE(fixture.mPath + " cut at " + std::to_string(cut));
-                std::vector<uint8_t> prefix(fixture.mBytes.begin(), fixture.mBytes.begin() + cut);
-                RunParser(entry, prefix.data(), prefix.size());
+                // The stream serves only the prefix: its bytes need no copy.
+                RunParser(entry, fixture.mBytes.data(), cut);
             }
         }
     }
 }
+
+std::vector<std::string> Folders() {
+    std::set<std::string> folders;
+    for (const Fixture& fixture : AllFixtures()) folders.insert(FolderOf(fixture));
+    return std::vector<std::string>(folders.begin(), folders.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RecognitionOf, ::testing::ValuesIn(Folders()),
+                         [](const ::testing::TestParamInfo<std::string>& aInfo) {
+                             return aInfo.param;  // folder names are letters, digits and '_'
+                         });
 
 }  // namespace

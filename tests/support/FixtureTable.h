@@ -57,6 +57,8 @@ inline const std::set<std::string>* FindExpectedParsers(const std::string& aExte
         // The INI reader opens its file by path, which a memory stream has not.
         {".ini", {}},
         {".m3u .m3u8", {}},  // playlists have a reader of their own
+        // The scripts that made the fixtures, and notes: text, no one's.
+        {".sh .txt .md", {}},
     };
     for (const auto& row : kTable) {
         std::string list = std::string(" ") + row.mExtensions + " ";
@@ -115,8 +117,6 @@ inline std::vector<Fixture> AllFixtures() {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file()) continue;
         std::string ext = entry.path().extension().string();
-        if (ext == ".sh" || ext == ".txt" || ext == ".md" || ext == ".json" || ext == ".bin")
-            continue;
         if (entry.file_size() > (1u << 20)) continue;
         std::ifstream in(entry.path(), std::ios::binary);
         Fixture fixture;
@@ -127,4 +127,10 @@ inline std::vector<Fixture> AllFixtures() {
         fixtures.push_back(std::move(fixture));
     }
     return fixtures;
+}
+
+// The fixture's folder under tests/data ("" for a file at the top).
+inline std::string FolderOf(const Fixture& aFixture) {
+    size_t slash = aFixture.mPath.find('/');
+    return slash == std::string::npos ? std::string() : aFixture.mPath.substr(0, slash);
 }
