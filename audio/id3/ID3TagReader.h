@@ -70,6 +70,9 @@ bool qvID3_AcceptedVersion(qvByteCursor aHead, id3_version_t& aVersion);
 
 // Name of an ID3v1 genre index, NULL above the last one.
 const char* qvID3_GenreName(uint32 anIndex);
+// The debug line of a failed read, shared by the tag reader and the MP3 frame
+// walk that runs after it.
+void qvID3_LogCannotRead(qvuint64 aPos, uint32 aCount);
 // The genre text of a content-type frame resolved to a name.
 qvCString qvID3_ResolveGenre(const qvCString& aText);
 
