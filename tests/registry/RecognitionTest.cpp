@@ -5,7 +5,9 @@
 // Both run through the registry with the type forced, as a caller that knows
 // the type does: the registry's head block serves the first bytes from
 // memory, so a parser that reads a small file's head and then its tail reads
-// no byte of the file twice.
+// no byte of the file twice. A read that runs past the head block goes to the
+// file whole (one round trip rather than two), so a file larger than the head
+// may cost the head's bytes once more.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -24,8 +26,8 @@ std::vector<qvParserEntry> Parsers() {
 }
 
 // Runs one parser over aSize bytes and checks what every run must keep to:
-// no more bytes read than the file holds (plus the head block, read once,
-// where the file is larger than it) and no picture outside the file.
+// no more bytes read than the file holds (plus the head block where the file
+// is larger than it) and no picture outside the file.
 bool RunParser(const qvParserEntry& aEntry, const uint8_t* aData, size_t aSize) {
     qvMemoryMediaStream stream(aData, aSize);
     qvPropertyList properties;
