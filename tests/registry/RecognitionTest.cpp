@@ -45,8 +45,8 @@ bool RunParser(const qvParserEntry& aEntry, const uint8_t* aData, size_t aSize) 
     return info != nullptr;
 }
 
-// A fixture of a new kind needs a row in the table, and an allowance names a
-// fixture that is there.
+// A fixture of a new kind needs a row in the table, an allowance names a
+// fixture that is there, and no parser goes without real files.
 TEST(Recognition, TheTableCoversEveryFixture) {
     std::vector<Fixture> fixtures = AllFixtures();
     ASSERT_GT(fixtures.size(), 100u);
@@ -57,6 +57,14 @@ TEST(Recognition, TheTableCoversEveryFixture) {
     }
     for (const FixtureAllowance& allowance : FixtureAllowances())
         EXPECT_EQ(paths.count(allowance.mPath), 1u) << allowance.mPath;
+    // Every parser has real files of its own, but the INI reader, which
+    // opens its file by path.
+    for (const qvParserEntry& entry : Parsers()) {
+        if (std::string(entry.mType) == "INI") continue;
+        size_t own = 0;
+        for (const Fixture& fixture : fixtures) own += fixture.mParsers.count(entry.mType);
+        EXPECT_GT(own, 0u) << entry.mType << " has no fixture";
+    }
 }
 
 // One case for each folder of tests/data, so the folders run side by side.
