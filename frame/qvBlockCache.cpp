@@ -92,6 +92,13 @@ bool qvBlockCache::FetchSome(qvuint64 aOffset, uint32 aCount, qvByteCursor& aOut
     return true;
 }
 
+bool qvBlockCache::Reaches(qvuint64 aOffset, qvuint64 aCount) {
+    if (!mWindow.Contains(aOffset, aCount)) return false;
+    if (mWindow.End() != kqvuint64_Max || aCount == 0) return true;
+    qvByteCursor last;
+    return Fetch(aOffset + aCount - 1, 1, last);
+}
+
 bool qvBlockCache::FetchBefore(qvuint64 aEnd, uint32 aCount, qvByteCursor& aOut) {
     if (aCount > mBlockSize || aEnd < aCount || !mWindow.Contains(aEnd - aCount, aCount))
         return false;

@@ -33,6 +33,12 @@ class qvBlockCache {
     // ends there, so a scan that walks backwards refills once per block.
     [[nodiscard]] bool FetchBefore(qvuint64 aEnd, uint32 aCount, qvByteCursor& aOut);
 
+    // True when aCount bytes at aOffset lie inside the window. A window
+    // without an end (a stream of unknown size) must show the range's last
+    // byte first: a size the file claims is believed only then, before it
+    // drives an allocation or stands in a record.
+    [[nodiscard]] bool Reaches(qvuint64 aOffset, qvuint64 aCount);
+
     // True when the block holds [aOffset, aOffset + aCount).
     bool Holds(qvuint64 aOffset, qvuint64 aCount) const;
     // Takes bytes already read elsewhere (the registry's head block) as the

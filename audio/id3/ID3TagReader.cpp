@@ -254,10 +254,6 @@ bool IsDigits(const qvCString& aText) {
     return true;
 }
 
-qvCString ToDecimal(qvuint64 aValue) {
-    return qvCString::Format("%llu", static_cast<unsigned long long>(aValue));
-}
-
 }  // namespace
 
 bool qvID3_DecodeTagHeader(qvByteCursor aHead, qvID3TagHeader& aHeader) {
@@ -285,6 +281,11 @@ bool qvID3_AcceptedVersion(qvByteCursor aHead, id3_version_t& aVersion) {
         return true;
     }
     return false;
+}
+
+void qvID3_LogCannotRead(qvuint64 aPos, uint32 aCount) {
+    QV_LOG_DEBUG("MP3: cannot read %lu bytes at position %s\n", static_cast<unsigned long>(aCount),
+                 qvCString::FromUInt64(aPos).CStr());
 }
 
 const char* qvID3_GenreName(uint32 anIndex) {
@@ -325,8 +326,7 @@ ID3TagReader::ID3TagReader(qvBlockCache& aCache, qvID3Tags& aTags)
 bool ID3TagReader::Fetch(qvuint64 aPos, uint32 aCount, qvByteCursor& aOut) {
     if (aCount > kWorkBufferSize) return false;
     if (mCache.Fetch(aPos, aCount, aOut)) return true;
-    QV_LOG_DEBUG("MP3: cannot read %lu bytes at position %s\n", static_cast<unsigned long>(aCount),
-                 ToDecimal(aPos).CStr());
+    qvID3_LogCannotRead(aPos, aCount);
     return false;
 }
 
@@ -638,7 +638,8 @@ qvCString ID3TagReader::GetID3V1Tag(const qvByteCursor& aBlock, size_t anOffset)
 bool ID3TagReader::GetID3v1() {
     const qvuint64 mediaSize = mStream.GetMediaSize();
     if (mediaSize < kID3v1Size) {
-        QV_LOG_WARNING("MP3: size = %s (unknown or too small)\n", ToDecimal(mediaSize).CStr());
+        QV_LOG_WARNING("MP3: size = %s (unknown or too small)\n",
+                       qvCString::FromUInt64(mediaSize).CStr());
         return false;
     }
     qvByteCursor block;

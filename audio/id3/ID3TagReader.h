@@ -71,6 +71,9 @@ QV_EXPORT bool qvID3_AcceptedVersion(qvByteCursor aHead, id3_version_t& aVersion
 
 // Name of an ID3v1 genre index, NULL above the last one.
 QV_EXPORT const char* qvID3_GenreName(uint32 anIndex);
+// The debug line of a failed read, shared by the tag reader and the MP3 frame
+// walk that runs after it.
+QV_EXPORT void qvID3_LogCannotRead(qvuint64 aPos, uint32 aCount);
 // The genre text of a content-type frame resolved to a name.
 QV_EXPORT qvCString qvID3_ResolveGenre(const qvCString& aText);
 

@@ -32,15 +32,6 @@ bool IsCandidate(const uint8* aBytes) {
            (aBytes[2] & 0x0C) != 0x0C;
 }
 
-qvCString ToDecimal(qvuint64 aValue) {
-    return qvCString::Format("%llu", static_cast<unsigned long long>(aValue));
-}
-
-void LogCannotRead(qvuint64 aPos, uint32 aCount) {
-    QV_LOG_DEBUG("MP3: cannot read %lu bytes at position %s\n", static_cast<unsigned long>(aCount),
-                 ToDecimal(aPos).CStr());
-}
-
 // Bytes read ahead by the frame walk in one call: from the first frames on it
 // takes 16, 256 or every frame of the file, and on a network stream each
 // read is a round trip that costs far more than the bytes.
@@ -55,7 +46,7 @@ bool ReadHeader(qvBlockCache& aBlock, qvuint64 aPos, uint8 (&aHeader)[4]) {
     if (aBlock.Fetch(aPos, sizeof aHeader, bytes) && bytes.Bytes(aHeader, sizeof aHeader))
         return true;
     if (aBlock.Window().ReadAt(aPos, sizeof aHeader, aHeader)) return true;
-    LogCannotRead(aPos, sizeof aHeader);
+    qvID3_LogCannotRead(aPos, sizeof aHeader);
     return false;
 }
 
@@ -253,7 +244,7 @@ bool MP3Parser::MP3Extract(qvMediaParserStream& aStream, qvMediaInfo* anInfo) {
     qvBlockCache tagBlock(qvStreamWindow(aStream), ID3TagReader::kWorkBufferSize);
     qvByteCursor head;
     if (!tagBlock.Fetch(0, 5, head)) {
-        LogCannotRead(0, 5);
+        qvID3_LogCannotRead(0, 5);
         return false;
     }
     // Only the versions the reader accepts are ID3v2 tags to it; a file that

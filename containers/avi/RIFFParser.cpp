@@ -154,7 +154,10 @@ qvMediaInfo* RIFFParser::Parse(qvMediaParserStream& aStream) {
         QV_LOG_DEBUG("RIFFParser::Parse() - Read() returned false\n");
         return nullptr;
     }
+    // The tail block starts from the head's bytes: where the two overlap (a
+    // file shorter than both together) only what the head lacks is read.
     qvBlockCache tailCache(window, tailSize);
+    tailCache.Adopt(0, head.Data(), static_cast<uint32>(head.Size()));
     qvByteCursor tail;
     if (mediaSize == 0 || !tailCache.FetchBefore(mediaSize, tailSize, tail)) {
         QV_LOG_DEBUG("RIFFParser::Parse() - ReadFromEnd() returned false\n");

@@ -34,11 +34,8 @@ bool qvIsoFile::ReadPayload(const qvIsoTopLevelBox& aBox, qvIsoBoxBytes& aBytes)
     qvByteCursor cached;
     bool fFromCache =
         size <= mCache.BlockSize() && mCache.Fetch(start, static_cast<uint32>(size), cached);
-    // A stream that cannot tell its size must show the box's last byte before
-    // the claimed size is allocated.
-    qvByteCursor last;
     if (!fFromCache && size > kProbeBeforeAllocating && mFileSize == 0 &&
-        !mCache.Fetch(aBox.mOffset + aBox.mSize - 1, 1, last))
+        !mCache.Reaches(aBox.mOffset, aBox.mSize))
         return false;
     aBytes.mData.reset(new (std::nothrow) uint8[size ? static_cast<size_t>(size) : 1]);
     if (!aBytes.mData) return false;

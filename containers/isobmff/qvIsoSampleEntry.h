@@ -43,14 +43,17 @@ struct qvIsoSampleDescription {
 
     // The description as seen from outside: protected first, then by content.
     Type GetType() const;
-    // The description of the content under the protection (this one, unprotected).
+    // This description with the protection taken off: the format becomes the
+    // one "frma" names.
     qvIsoSampleDescription GetOriginalSampleDescription() const;
     // First audio object type of the decoder information, 0 without one.
     uint8 GetMpeg4AudioObjectType() const;
 };
 
-// Reads the entries of an "stsd" payload (after its full-box header is not yet
-// consumed). afAudio / afVideo select the entry layout from the track handler.
+// Reads the entries of an "stsd" payload, which begins with its full-box
+// header and entry count; at most 16 entries are kept. afAudio / afVideo
+// select the entry layout from the track handler. False when the header is
+// short or the count claims more entries than the payload could hold.
 bool qvIsoParseSampleDescriptions(qvByteCursor aStsd, bool afAudio, bool afVideo,
                                   std::vector<qvIsoSampleDescription>& aOut);
 

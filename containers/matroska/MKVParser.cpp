@@ -5,6 +5,7 @@
 
 #include "containers/ebml/qvMatroskaFile.h"
 #include "containers/matroska/qvMatroskaStream.h"
+#include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
 #include "frame/qvNumeric.h"
 #include "platform/log/qvLog.h"
@@ -254,16 +255,12 @@ void ExtractTagInfo(qvMediaInfo* aInfo, const Tag& aTag) {
     for (uint32 i = 0; i < aTag.nSimpleTags; ++i) ExtractSimpleTagInfo(aInfo, aTag.SimpleTags[i]);
 }
 
-// True when the attachment's data lies inside the file: checked against the
-// size when the stream knows it, else by reading the data's last byte.
+// True when the attachment's data lies inside the file (a one-byte block: a
+// stream of unknown size is asked for the data's last byte alone).
 bool IsInsideFile(qvMediaParserStream& aStream, const Attachment& aAttachment) {
     if (aAttachment.Length == 0) return false;
-    qvuint64 size = aStream.GetMediaSize();
-    if (size != 0)
-        return aAttachment.Position <= size && aAttachment.Length <= size - aAttachment.Position;
-    if (aAttachment.Position > kqvuint64_Max - aAttachment.Length) return false;
-    uint8 last = 0;
-    return aStream.ReadFrom(aAttachment.Position + aAttachment.Length - 1, 1, &last);
+    qvBlockCache lastByte(qvStreamWindow(aStream), 1);
+    return lastByte.Reaches(aAttachment.Position, aAttachment.Length);
 }
 
 void ExtractCoverArt(qvMediaInfo* aInfo, qvMediaParserStream& aStream,

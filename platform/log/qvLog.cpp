@@ -35,11 +35,20 @@ void Emit(int aLevel, int aModule, const char* aFile, int aLine, const char* aTe
     }
     size_t length = std::strlen(aText);
     const char* end = length > 0 && aText[length - 1] == '\n' ? "" : "\n";
-    std::fprintf(stderr, "[%s %d] %s:%d: %s%s", LevelName(aLevel), aModule, BaseName(aFile), aLine,
-                 aText, end);
+    // Room for the longest text qvLog_Printf makes and the record's prefix.
+    char line[1024 + 512];
+    qvLog_FormatLine(line, sizeof line, aLevel, aModule, aFile, aLine, aText);
+    std::fprintf(stderr, "%s%s", line, end);
 }
 
 }  // namespace
+
+void qvLog_FormatLine(char* anOut, size_t aSize, int aLevel, int aModule, const char* aFile,
+                      int aLine, const char* aText) {
+    if (!anOut || aSize == 0) return;
+    std::snprintf(anOut, aSize, "[%s %d] %s:%d: %s", LevelName(aLevel), aModule, BaseName(aFile),
+                  aLine, aText ? aText : "");
+}
 
 void qvLog_SetLevel(int aLevel) {
     sLevel = aLevel;

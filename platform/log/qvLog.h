@@ -4,6 +4,8 @@
 // keeps the library silent. Assertions log the failed condition and go on.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/util/qvExport.h"
 #include "platform/util/qvTypes.h"
 
@@ -28,6 +30,12 @@ QV_EXPORT void qvLog_SetSink(qvLogSink aSink, void* aContext);
 QV_EXPORT void qvLog_Printf(int aLevel, int aModule, const char* aFile, int aLine,
                             const char* aFormat, ...) __attribute__((format(printf, 5, 6)));
 QV_EXPORT void qvLog_Assert(const char* aCondition, const char* aFile, int aLine);
+// One record as the default sink writes it, "[warning 10] file.cpp:42: text",
+// into anOut (cut to aSize - 1 characters); a sink of its own that shows
+// records elsewhere uses it to keep the same form. The text's own line end is
+// kept; none is added.
+QV_EXPORT void qvLog_FormatLine(char* anOut, size_t aSize, int aLevel, int aModule,
+                                const char* aFile, int aLine, const char* aText);
 
 #define QV_LOG(level, ...)                                                                \
     do {                                                                                  \

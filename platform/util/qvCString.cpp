@@ -264,6 +264,10 @@ qvCString qvCString::Format(const char* aFormat, ...) {
     return qvCString(out);
 }
 
+qvCString qvCString::FromUInt64(qvuint64 aValue) {
+    return Format("%llu", static_cast<unsigned long long>(aValue));
+}
+
 qvCString& qvCString::AppendFormat(const char* aFormat, ...) {
     va_list args;
     va_start(args, aFormat);

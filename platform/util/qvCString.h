@@ -71,6 +71,8 @@ class QV_EXPORT qvCString {
     bool ToInt32(int32& aValue) const;
 
     static qvCString Format(const char* aFormat, ...) __attribute__((format(printf, 1, 2)));
+    // aValue in decimal: a 64-bit offset in a log line whatever long is.
+    static qvCString FromUInt64(qvuint64 aValue);
     qvCString& AppendFormat(const char* aFormat, ...) __attribute__((format(printf, 2, 3)));
 
     // Replaces every malformed or overlong sequence (and surrogates) with U+FFFD;

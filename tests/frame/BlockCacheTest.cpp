@@ -91,6 +91,33 @@ TEST(BlockCache, UnknownSizeStopsWhereTheStreamEnds) {
     EXPECT_FALSE(cache.Fetch(290, 20, cursor));
 }
 
+// A range is believed from the size where the stream knows it, and only
+// once its last byte was read where it does not.
+TEST(BlockCache, ReachesChecksTheSizeOrReadsTheLastByte) {
+    struct Case {
+        bool mfKnownSize;
+        qvuint64 mOffset, mCount;
+        bool mfReaches;
+        uint32 mReads;
+    } cases[] = {
+        {true, 0, 300, true, 0},
+        {true, 100, 201, false, 0},
+        {true, 301, 0, false, 0},
+        {false, 0, 300, true, 1},
+        {false, 100, 201, false, 1},
+        {false, 5000, 0, true, 0},
+        {false, 1, kqvuint64_Max, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.mfKnownSize << " " << c.mOffset << " " << c.mCount);
+        Fixture file(300, c.mfKnownSize);
+        qvBlockCache cache(qvStreamWindow(file.mStream), 1);
+        EXPECT_EQ(cache.Reaches(c.mOffset, c.mCount), c.mfReaches);
+        EXPECT_EQ(file.mStream.GetReadCount(), c.mReads);
+        EXPECT_LE(file.mStream.GetBytesRead(), 1u);
+    }
+}
+
 TEST(BlockCache, AdoptedBytesCostNoRead) {
     Fixture file(10000);
     qvBlockCache cache(qvStreamWindow(file.mStream), 4096);

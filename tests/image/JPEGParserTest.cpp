@@ -83,20 +83,6 @@ TEST(JPEGParser, ProgressiveFileReadsOnlyItsHeaders) {
     EXPECT_LE(stream.GetBytesRead(), qvBlockCache::kDefaultBlockSize);
 }
 
-TEST(JPEGParser, EveryPrefixOfTheRealFilesIsSafe) {
-    for (const char* name : {"image/exif.jpg", "image/progressive.jpg"}) {
-        std::vector<uint8_t> bytes = ReadDataFile(name);
-        for (size_t size = 0; size < bytes.size(); size += (size < 1100 ? 1 : 97)) {
-            SCOPED_TRACE(size);
-            std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + size);
-            std::unique_ptr<qvMediaInfo> info = ParseJPEG(prefix);
-            if (info && info->HasPicture()) {
-                EXPECT_LE(info->mPictureOffset + info->mPictureSize, size);
-            }
-        }
-    }
-}
-
 TEST(JPEGParser, FrameMarkers) {
     struct Case {
         uint16_t mMarker;

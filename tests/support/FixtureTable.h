@@ -3,6 +3,7 @@
 // added to tests/data is checked against every parser without a new loop.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,18 +15,21 @@ struct Fixture {
     std::string mPath;  // relative to tests/data
     std::vector<uint8_t> mBytes;
     std::set<std::string> mParsers;  // the types that must give a record
+    bool mfListed = false;           // its extension has a row in the table
 };
 
 // The parsers that take a file with this extension. A JPEG is also a valid
 // JPS and MPO file (those differ only in what the framework calls them); a
-// WAVE file is also read by the RIFF parser when it is chosen by type.
-inline std::set<std::string> ExpectedParsers(const std::string& aExtension) {
+// WAVE file is also read by the RIFF parser when it is chosen by type. The MP3
+// parser and the raw MPEG audio parser both read Layers I to III, so each
+// takes the other's files.
+inline const std::set<std::string>* FindExpectedParsers(const std::string& aExtension) {
     static const struct {
         const char* mExtensions;
         std::set<std::string> mParsers;
     } kTable[] = {
         {".wav", {"WAV", "RIFF"}},
-        {".mp3", {"MP3"}},
+        {".mp3", {"MP3", "MPEGA"}},
         {".jpg", {"JPEG", "JPS", "MPO"}},
         {".png", {"PNG"}},
         {".gif", {"GIF"}},
@@ -37,25 +41,74 @@ inline std::set<std::string> ExpectedParsers(const std::string& aExtension) {
         {".ogg .oga .ogv .opus", {"OGG"}},
         {".flac", {"FLAC"}},
         {".wma .wmv .asf", {"ASF"}},
-        {".mp2 .mp1 .mpa", {"MPEGA"}},
+        {".mp2 .mp1 .mpa", {"MPEGA", "MP3"}},
         {".aac", {"AAC"}},
-        {".ac3 .eac3", {"AC3"}},
+        {".ac3 .ec3 .eac3", {"AC3"}},
         {".m2v .m1v .mpv", {"MPEGV"}},
         {".ts .m2ts", {"MPEGTS"}},
         {".mpg .vob", {"MPEGPS"}},
         {".dtshd", {"DTS"}},
+        // Raw DTS and LATM are read inside program and transport streams
+        // only: no file parser takes them bare.
+        {".dts .latm", {}},
         {".elf", {"ELF"}},
         {".exe", {"EXE"}},
         {".zip", {"ZIP"}},
         // The INI reader opens its file by path, which a memory stream has not.
         {".ini", {}},
         {".m3u .m3u8", {}},  // playlists have a reader of their own
+        // The scripts that made the fixtures, and notes: text, no one's.
+        {".sh .txt .md", {}},
     };
     for (const auto& row : kTable) {
         std::string list = std::string(" ") + row.mExtensions + " ";
-        if (list.find(" " + aExtension + " ") != std::string::npos) return row.mParsers;
+        if (list.find(" " + aExtension + " ") != std::string::npos) return &row.mParsers;
     }
-    return {};
+    return nullptr;
+}
+
+// Single fixtures that a parser of another format takes, or that one of their
+// extension's parsers refuses, by that parser's own rules.
+struct FixtureAllowance {
+    const char* mPath;
+    std::set<std::string> mAlso;  // take it as well
+    std::set<std::string> mNot;   // refuse it
+};
+
+inline const std::vector<FixtureAllowance>& FixtureAllowances() {
+    // The AC-3 file parser takes the first valid sync-frame header in its
+    // head buffer without checking that a second frame follows, so a
+    // container whose head holds AC-3 frames, or a chance 0x0B77 in media
+    // data, gives it a record when it is chosen by type. The raw MPEG video
+    // parser takes any head whose first kilobyte holds a whole sequence
+    // header, as a transport packet's payload can. MP3 frames stored back to
+    // back in an MP4 sample chain are found by both MPEG audio frame walks.
+    static const std::vector<FixtureAllowance> kAllowances = {
+        {"mkv/h264_ac3.mkv", {"AC3"}, {}},
+        {"mp4/gst_ac3.mp4", {"AC3"}, {}},
+        {"mp4/avc_bl_cif_aac.mp4", {"AC3"}, {}},  // 0x0B77 by chance in mdat
+        {"mp4/gst_mp3.mp4", {"MP3", "MPEGA"}, {}},
+        {"audio_es/ts_adts_ac3_dts.ts", {"AC3"}, {}},
+        {"ts/h264_eac3.ts", {"AC3"}, {}},
+        {"ts/mpeg2_sd_ac3.ts", {"AC3", "MPEGV"}, {}},
+        {"ts/mpeg2_pal_ac3.ts", {"AC3", "MPEGV"}, {}},
+        {"ts/mpeg2_sd_mp2.ts", {"MPEGV"}, {}},
+        // RF64 is not a RIFF form: only the WAVE parser reads it.
+        {"wav/ffmpeg_rf64.wav", {}, {"RIFF"}},
+    };
+    return kAllowances;
+}
+
+inline std::set<std::string> ExpectedParsersOf(const std::string& aPath,
+                                               const std::string& aExtension) {
+    const std::set<std::string>* listed = FindExpectedParsers(aExtension);
+    std::set<std::string> parsers = listed ? *listed : std::set<std::string>();
+    for (const FixtureAllowance& allowance : FixtureAllowances()) {
+        if (aPath != allowance.mPath) continue;
+        parsers.insert(allowance.mAlso.begin(), allowance.mAlso.end());
+        for (const std::string& type : allowance.mNot) parsers.erase(type);
+    }
+    return parsers;
 }
 
 inline std::vector<Fixture> AllFixtures() {
@@ -64,15 +117,20 @@ inline std::vector<Fixture> AllFixtures() {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file()) continue;
         std::string ext = entry.path().extension().string();
-        if (ext == ".sh" || ext == ".txt" || ext == ".md" || ext == ".json" || ext == ".bin")
-            continue;
         if (entry.file_size() > (1u << 20)) continue;
         std::ifstream in(entry.path(), std::ios::binary);
         Fixture fixture;
         fixture.mPath = std::filesystem::relative(entry.path(), root).string();
         fixture.mBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        fixture.mParsers = ExpectedParsers(ext);
+        fixture.mParsers = ExpectedParsersOf(fixture.mPath, ext);
+        fixture.mfListed = FindExpectedParsers(ext) != nullptr;
         fixtures.push_back(std::move(fixture));
     }
     return fixtures;
+}
+
+// The fixture's folder under tests/data ("" for a file at the top).
+inline std::string FolderOf(const Fixture& aFixture) {
+    size_t slash = aFixture.mPath.find('/');
+    return slash == std::string::npos ? std::string() : aFixture.mPath.substr(0, slash);
 }

@@ -452,6 +452,21 @@ TEST(RIFFParser, ReadsAndLogLines) {
     EXPECT_TRUE(failLog.Contains("RIFFParser::Parse() - Read() returned false\n"));
 }
 
+// A file shorter than the head and tail blocks together: the tail is taken
+// from the head where they overlap, so no byte is read twice.
+TEST(RIFFParser, SmallFileReadOnce) {
+    for (size_t size : {size_t(5000), size_t(0x20000 + 3000), size_t(3 * 0x20000)}) {
+        SCOPED_TRACE(size);
+        Bytes bytes = Avi(Concat({Avih(10), VideoStream("XVID", 1, 25)}), size);
+        qvMemoryMediaStream stream(bytes.data(), bytes.size());
+        RIFFParser parser(nullptr);
+        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+        ASSERT_TRUE(info);
+        EXPECT_EQ(stream.GetBytesRead(), std::min<qvuint64>(size, 2 * 0x20000));
+        EXPECT_EQ(stream.GetReadCount(), size <= 0x20000 ? 1u : 2u);
+    }
+}
+
 TEST(RIFFParser, RegistryRow) {
     EXPECT_STREQ(qvParserRegistry_TypeForExtension("avi"), "RIFF");
     EXPECT_STREQ(qvParserRegistry_TypeForExtension(".DIVX"), "RIFF");

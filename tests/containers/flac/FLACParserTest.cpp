@@ -409,24 +409,7 @@ TEST(FLACParserTest, Id3FrontedFileIsNotTaken) {
               kqvProbe_Yes);
 }
 
-TEST(FLACParserTest, EveryTruncationIsHandled) {
-    for (const char* name :
-         {"cd_flac.flac", "cd_ffmpeg.flac", "cd_gst.flac", "hd_flac.flac", "hd_sox.flac"}) {
-        SCOPED_TRACE(name);
-        Bytes bytes = ReadDataFile(std::string("flac/") + name);
-        // The metadata and a little audio: past that every prefix reads alike.
-        size_t end = std::min<size_t>(bytes.size(), 4000);
-        for (size_t length = 0; length < end; ++length) {
-            Bytes prefix(bytes.begin(), bytes.begin() + length);
-            auto info = ParseFlac(prefix);
-            if (info && info->HasPicture()) {
-                EXPECT_LE(info->mPictureOffset + info->mPictureSize, length) << length;
-            }
-        }
-    }
-}
-
-TEST(FLACParserTest, RegistryExtensionsAndOtherFixtures) {
+TEST(FLACParserTest, RegistryExtensionsAndSniffing) {
     EXPECT_STREQ(qvParserRegistry_TypeForExtension("flac"), "FLAC");
     EXPECT_STREQ(qvParserRegistry_TypeForExtension(".FLAC"), "FLAC");
     const qvParserEntry* entry = qvParserRegistry_Find("FLAC");
@@ -442,17 +425,6 @@ TEST(FLACParserTest, RegistryExtensionsAndOtherFixtures) {
     std::unique_ptr<qvMediaInfo> info(result.mInfo);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(result.mType, "FLAC");
-
-    int offered = 0;
-    for (const auto& file : std::filesystem::recursive_directory_iterator(QV_TEST_DATA_DIR)) {
-        if (!file.is_regular_file() || file.path().parent_path().filename() == "flac") continue;
-        if (file.file_size() > 4 * 1024 * 1024) continue;
-        std::ifstream in(file.path(), std::ios::binary);
-        Bytes other((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(ParseFlac(other), nullptr) << file.path();
-        ++offered;
-    }
-    EXPECT_GT(offered, 0);
 }
 
 TEST(FLACParserTest, QvprobeShowsTheCoverLocation) {

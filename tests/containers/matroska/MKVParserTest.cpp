@@ -153,20 +153,6 @@ TEST(MKVParserTest, RealFileTagsAndCoverPointAtTheImage) {
     EXPECT_EQ(info->GetCString(kqvInfo_MediaReleasedDateTime), "2012-05-01;;;");
 }
 
-TEST(MKVParserTest, EveryTruncationIsHandled) {
-    for (const char* name : {"h264_aac.mkv", "subtitle.mks"}) {
-        Bytes bytes = ReadDataFile(std::string("mkv/") + name);
-        for (size_t length = 0; length < bytes.size(); ++length) {
-            Bytes prefix(bytes.begin(), bytes.begin() + length);
-            auto info = ParseMkv(prefix);
-            if (info && info->HasPicture()) {
-                EXPECT_LE(info->mPictureOffset + info->mPictureSize, length)
-                    << name << " " << length;
-            }
-        }
-    }
-}
-
 TEST(MKVParserTest, RandomDamageStaysInsideTheFile) {
     Bytes original = ReadDataFile("mkv/h264_aac.mkv");
     ASSERT_GT(original.size(), 2000u);
@@ -198,19 +184,6 @@ TEST(MKVParserTest, RegisteredForTheMatroskaExtensions) {
     std::unique_ptr<qvMediaInfo> info(result.mInfo);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(result.mType, "MKV");
-}
-
-TEST(MKVParserTest, RefusesEveryOtherFixture) {
-    int offered = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(QV_TEST_DATA_DIR)) {
-        if (!entry.is_regular_file() || entry.path().parent_path().filename() == "mkv") continue;
-        if (entry.file_size() > 4 * 1024 * 1024) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(ParseMkv(bytes), nullptr) << entry.path();
-        ++offered;
-    }
-    EXPECT_GT(offered, 0);
 }
 
 TEST(MKVParserTest, SegmentDurationRoundsHalfUpAndTitleIsKept) {

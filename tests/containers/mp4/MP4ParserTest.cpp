@@ -926,35 +926,4 @@ TEST(MP4Parser, RejectsOtherData) {
     EXPECT_EQ(Parse(riff.Get()), nullptr);
 }
 
-TEST(MP4Parser, RecognitionAcrossParsers) {
-    // Other formats' fixtures are not ours...
-    MP4Parser parser(nullptr);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(DataPath(""))) {
-        if (!entry.is_regular_file() || entry.path().parent_path().filename() == "mp4") continue;
-        if (entry.file_size() > 4 * 1024 * 1024) continue;
-        SCOPED_TRACE(entry.path().string());
-        std::ifstream in(entry.path(), std::ios::binary);
-        Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(ParseBytes(parser, file), nullptr);
-    }
-    // ...and ours are no other parser's.
-    size_t count = 0;
-    const qvParserEntry* entries = qvParserRegistry_Entries(&count);
-    for (const char* name :
-         {"aac_tags_cover.m4a", "avc_bl_cif_aac.mp4", "fragmented.mp4", "quicktime.mov"}) {
-        Bytes file = ReadDataFile(std::string("mp4/") + name);
-        for (size_t i = 0; i < count; ++i) {
-            if (std::string(entries[i].mType) == kqvMediaType_MPG4) continue;
-            // AC-3 takes the first sync frame header in its head buffer with no
-            // check of the next frame, so a 0x0B77 in the media data can pass;
-            // weak formats are only tried after every strong one said no.
-            if (std::string(entries[i].mType) == kqvMediaType_AC3) continue;
-            SCOPED_TRACE(std::string(name) + " offered to " + entries[i].mType);
-            std::unique_ptr<qvMediaParser> other(entries[i].mCreate(nullptr));
-            ASSERT_NE(other, nullptr);
-            EXPECT_EQ(ParseBytes(*other, file), nullptr);
-        }
-    }
-}
-
 }  // namespace

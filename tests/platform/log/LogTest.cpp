@@ -25,6 +25,30 @@ TEST(Log, SilentByDefault) {
     EXPECT_FALSE(qvLog_IsEnabled(kqvLogLevel_Error));
 }
 
+// The form of a record: level name, module, the file's base name and line,
+// then the text as it came; cut to the buffer.
+TEST(Log, FormatLine) {
+    struct Case {
+        int mLevel;
+        const char* mFile;
+        const char* mExpected;
+    } cases[] = {
+        {kqvLogLevel_Error, "/src/audio/x.cpp", "[error 10] x.cpp:7: text\n"},
+        {kqvLogLevel_Warning, "y.cpp", "[warning 10] y.cpp:7: text\n"},
+        {kqvLogLevel_Info, "a\\b/z.cpp", "[info 10] z.cpp:7: text\n"},
+        {kqvLogLevel_Debug, nullptr, "[debug 10] :7: text\n"},
+        {0, "w.cpp", "[debug 10] w.cpp:7: text\n"},
+    };
+    for (const Case& c : cases) {
+        char line[64];
+        qvLog_FormatLine(line, sizeof line, c.mLevel, kqvLogModule_Parsers, c.mFile, 7, "text\n");
+        EXPECT_STREQ(line, c.mExpected);
+    }
+    char shortLine[8];
+    qvLog_FormatLine(shortLine, sizeof shortLine, kqvLogLevel_Error, 10, "x.cpp", 1, "text");
+    EXPECT_STREQ(shortLine, "[error ");
+}
+
 TEST(PropertyList, Uint32Reads) {
     qvPropertyList properties;
     properties.SetUInt32("HandleWavAsPCM", 1);
