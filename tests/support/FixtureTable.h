@@ -59,6 +59,7 @@ inline const std::set<std::string>* FindExpectedParsers(const std::string& aExte
         {".m3u .m3u8", {}},  // playlists have a reader of their own
         // The scripts that made the fixtures, and notes: text, no one's.
         {".sh .txt .md", {}},
+        {".bin", {}},  // bytes of no format of their own
     };
     for (const auto& row : kTable) {
         std::string list = std::string(" ") + row.mExtensions + " ";
@@ -93,6 +94,20 @@ inline const std::vector<FixtureAllowance>& FixtureAllowances() {
         {"ts/mpeg2_sd_ac3.ts", {"AC3", "MPEGV"}, {}},
         {"ts/mpeg2_pal_ac3.ts", {"AC3", "MPEGV"}, {}},
         {"ts/mpeg2_sd_mp2.ts", {"MPEGV"}, {}},
+        {"ts/gst_mpeg2_ac3.ts", {"AC3", "MPEGV"}, {}},
+        {"ts/gst_h264_ac3.m2ts", {"AC3"}, {}},
+        {"ts/h264_ac3_1080i.ts", {"AC3"}, {}},
+        {"mpegps/ff_dvd_mpeg2_ac3_pal.vob", {"AC3"}, {}},
+        {"mpegps/ff_vob_mpeg2_ac3_720p.mpg", {"AC3", "MPEGV"}, {}},
+        {"mpegps/ff_vob_mpeg2_ac3_ntsc.mpg", {"AC3", "MPEGV"}, {}},
+        {"mpegps/ff_vob_mpeg2_mp2_pal.mpg", {"MPEGV"}, {}},
+        {"mpegps/gst_mpegpsmux_mpeg2_mp2.mpg", {"MPEGV"}, {}},
+        // MPEG-1 packs are refused by the program-stream parser; the raw
+        // video parser finds the sequence header behind them.
+        {"mpegps/ff_mpeg1_system.bin", {"MPEGV"}, {}},
+        // Program streams under 14 + 32768 bytes are refused.
+        {"lpcm/dvd_16_48000_stereo.vob", {}, {"MPEGPS"}},
+        {"lpcm/dvd_24_96000_stereo.vob", {}, {"MPEGPS"}},
         // RF64 is not a RIFF form: only the WAVE parser reads it.
         {"wav/ffmpeg_rf64.wav", {}, {"RIFF"}},
     };
@@ -130,7 +145,9 @@ inline std::vector<Fixture> AllFixtures() {
 }
 
 // The fixture's folder under tests/data ("" for a file at the top).
+// The fixture's folder under tests/data; "top" for the files beside them
+// (scripts that serve every folder).
 inline std::string FolderOf(const Fixture& aFixture) {
     size_t slash = aFixture.mPath.find('/');
-    return slash == std::string::npos ? std::string() : aFixture.mPath.substr(0, slash);
+    return slash == std::string::npos ? std::string("top") : aFixture.mPath.substr(0, slash);
 }
