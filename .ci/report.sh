@@ -11,7 +11,7 @@ OUT=$BUILD/report
 
 . scripts/packages
 if ! command -v chromium >/dev/null 2>&1; then
-    qv_install_packages chromium >/dev/null 2>&1 || true
+    qv_install report >/dev/null 2>&1 || true
 fi
 if ! command -v chromium >/dev/null 2>&1; then
     echo "report: SKIPPED: Chromium cannot be installed here (apt-get install chromium failed)"
