@@ -159,7 +159,8 @@ TEST_F(CoverFiles, ExitCodes) {
 TEST_F(CoverFiles, RefusesATerminal) {
     int master = -1;
     pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
+    // A machine without pseudo-terminals (a bare chroot) cannot show this.
+    if (pid < 0) GTEST_SKIP() << "no pseudo-terminal to run qvprobe on";
     if (pid == 0) {
         // stderr stays on the terminal too; the message is read from there.
         ::execl(QVPROBE_PATH, QVPROBE_PATH, "cover", DataPath("image/exif.jpg").c_str(),
