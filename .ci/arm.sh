@@ -20,14 +20,14 @@ run_target() {  # target, sysroot, qemu, what file(1) must say of the binaries, 
     rm -rf "$build"
     cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/$target.cmake" \
         -DCMAKE_BUILD_TYPE="$type" -DQV_WERROR=ON -DQV_GTEST_SOURCE_DIR=/usr/src/googletest
-    cmake --build "$build" -j4
+    cmake --build "$build"
     # The binaries must really be for the target, or the run below proves nothing.
     for binary in "$build/qvtests" "$build/qvprobe"; do
         file -b "$binary" | grep -q "$kind" || { file "$binary"; return 1; }
     done
     echo "== $target: suite under $qemu"
     "$qemu" -L "$sysroot" "$build/qvprobe" tests/data/bench/pcm16_8k_mono.wav
-    (cd "$build" && ctest --output-on-failure -j4 --timeout 300)
+    (cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 300)
 }
 
 for target in $TARGETS; do
