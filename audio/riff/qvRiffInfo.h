@@ -1,5 +1,5 @@
 // Items of a RIFF "LIST" "INFO" chunk (Microsoft's RIFF multimedia
-// specification, section 2-14): each a four-character id and zero-terminated
+// documents of 1991, section 2-14): each a four-character id and zero-terminated
 // text. One reader for the WAV parser and the RIFF/AVI parser.
 #pragma once
 

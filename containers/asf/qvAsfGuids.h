@@ -1,5 +1,5 @@
-// The ASF identifiers the header decoder looks for: published GUIDs of the
-// Advanced Systems Format specification (revision 01.20.05), written as in
+// The ASF identifiers the header decoder looks for: published GUIDs of
+// Advanced Systems Format revision 01.20.05, written as in
 // their text form. On disk a GUID is 16 bytes with its first three fields
 // little-endian and the last eight bytes in order.
 #pragma once

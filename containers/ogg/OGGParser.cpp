@@ -208,7 +208,7 @@ bool OggWalk::ParseTheoraIdentification(const qvOggPage& aPage, qvuint64 aOffset
     uint16 frameWidth = 0, frameHeight = 0, flags = 0;
     uint32 width = 0, height = 0, fpsNumerator = 0, fpsDenominator = 0, aspectNumerator = 0,
            aspectDenominator = 0, bitRate = 0;
-    // Theora specification, 6.2: big-endian fields.
+    // Theora I, 6.2: big-endian fields.
     if (!id.U8(major) || !id.U8(minor) || !id.U8(revision) || !id.BE16(frameWidth) ||
         !id.BE16(frameHeight) || !id.BE24(width) || !id.BE24(height) || !id.U8(x) || !id.U8(y) ||
         !id.BE32(fpsNumerator) || !id.BE32(fpsDenominator) || !id.BE24(aspectNumerator) ||

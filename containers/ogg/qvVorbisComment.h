@@ -1,4 +1,4 @@
-// The Vorbis comment list (Vorbis I specification, section 5): a vendor
+// The Vorbis comment list (Vorbis I, section 5): a vendor
 // string and "NAME=value" comments, each preceded by its 32-bit little-endian
 // length. Ogg Vorbis, Ogg Opus ("OpusTags") and native FLAC (VORBIS_COMMENT
 // blocks) carry the same list; one reader maps it to the record for all three.

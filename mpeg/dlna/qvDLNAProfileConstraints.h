@@ -70,7 +70,7 @@ struct qv_DLNA_profile_constraints_group_t {
     const char* mVideoCodec;  // as in "vc"
     // NULL-terminated, in search order; a NULL list ends the group table.
     const qv_DLNA_profile_constraints_t* const* mConstraints;
-    // Per spec level, how many leading entries of the list that level does not search.
+    // For each ParserSpecsLevel value, how many leading entries of the list it does not search.
     uint32 mLevelStartOffset[kProperty_Parser_SpecsLevel_Count];
 };
 

@@ -22,22 +22,22 @@ EsBytes Seeds(int aKind) {
     EsBytes bytes;
     switch (aKind) {
         case 0:
-            for (int i = 0; i < 4; ++i) Append(bytes, AdtsFrame(AdtsSpec()));
+            for (int i = 0; i < 4; ++i) Append(bytes, AdtsFrame(AdtsForm()));
             break;
         case 1:
             for (int i = 0; i < 4; ++i) Append(bytes, LoasFrame(LatmElement(LatmConfig())));
             break;
         case 2:
-            Append(bytes, Ac3Frame(Ac3Spec(), 1536));
-            Append(bytes, Eac3Frame(Eac3Spec()));
+            Append(bytes, Ac3Frame(Ac3Form(), 1536));
+            Append(bytes, Eac3Frame(Eac3Form()));
             break;
         case 3: {
-            DtsCoreSpec core;
+            DtsCoreForm core;
             core.mFsize = 255;
             Append(bytes, DtsCoreFrame(core));
-            DtsSubstreamSpec spec;
-            spec.mAssets[0].mData = DtsComponent(0x41A29547, 16, 64);
-            Append(bytes, DtsSubstream(spec));
+            DtsSubstreamForm form;
+            form.mAssets[0].mData = DtsComponent(0x41A29547, 16, 64);
+            Append(bytes, DtsSubstream(form));
             Append(bytes, DtsCoreFrame(core));
             break;
         }

@@ -262,7 +262,7 @@ TEST(MPEGBaseParser, AnAC3StreamLeavesTheContainersMimeType) {
     ToyMux mux;
     mux.Pes(0, 0, Mpeg2Video());
     EsBytes ac3;
-    for (int i = 0; i < 3; ++i) Append(ac3, Ac3Frame(Ac3Spec(), 1536));
+    for (int i = 0; i < 3; ++i) Append(ac3, Ac3Frame(Ac3Form(), 1536));
     mux.Pes(1, 0, ac3);
     ToyParser parser({Make<MPEGVideoEltStreamParser>(), Make<AC3EltStreamParser>()});
     std::unique_ptr<qvMediaInfo> info = ParseToy(parser, mux.mBytes);

@@ -16,7 +16,7 @@ inline void Append(EsBytes& aTo, const EsBytes& aFrom) {
     aTo.insert(aTo.end(), aFrom.begin(), aFrom.end());
 }
 
-struct AdtsSpec {
+struct AdtsForm {
     uint32_t mProfile = 1;  // 0 Main, 1 LC, 2 SSR, 3 LTP
     uint32_t mSamplingIndex = 4;
     uint32_t mChannels = 2;
@@ -28,13 +28,13 @@ struct AdtsSpec {
 };
 
 // The 7 header bytes, then zeros up to the frame length (aHeaderOnly: none).
-inline EsBytes AdtsFrame(const AdtsSpec& aSpec, bool afHeaderOnly = false) {
+inline EsBytes AdtsFrame(const AdtsForm& aForm, bool afHeaderOnly = false) {
     BitWriter bits;
-    bits.U(12, aSpec.mSync).U(1, 0).U(2, aSpec.mLayer).U(1, 1).U(2, aSpec.mProfile);
-    bits.U(4, aSpec.mSamplingIndex).U(1, 0).U(3, aSpec.mChannels).U(1, 0).U(1, 0);
-    bits.U(2, 0).U(13, aSpec.mFrameLength).U(11, aSpec.mFullness).U(2, aSpec.mBlocks);
+    bits.U(12, aForm.mSync).U(1, 0).U(2, aForm.mLayer).U(1, 1).U(2, aForm.mProfile);
+    bits.U(4, aForm.mSamplingIndex).U(1, 0).U(3, aForm.mChannels).U(1, 0).U(1, 0);
+    bits.U(2, 0).U(13, aForm.mFrameLength).U(11, aForm.mFullness).U(2, aForm.mBlocks);
     EsBytes frame = bits.Bytes();
-    if (!afHeaderOnly && aSpec.mFrameLength > frame.size()) frame.resize(aSpec.mFrameLength, 0);
+    if (!afHeaderOnly && aForm.mFrameLength > frame.size()) frame.resize(aForm.mFrameLength, 0);
     return frame;
 }
 
@@ -93,7 +93,7 @@ inline EsBytes LoasFrame(const EsBytes& anElement) {
     return frame;
 }
 
-struct Ac3Spec {
+struct Ac3Form {
     uint32_t mFscod = 0;
     uint32_t mFrmsizecod = 28;
     uint32_t mBsid = 8;
@@ -103,20 +103,20 @@ struct Ac3Spec {
 
 // Sync word, crc1 and the bsi fields to lfeon (7 bytes), then zeros up to
 // aSize bytes.
-inline EsBytes Ac3Frame(const Ac3Spec& aSpec, size_t aSize = 7) {
+inline EsBytes Ac3Frame(const Ac3Form& aForm, size_t aSize = 7) {
     BitWriter bits;
-    bits.U(16, 0x0B77).U(16, 0).U(2, aSpec.mFscod).U(6, aSpec.mFrmsizecod).U(5, aSpec.mBsid);
-    bits.U(3, 0).U(3, aSpec.mAcmod);
-    if ((aSpec.mAcmod & 1) && aSpec.mAcmod != 1) bits.U(2, 0);
-    if (aSpec.mAcmod & 4) bits.U(2, 0);
-    if (aSpec.mAcmod == 2) bits.U(2, 0);
-    bits.U(1, aSpec.mLfeon);
+    bits.U(16, 0x0B77).U(16, 0).U(2, aForm.mFscod).U(6, aForm.mFrmsizecod).U(5, aForm.mBsid);
+    bits.U(3, 0).U(3, aForm.mAcmod);
+    if ((aForm.mAcmod & 1) && aForm.mAcmod != 1) bits.U(2, 0);
+    if (aForm.mAcmod & 4) bits.U(2, 0);
+    if (aForm.mAcmod == 2) bits.U(2, 0);
+    bits.U(1, aForm.mLfeon);
     EsBytes frame = bits.Bytes();
     frame.resize(aSize > 7 ? aSize : 7, 0);
     return frame;
 }
 
-struct Eac3Spec {
+struct Eac3Form {
     uint32_t mStrmtyp = 0;
     uint32_t mFrmsiz = 767;  // frame of (frmsiz + 1) * 2 bytes
     uint32_t mFscod = 0;
@@ -126,16 +126,16 @@ struct Eac3Spec {
     uint32_t mBsid = 16;
 };
 
-inline EsBytes Eac3Frame(const Eac3Spec& aSpec, bool afWhole = true) {
+inline EsBytes Eac3Frame(const Eac3Form& aForm, bool afWhole = true) {
     BitWriter bits;
-    bits.U(16, 0x0B77).U(2, aSpec.mStrmtyp).U(3, 0).U(11, aSpec.mFrmsiz).U(2, aSpec.mFscod);
-    bits.U(2, aSpec.mFscod2).U(3, aSpec.mAcmod).U(1, aSpec.mLfeon).U(5, aSpec.mBsid).U(3, 0);
+    bits.U(16, 0x0B77).U(2, aForm.mStrmtyp).U(3, 0).U(11, aForm.mFrmsiz).U(2, aForm.mFscod);
+    bits.U(2, aForm.mFscod2).U(3, aForm.mAcmod).U(1, aForm.mLfeon).U(5, aForm.mBsid).U(3, 0);
     EsBytes frame = bits.Bytes();
-    if (afWhole) frame.resize((aSpec.mFrmsiz + 1) * 2, 0);
+    if (afWhole) frame.resize((aForm.mFrmsiz + 1) * 2, 0);
     return frame;
 }
 
-struct DtsCoreSpec {
+struct DtsCoreForm {
     uint32_t mFsize = 2012;  // frame bytes - 1
     uint32_t mAmode = 9;
     uint32_t mSfreq = 13;
@@ -150,16 +150,16 @@ struct DtsCoreSpec {
 
 // The sync word and the 11 header bytes, then zeros to the rounded frame size
 // (aHeaderOnly: none).
-inline EsBytes DtsCoreFrame(const DtsCoreSpec& aSpec, bool afHeaderOnly = false) {
+inline EsBytes DtsCoreFrame(const DtsCoreForm& aForm, bool afHeaderOnly = false) {
     BitWriter bits;
-    bits.U(32, 0x7FFE8001).U(1, 1).U(5, 31).U(1, aSpec.mCpf).U(7, 15).U(14, aSpec.mFsize);
-    bits.U(6, aSpec.mAmode).U(4, aSpec.mSfreq).U(5, aSpec.mRate).U(1, aSpec.mFixedBit);
-    bits.U(4, 0).U(3, aSpec.mExtAudioId).U(1, aSpec.mExtAudio).U(1, 0).U(2, aSpec.mLff).U(1, 0);
-    if (aSpec.mCpf) bits.U(16, 0);
-    bits.U(1, 0).U(4, 7).U(2, 0).U(3, aSpec.mPcmr).U(1, 0).U(1, 0).U(4, 0);
+    bits.U(32, 0x7FFE8001).U(1, 1).U(5, 31).U(1, aForm.mCpf).U(7, 15).U(14, aForm.mFsize);
+    bits.U(6, aForm.mAmode).U(4, aForm.mSfreq).U(5, aForm.mRate).U(1, aForm.mFixedBit);
+    bits.U(4, 0).U(3, aForm.mExtAudioId).U(1, aForm.mExtAudio).U(1, 0).U(2, aForm.mLff).U(1, 0);
+    if (aForm.mCpf) bits.U(16, 0);
+    bits.U(1, 0).U(4, 7).U(2, 0).U(3, aForm.mPcmr).U(1, 0).U(1, 0).U(4, 0);
     EsBytes frame = bits.Bytes();
     frame.resize(15, 0);
-    if (!afHeaderOnly) frame.resize((aSpec.mFsize + 1 + 3) / 4 * 4, 0);
+    if (!afHeaderOnly) frame.resize((aForm.mFsize + 1 + 3) / 4 * 4, 0);
     return frame;
 }
 
@@ -171,7 +171,7 @@ struct DtsAsset {
     EsBytes mData;                  // the asset's components
 };
 
-struct DtsSubstreamSpec {
+struct DtsSubstreamForm {
     bool mfStatic = true;
     bool mfLongSizes = false;
     uint32_t mHeaderPadding = 0;  // zero bytes after the fields, inside the header
@@ -182,10 +182,10 @@ struct DtsSubstreamSpec {
 };
 
 // An extension substream: sync word, header with asset descriptors, then the
-// assets' data. Sizes are the real ones unless the spec says otherwise.
-inline EsBytes DtsSubstream(const DtsSubstreamSpec& aSpec, uint32_t* aHeaderSize = nullptr) {
-    const uint32_t assets = static_cast<uint32_t>(aSpec.mAssets.size());
-    const uint32_t sizeBits = aSpec.mfLongSizes ? 20 : 16;
+// assets' data. Sizes are the real ones unless the form says otherwise.
+inline EsBytes DtsSubstream(const DtsSubstreamForm& aForm, uint32_t* aHeaderSize = nullptr) {
+    const uint32_t assets = static_cast<uint32_t>(aForm.mAssets.size());
+    const uint32_t sizeBits = aForm.mfLongSizes ? 20 : 16;
     // The header after nuExtSSFsize; run twice, to count its bits and to write it.
     auto writeBody = [&](BitWriter& aBits, uint64_t& aCount) {
         auto put = [&](uint32_t aWidth, uint64_t aValue) {
@@ -194,8 +194,8 @@ inline EsBytes DtsSubstream(const DtsSubstreamSpec& aSpec, uint32_t* aHeaderSize
             for (; aWidth > 32; aWidth -= 32) aBits.U(32, 0);
             aBits.U(aWidth, aValue);
         };
-        put(1, aSpec.mfStatic ? 1 : 0);
-        if (aSpec.mfStatic) {
+        put(1, aForm.mfStatic ? 1 : 0);
+        if (aForm.mfStatic) {
             put(2, 0);           // nuRefClockCode
             put(3, 0);           // frame duration
             put(1, 0);           // bTimeStampFlag
@@ -205,14 +205,14 @@ inline EsBytes DtsSubstream(const DtsSubstreamSpec& aSpec, uint32_t* aHeaderSize
             put(8, (1u << assets) - 1);
             put(1, 0);  // bMixMetadataEnbl
         }
-        for (const DtsAsset& asset : aSpec.mAssets)
+        for (const DtsAsset& asset : aForm.mAssets)
             put(sizeBits, asset.mData.empty() ? 0 : asset.mData.size() - 1);
-        for (const DtsAsset& asset : aSpec.mAssets) {
+        for (const DtsAsset& asset : aForm.mAssets) {
             // A descriptor of a fixed 12 bytes.
             uint64_t start = aCount;
             put(9, 11);
             put(3, 0);
-            if (aSpec.mfStatic) {
+            if (aForm.mfStatic) {
                 put(1, 0);
                 put(1, asset.mLanguage.empty() ? 0 : 1);
                 for (char c : asset.mLanguage) put(8, static_cast<uint8_t>(c));
@@ -224,22 +224,22 @@ inline EsBytes DtsSubstream(const DtsSubstreamSpec& aSpec, uint32_t* aHeaderSize
             put(static_cast<uint32_t>(12 * 8 - (aCount - start)), 0);
         }
         put(1, 0);  // bBcCorePresent
-        put(8 * aSpec.mHeaderPadding, 0);
+        put(8 * aForm.mHeaderPadding, 0);
     };
     BitWriter scratch;
     uint64_t bodyBits = 0;
     writeBody(scratch, bodyBits);
-    uint64_t headerBits = 32 + 8 + 2 + 1 + (aSpec.mfLongSizes ? 12 : 8) + sizeBits + bodyBits;
+    uint64_t headerBits = 32 + 8 + 2 + 1 + (aForm.mfLongSizes ? 12 : 8) + sizeBits + bodyBits;
     uint32_t headerSize = static_cast<uint32_t>((headerBits + 7) / 8);
     if (aHeaderSize) *aHeaderSize = headerSize;
     EsBytes data;
-    for (const DtsAsset& asset : aSpec.mAssets) Append(data, asset.mData);
+    for (const DtsAsset& asset : aForm.mAssets) Append(data, asset.mData);
     uint32_t frameSize = headerSize + static_cast<uint32_t>(data.size());
-    uint32_t headerField = aSpec.mHeaderSizeField ? aSpec.mHeaderSizeField : headerSize;
-    uint32_t frameField = aSpec.mFrameSizeField ? aSpec.mFrameSizeField : frameSize;
+    uint32_t headerField = aForm.mHeaderSizeField ? aForm.mHeaderSizeField : headerSize;
+    uint32_t frameField = aForm.mFrameSizeField ? aForm.mFrameSizeField : frameSize;
     BitWriter bits;
-    bits.U(32, 0x64582025).U(8, 0).U(2, 0).Flag(aSpec.mfLongSizes);
-    bits.U(aSpec.mfLongSizes ? 12 : 8, headerField - 1).U(sizeBits, frameField - 1);
+    bits.U(32, 0x64582025).U(8, 0).U(2, 0).Flag(aForm.mfLongSizes);
+    bits.U(aForm.mfLongSizes ? 12 : 8, headerField - 1).U(sizeBits, frameField - 1);
     uint64_t ignored = 0;
     writeBody(bits, ignored);
     EsBytes frame = bits.Bytes();

@@ -52,8 +52,8 @@ inline Bytes Comments(const std::vector<std::string>& aComments, bool afLast = f
     return Block(kVorbisComment, ogg::CommentList(aComments), afLast);
 }
 
-inline Bytes Picture(const ogg::PictureSpec& aSpec, bool afLast = false) {
-    return Block(kPicture, ogg::PictureBlock(aSpec), afLast);
+inline Bytes Picture(const ogg::PictureForm& aForm, bool afLast = false) {
+    return Block(kPicture, ogg::PictureBlock(aForm), afLast);
 }
 
 inline Bytes File(const std::vector<Bytes>& aBlocks) {

@@ -44,7 +44,7 @@ inline Bytes LacingFor(const std::vector<size_t>& aSizes, bool afLastOpen = fals
     return lacing;
 }
 
-struct PageSpec {
+struct PageForm {
     uint32_t mSerial = 1;
     uint32_t mSequence = 0;
     uint64_t mGranule = 0;
@@ -54,11 +54,11 @@ struct PageSpec {
 };
 
 // A page as given, lacing and all, with its CRC computed.
-inline Bytes Page(const PageSpec& aSpec) {
+inline Bytes Page(const PageForm& aForm) {
     ByteWriter w;
-    w.Text("OggS").U8(0).U8(aSpec.mHeaderType).LE64(aSpec.mGranule).LE32(aSpec.mSerial);
-    w.LE32(aSpec.mSequence).LE32(0).U8(static_cast<uint32_t>(aSpec.mLacing.size()));
-    w.Bytes(aSpec.mLacing).Bytes(aSpec.mPayload);
+    w.Text("OggS").U8(0).U8(aForm.mHeaderType).LE64(aForm.mGranule).LE32(aForm.mSerial);
+    w.LE32(aForm.mSequence).LE32(0).U8(static_cast<uint32_t>(aForm.mLacing.size()));
+    w.Bytes(aForm.mLacing).Bytes(aForm.mPayload);
     w.PatchLE32(22, Crc(w.Get()));
     return w.Get();
 }
@@ -70,19 +70,19 @@ class Stream {
 
     Bytes Page(const std::vector<Bytes>& aPackets, uint64_t aGranule = 0, uint8_t aHeaderType = 0,
                bool afLastOpen = false) {
-        PageSpec spec;
-        spec.mSerial = mSerial;
-        spec.mSequence = mSequence++;
-        spec.mGranule = aGranule;
-        spec.mHeaderType =
-            static_cast<uint8_t>(aHeaderType | (spec.mSequence == 0 ? kFirstPage : 0));
+        PageForm form;
+        form.mSerial = mSerial;
+        form.mSequence = mSequence++;
+        form.mGranule = aGranule;
+        form.mHeaderType =
+            static_cast<uint8_t>(aHeaderType | (form.mSequence == 0 ? kFirstPage : 0));
         std::vector<size_t> sizes;
         for (const Bytes& packet : aPackets) {
             sizes.push_back(packet.size());
-            spec.mPayload.insert(spec.mPayload.end(), packet.begin(), packet.end());
+            form.mPayload.insert(form.mPayload.end(), packet.begin(), packet.end());
         }
-        spec.mLacing = LacingFor(sizes, afLastOpen);
-        return ogg::Page(spec);
+        form.mLacing = LacingFor(sizes, afLastOpen);
+        return ogg::Page(form);
     }
 
   private:
@@ -139,7 +139,7 @@ inline Bytes OpusTags(const std::vector<std::string>& aComments) {
     return w.Get();
 }
 
-// Theora identification header (Theora specification, 6.2), version 3.2.1.
+// Theora identification header (Theora I, 6.2), version 3.2.1.
 inline Bytes TheoraId(uint32_t aWidth, uint32_t aHeight, uint32_t aFpsNumerator,
                       uint32_t aFpsDenominator, uint32_t aBitRate, uint32_t aGranuleShift,
                       uint8_t aRevision = 1) {
@@ -187,7 +187,7 @@ inline Bytes Fisbone(uint32_t aSerial) {
 
 // A FLAC picture block (FLAC format METADATA_BLOCK_PICTURE), lengths as given
 // unless overridden.
-struct PictureSpec {
+struct PictureForm {
     uint32_t mType = 3;
     std::string mMime = "image/jpeg";
     std::string mDescription = "";
@@ -197,15 +197,15 @@ struct PictureSpec {
     int64_t mDataLength = -1;         // -1: the data's length
 };
 
-inline Bytes PictureBlock(const PictureSpec& aSpec) {
+inline Bytes PictureBlock(const PictureForm& aForm) {
     ByteWriter w;
     auto length = [](int64_t aGiven, size_t aActual) {
         return aGiven < 0 ? static_cast<uint32_t>(aActual) : static_cast<uint32_t>(aGiven);
     };
-    w.BE32(aSpec.mType).BE32(length(aSpec.mMimeLength, aSpec.mMime.size())).Text(aSpec.mMime);
-    w.BE32(length(aSpec.mDescriptionLength, aSpec.mDescription.size())).Text(aSpec.mDescription);
-    w.BE32(32).BE32(32).BE32(24).BE32(0).BE32(length(aSpec.mDataLength, aSpec.mData.size()));
-    w.Bytes(aSpec.mData);
+    w.BE32(aForm.mType).BE32(length(aForm.mMimeLength, aForm.mMime.size())).Text(aForm.mMime);
+    w.BE32(length(aForm.mDescriptionLength, aForm.mDescription.size())).Text(aForm.mDescription);
+    w.BE32(32).BE32(32).BE32(24).BE32(0).BE32(length(aForm.mDataLength, aForm.mData.size()));
+    w.Bytes(aForm.mData);
     return w.Get();
 }
 

@@ -15,7 +15,7 @@ struct TsStream {
     std::vector<uint8_t> mDescriptors;
 };
 
-struct TsPacketSpec {
+struct TsPacketForm {
     uint16_t mPID = 0;
     bool mfStart = false;  // payload_unit_start_indicator
     bool mfError = false;  // transport_error_indicator
@@ -32,24 +32,24 @@ class TsBuilder {
     explicit TsBuilder(uint32_t aPacketSize = 188, uint32_t aTimeStamp = 0x01020304)
         : mPacketSize(aPacketSize), mTimeStamp(aTimeStamp) {}
 
-    TsBuilder& Packet(const TsPacketSpec& aSpec) {
+    TsBuilder& Packet(const TsPacketForm& aForm) {
         if (mPacketSize == 192)
             for (int i = 3; i >= 0; --i)
                 mBytes.push_back(static_cast<uint8_t>(mTimeStamp >> (8 * i)));
-        uint8_t cc = aSpec.mContinuity >= 0 ? static_cast<uint8_t>(aSpec.mContinuity)
-                                            : mCounters[aSpec.mPID]++;
-        mCounters[aSpec.mPID] &= 15;
-        std::vector<uint8_t> adaptation = Adaptation(aSpec);
+        uint8_t cc = aForm.mContinuity >= 0 ? static_cast<uint8_t>(aForm.mContinuity)
+                                            : mCounters[aForm.mPID]++;
+        mCounters[aForm.mPID] &= 15;
+        std::vector<uint8_t> adaptation = Adaptation(aForm);
         bool hasAdaptation = !adaptation.empty();
         mBytes.push_back(0x47);
         mBytes.push_back(static_cast<uint8_t>(
-            (aSpec.mfError ? 0x80 : 0) | (aSpec.mfStart ? 0x40 : 0) | ((aSpec.mPID >> 8) & 0x1F)));
-        mBytes.push_back(static_cast<uint8_t>(aSpec.mPID));
+            (aForm.mfError ? 0x80 : 0) | (aForm.mfStart ? 0x40 : 0) | ((aForm.mPID >> 8) & 0x1F)));
+        mBytes.push_back(static_cast<uint8_t>(aForm.mPID));
         mBytes.push_back(static_cast<uint8_t>((hasAdaptation ? 0x20 : 0) |
-                                              (aSpec.mfPayload ? 0x10 : 0) | (cc & 15)));
+                                              (aForm.mfPayload ? 0x10 : 0) | (cc & 15)));
         size_t start = mBytes.size();
         mBytes.insert(mBytes.end(), adaptation.begin(), adaptation.end());
-        for (uint8_t b : aSpec.mPayload) {
+        for (uint8_t b : aForm.mPayload) {
             if (mBytes.size() - start >= 184) break;
             mBytes.push_back(b);
         }
@@ -98,17 +98,17 @@ class TsBuilder {
                        uint8_t aPointer = 0, int aLength = -1) {
         uint32_t length =
             aLength >= 0 ? static_cast<uint32_t>(aLength) : static_cast<uint32_t>(aBody.size() + 4);
-        TsPacketSpec spec;
-        spec.mPID = aPID;
-        spec.mfStart = true;
-        spec.mPayload.push_back(aPointer);
-        spec.mPayload.insert(spec.mPayload.end(), aPointer, 0xFF);
-        spec.mPayload.push_back(aTableId);
-        spec.mPayload.push_back(static_cast<uint8_t>(0xB0 | (length >> 8 & 3)));
-        spec.mPayload.push_back(static_cast<uint8_t>(length));
-        spec.mPayload.insert(spec.mPayload.end(), aBody.begin(), aBody.end());
-        for (int i = 0; i < 4; ++i) spec.mPayload.push_back(0xEE);
-        return Packet(spec);
+        TsPacketForm form;
+        form.mPID = aPID;
+        form.mfStart = true;
+        form.mPayload.push_back(aPointer);
+        form.mPayload.insert(form.mPayload.end(), aPointer, 0xFF);
+        form.mPayload.push_back(aTableId);
+        form.mPayload.push_back(static_cast<uint8_t>(0xB0 | (length >> 8 & 3)));
+        form.mPayload.push_back(static_cast<uint8_t>(length));
+        form.mPayload.insert(form.mPayload.end(), aBody.begin(), aBody.end());
+        for (int i = 0; i < 4; ++i) form.mPayload.push_back(0xEE);
+        return Packet(form);
     }
 
     // A PES packet over as many packets as it needs; a PCR on the first when asked.
@@ -117,17 +117,17 @@ class TsBuilder {
         size_t at = 0;
         bool first = true;
         while (at < aPes.size() || first) {
-            TsPacketSpec spec;
-            spec.mPID = aPID;
-            spec.mfStart = first;
-            spec.mfPCR = first && afPCR;
-            spec.mPCRBase = aPCRBase;
-            size_t room = 184 - (spec.mfPCR ? 8 : 0);
+            TsPacketForm form;
+            form.mPID = aPID;
+            form.mfStart = first;
+            form.mfPCR = first && afPCR;
+            form.mPCRBase = aPCRBase;
+            size_t room = 184 - (form.mfPCR ? 8 : 0);
             size_t take = aPes.size() - at < room ? aPes.size() - at : room;
-            if (take < room) spec.mAdaptationLength = static_cast<int>(183 - take);
-            spec.mPayload.assign(aPes.begin() + static_cast<long>(at),
+            if (take < room) form.mAdaptationLength = static_cast<int>(183 - take);
+            form.mPayload.assign(aPes.begin() + static_cast<long>(at),
                                  aPes.begin() + static_cast<long>(at + take));
-            Packet(spec);
+            Packet(form);
             at += take;
             first = false;
         }
@@ -141,9 +141,9 @@ class TsBuilder {
     // Null packets (PID 0x1FFF) to make up a size.
     TsBuilder& Padding(size_t aPackets) {
         for (size_t i = 0; i < aPackets; ++i) {
-            TsPacketSpec spec;
-            spec.mPID = 0x1FFF;
-            Packet(spec);
+            TsPacketForm form;
+            form.mPID = 0x1FFF;
+            Packet(form);
         }
         return *this;
     }
@@ -151,15 +151,15 @@ class TsBuilder {
     const std::vector<uint8_t>& Get() const { return mBytes; }
 
   private:
-    static std::vector<uint8_t> Adaptation(const TsPacketSpec& aSpec) {
-        int length = aSpec.mAdaptationLength;
-        if (length < 0 && aSpec.mfPCR) length = 7;
+    static std::vector<uint8_t> Adaptation(const TsPacketForm& aForm) {
+        int length = aForm.mAdaptationLength;
+        if (length < 0 && aForm.mfPCR) length = 7;
         if (length < 0) return {};
         std::vector<uint8_t> field = {static_cast<uint8_t>(length)};
         if (length == 0) return field;
-        field.push_back(aSpec.mfPCR ? 0x10 : 0x00);
-        if (aSpec.mfPCR) {
-            uint64_t base = aSpec.mPCRBase;
+        field.push_back(aForm.mfPCR ? 0x10 : 0x00);
+        if (aForm.mfPCR) {
+            uint64_t base = aForm.mPCRBase;
             field.push_back(static_cast<uint8_t>(base >> 25));
             field.push_back(static_cast<uint8_t>(base >> 17));
             field.push_back(static_cast<uint8_t>(base >> 9));

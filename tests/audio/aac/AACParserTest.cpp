@@ -23,9 +23,9 @@ uint32_t FrameBitRate(uint32_t aLength, uint32_t aRate, uint32_t aBlocks = 0) {
         (static_cast<float>(aRate) / static_cast<float>((aBlocks + 1) * 1024)));
 }
 
-EsBytes Frames(const AdtsSpec& aSpec, size_t aCount) {
+EsBytes Frames(const AdtsForm& aForm, size_t aCount) {
     EsBytes bytes;
-    for (size_t i = 0; i < aCount; ++i) Append(bytes, AdtsFrame(aSpec));
+    for (size_t i = 0; i < aCount; ++i) Append(bytes, AdtsFrame(aForm));
     return bytes;
 }
 
@@ -37,48 +37,48 @@ std::unique_ptr<qvMediaInfo> ParseAac(const EsBytes& aBytes) {
 TEST(AACParser, HeaderFields) {
     struct Case {
         const char* mName;
-        AdtsSpec mSpec;
+        AdtsForm mForm;
         bool mfOk;
         uint32_t mType;
         const char* mCodec;
         uint32_t mRate, mChannels;
     };
-    AdtsSpec lc;
+    AdtsForm lc;
     auto with = [&](auto aChange) {
-        AdtsSpec spec = lc;
-        aChange(spec);
-        return spec;
+        AdtsForm form = lc;
+        aChange(form);
+        return form;
     };
     const Case cases[] = {
         {"LC 44.1 kHz stereo", lc, true, 2, "AAC_LC", 44100, 2},
-        {"Main", with([](AdtsSpec& s) { s.mProfile = 0; }), true, 1, "AAC", 44100, 2},
-        {"SSR", with([](AdtsSpec& s) { s.mProfile = 2; }), true, 3, "AAC", 44100, 2},
-        {"LTP", with([](AdtsSpec& s) { s.mProfile = 3; }), true, 4, "AAC_LTP", 44100, 2},
-        {"96 kHz", with([](AdtsSpec& s) { s.mSamplingIndex = 0; }), true, 2, "AAC_LC", 96000, 2},
-        {"7350 Hz", with([](AdtsSpec& s) { s.mSamplingIndex = 12; }), true, 2, "AAC_LC", 7350, 2},
-        {"index 13", with([](AdtsSpec& s) { s.mSamplingIndex = 13; }), false, 0, "", 0, 0},
-        {"index 15", with([](AdtsSpec& s) { s.mSamplingIndex = 15; }), false, 0, "", 0, 0},
-        {"mono", with([](AdtsSpec& s) { s.mChannels = 1; }), true, 2, "AAC_LC", 44100, 1},
-        {"configuration 6", with([](AdtsSpec& s) { s.mChannels = 6; }), true, 2, "AAC_LC", 44100,
+        {"Main", with([](AdtsForm& s) { s.mProfile = 0; }), true, 1, "AAC", 44100, 2},
+        {"SSR", with([](AdtsForm& s) { s.mProfile = 2; }), true, 3, "AAC", 44100, 2},
+        {"LTP", with([](AdtsForm& s) { s.mProfile = 3; }), true, 4, "AAC_LTP", 44100, 2},
+        {"96 kHz", with([](AdtsForm& s) { s.mSamplingIndex = 0; }), true, 2, "AAC_LC", 96000, 2},
+        {"7350 Hz", with([](AdtsForm& s) { s.mSamplingIndex = 12; }), true, 2, "AAC_LC", 7350, 2},
+        {"index 13", with([](AdtsForm& s) { s.mSamplingIndex = 13; }), false, 0, "", 0, 0},
+        {"index 15", with([](AdtsForm& s) { s.mSamplingIndex = 15; }), false, 0, "", 0, 0},
+        {"mono", with([](AdtsForm& s) { s.mChannels = 1; }), true, 2, "AAC_LC", 44100, 1},
+        {"configuration 6", with([](AdtsForm& s) { s.mChannels = 6; }), true, 2, "AAC_LC", 44100,
          6},
-        {"configuration 7: 8 channels", with([](AdtsSpec& s) { s.mChannels = 7; }), true, 2,
+        {"configuration 7: 8 channels", with([](AdtsForm& s) { s.mChannels = 7; }), true, 2,
          "AAC_LC", 44100, 8},
-        {"configuration 0", with([](AdtsSpec& s) { s.mChannels = 0; }), false, 0, "", 0, 0},
-        {"layer 1", with([](AdtsSpec& s) { s.mLayer = 1; }), false, 0, "", 0, 0},
-        {"sync 0xFFE", with([](AdtsSpec& s) { s.mSync = 0xFFE; }), false, 0, "", 0, 0},
-        {"length 6", with([](AdtsSpec& s) { s.mFrameLength = 6; }), false, 0, "", 0, 0},
-        {"length 7", with([](AdtsSpec& s) { s.mFrameLength = 7; }), true, 2, "AAC_LC", 44100, 2},
+        {"configuration 0", with([](AdtsForm& s) { s.mChannels = 0; }), false, 0, "", 0, 0},
+        {"layer 1", with([](AdtsForm& s) { s.mLayer = 1; }), false, 0, "", 0, 0},
+        {"sync 0xFFE", with([](AdtsForm& s) { s.mSync = 0xFFE; }), false, 0, "", 0, 0},
+        {"length 6", with([](AdtsForm& s) { s.mFrameLength = 6; }), false, 0, "", 0, 0},
+        {"length 7", with([](AdtsForm& s) { s.mFrameLength = 7; }), true, 2, "AAC_LC", 44100, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
-        EsBytes header = AdtsFrame(c.mSpec, true);
+        EsBytes header = AdtsFrame(c.mForm, true);
         qvMediaInfo* info = nullptr;
         uint32_t length = 0, bitRate = 0;
         bool ok = AACParser_GetFrameInfo(header.data(), 7, 0, &length, &info, &bitRate);
         std::unique_ptr<qvMediaInfo> owned(info);
         EXPECT_EQ(ok, c.mfOk);
-        if (c.mSpec.mSync == 0xFFF && c.mSpec.mLayer == 0) {
-            EXPECT_EQ(length, c.mSpec.mFrameLength);
+        if (c.mForm.mSync == 0xFFF && c.mForm.mLayer == 0) {
+            EXPECT_EQ(length, c.mForm.mFrameLength);
         }
         if (!c.mfOk) {
             EXPECT_EQ(info, nullptr);
@@ -96,9 +96,9 @@ TEST(AACParser, HeaderFields) {
 }
 
 TEST(AACParser, FrameBitRateAndBufferBounds) {
-    AdtsSpec spec;
-    spec.mFullness = 0x100;
-    EsBytes header = AdtsFrame(spec, true);
+    AdtsForm form;
+    form.mFullness = 0x100;
+    EsBytes header = AdtsFrame(form, true);
     qvMediaInfo* info = nullptr;
     uint32_t length = 0, bitRate = 0;
     ASSERT_TRUE(AACParser_GetFrameInfo(header.data(), 7, 0, &length, &info, &bitRate));
@@ -106,8 +106,8 @@ TEST(AACParser, FrameBitRateAndBufferBounds) {
     EXPECT_EQ(bitRate, 127821u);  // 371 bytes at 44100 Hz, one block
     EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), 127821u);
 
-    spec.mBlocks = 3;
-    header = AdtsFrame(spec, true);
+    form.mBlocks = 3;
+    header = AdtsFrame(form, true);
     ASSERT_TRUE(AACParser_GetFrameInfo(header.data(), 7, 0, &length, nullptr, &bitRate));
     EXPECT_EQ(bitRate, FrameBitRate(371, 44100, 3));
 
@@ -144,13 +144,13 @@ TEST(AACParser, ProfilesByRateAndChannels) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
-        AdtsSpec spec;
-        spec.mProfile = c.mProfile;
-        spec.mSamplingIndex = c.mIndex;
-        spec.mChannels = c.mChannels;
-        spec.mFrameLength = c.mLength;
-        spec.mFullness = 0x200;
-        auto info = ParseAac(Frames(spec, 20));
+        AdtsForm form;
+        form.mProfile = c.mProfile;
+        form.mSamplingIndex = c.mIndex;
+        form.mChannels = c.mChannels;
+        form.mFrameLength = c.mLength;
+        form.mFullness = 0x200;
+        auto info = ParseAac(Frames(form, 20));
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "audio/vnd.dlna.adts");
         EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.audioItem");
@@ -161,11 +161,11 @@ TEST(AACParser, ProfilesByRateAndChannels) {
 TEST(AACParser, AverageDurationAndPeak) {
     // 128000 bit/s exactly: 512-byte frames at 32000 Hz. 1,000,000 bytes
     // give 1000000 / 16000 = 62 s; the walk only reads the first 64 KiB.
-    AdtsSpec spec;
-    spec.mSamplingIndex = 5;
-    spec.mFrameLength = 512;
-    spec.mFullness = 0x200;
-    EsBytes file = Frames(spec, 1000000 / 512);
+    AdtsForm form;
+    form.mSamplingIndex = 5;
+    form.mFrameLength = 512;
+    form.mFullness = 0x200;
+    EsBytes file = Frames(form, 1000000 / 512);
     file.resize(1000000, 0);
     auto info = ParseAac(file);
     ASSERT_NE(info, nullptr);
@@ -178,7 +178,7 @@ TEST(AACParser, AverageDurationAndPeak) {
     // the largest frame's rate.
     EsBytes vbr;
     for (int i = 0; i < 10; ++i) {
-        AdtsSpec frame = spec;
+        AdtsForm frame = form;
         frame.mFullness = 0x7FF;
         frame.mFrameLength = i % 2 ? 600 : 400;
         Append(vbr, AdtsFrame(frame));
@@ -193,16 +193,16 @@ TEST(AACParser, AverageDurationAndPeak) {
 TEST(AACParser, AFalseFrameDiscardsTheRunBeforeIt) {
     // A run with a 900-byte frame, a frame with channel configuration 0, then
     // a VBR run of 400-byte frames to the end: the peak is the last run's.
-    AdtsSpec spec;
-    spec.mSamplingIndex = 5;
-    spec.mFrameLength = 900;
-    EsBytes file = AdtsFrame(spec);
-    AdtsSpec bad = spec;
+    AdtsForm form;
+    form.mSamplingIndex = 5;
+    form.mFrameLength = 900;
+    EsBytes file = AdtsFrame(form);
+    AdtsForm bad = form;
     bad.mChannels = 0;
     bad.mFrameLength = 400;
     Append(file, AdtsFrame(bad));
-    spec.mFrameLength = 400;
-    Append(file, Frames(spec, 5));
+    form.mFrameLength = 400;
+    Append(file, Frames(form, 5));
     auto info = ParseAac(file);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->GetUInt32(kqvInfo_AudioMaxBitRate, 0), 100000u);
@@ -211,19 +211,19 @@ TEST(AACParser, AFalseFrameDiscardsTheRunBeforeIt) {
 
 EsBytes LoneHeader() {
     EsBytes bytes(5000, 0);
-    AdtsSpec spec;
-    spec.mFrameLength = 2000;
-    EsBytes header = AdtsFrame(spec, true);
+    AdtsForm form;
+    form.mFrameLength = 2000;
+    EsBytes header = AdtsFrame(form, true);
     std::copy(header.begin(), header.end(), bytes.begin() + 4990);
     return bytes;
 }
 
 TEST(AACParser, RefusedBuffers) {
-    AdtsSpec zeroChannels;
+    AdtsForm zeroChannels;
     zeroChannels.mChannels = 0;
-    AdtsSpec lc;
+    AdtsForm lc;
     EsBytes lastTooLong = Frames(lc, 3);
-    AdtsSpec longFrame = lc;
+    AdtsForm longFrame = lc;
     longFrame.mFrameLength = 5000;
     Append(lastTooLong, AdtsFrame(longFrame, true));
     struct Case {
@@ -247,7 +247,7 @@ TEST(AACParser, RefusedBuffers) {
 }
 
 TEST(AACParser, ProbeAnswersNoOnlyForAWholeFileItWouldRefuse) {
-    AdtsSpec lc;
+    AdtsForm lc;
     EsBytes good = Frames(lc, 3);
     EsBytes noise(1000, 0x11);
     EXPECT_EQ(AACParser::Probe(qvByteCursor(good.data(), good.size()), good.size()),
@@ -320,10 +320,10 @@ TEST(AACADTSEltStreamParser, FirstValidHeaderAtEveryPacketCut) {
     // Noise with a lone sync byte pair, a header with sampling index 15, then
     // a VBR-marked 48 kHz mono header.
     EsBytes stream = {0x00, 0xFF, 0xF1, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
-    AdtsSpec bad;
+    AdtsForm bad;
     bad.mSamplingIndex = 15;
     Append(stream, AdtsFrame(bad));
-    AdtsSpec good;
+    AdtsForm good;
     good.mSamplingIndex = 3;
     good.mChannels = 1;
     good.mProfile = 3;

@@ -56,7 +56,7 @@ TEST(AC3Header, FrameSizes) {
 TEST(AC3Header, Fields) {
     struct Case {
         const char* mName;
-        Ac3Spec mSpec;
+        Ac3Form mForm;
         uint16_t mSize;
         uint32_t mRate, mBitRate, mChannels;
     };
@@ -71,7 +71,7 @@ TEST(AC3Header, Fields) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
-        EsBytes frame = Ac3Frame(c.mSpec);
+        EsBytes frame = Ac3Frame(c.mForm);
         qvMediaInfo info;
         EXPECT_EQ(ParseAC3PacketHeader(frame.data() + 2, &info), c.mSize);
         EXPECT_EQ(info.GetCString(kqvInfo_AudioCodec), "AC3");
@@ -86,7 +86,7 @@ TEST(AC3Header, Fields) {
 TEST(AC3Header, EnhancedAC3) {
     struct Case {
         const char* mName;
-        Eac3Spec mSpec;
+        Eac3Form mForm;
         uint16_t mSize;
         uint32_t mRate, mChannels;
     };
@@ -100,7 +100,7 @@ TEST(AC3Header, EnhancedAC3) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
-        EsBytes frame = Eac3Frame(c.mSpec, false);
+        EsBytes frame = Eac3Frame(c.mForm, false);
         qvMediaInfo info;
         EXPECT_EQ(ParseAC3PacketHeader(frame.data() + 2, &info), c.mSize);
         EXPECT_EQ(info.GetCString(kqvInfo_AudioCodec), "AC3+");
@@ -323,13 +323,13 @@ int StatusWithoutRecord(const EsBytes& aStream) {
 TEST(EltStreamCandidates, DecideWithoutARecord) {
     EsBytes ac3 = Ac3Frame({0, 28, 8, 7, 1}, 1536);
     EXPECT_EQ(StatusWithoutRecord<AC3EltStreamParser>(ac3), 0);
-    DtsCoreSpec core;
+    DtsCoreForm core;
     core.mFsize = 255;
     EsBytes dts = DtsCoreFrame(core);
     Append(dts, DtsCoreFrame(core));
     EXPECT_EQ(StatusWithoutRecord<DTSEltStreamParser>(dts), 0);
     EXPECT_EQ(StatusWithoutRecord<DTSEltStreamParser>(ac3), 2);
-    EXPECT_EQ(StatusWithoutRecord<AACADTSEltStreamParser>(AdtsFrame(AdtsSpec())), 0);
+    EXPECT_EQ(StatusWithoutRecord<AACADTSEltStreamParser>(AdtsFrame(AdtsForm())), 0);
     LatmConfig lc;
     EsBytes latm = LoasFrame(LatmElement(lc));
     Append(latm, LoasFrame(LatmElement(lc)));

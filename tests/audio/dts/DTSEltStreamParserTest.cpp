@@ -18,38 +18,38 @@ constexpr uint32_t kLBR = 0x0A801921;
 TEST(DTSHeader, CoreFields) {
     struct Case {
         const char* mName;
-        DtsCoreSpec mSpec;
+        DtsCoreForm mForm;
         uint32_t mPayload;
         uint32_t mChannels, mRate, mBitRate, mBits;
     };
-    DtsCoreSpec base;  // AMODE 9, LFF 1, SFREQ 13, RATE 15, PCMR 0, FSIZE 2012
+    DtsCoreForm base;  // AMODE 9, LFF 1, SFREQ 13, RATE 15, PCMR 0, FSIZE 2012
     auto with = [&](auto aChange) {
-        DtsCoreSpec spec = base;
-        aChange(spec);
-        return spec;
+        DtsCoreForm form = base;
+        aChange(form);
+        return form;
     };
     const Case cases[] = {
         {"5.1 at 48 kHz", base, 2001, 6, 48000, 768000, 16},
-        {"XCh", with([](DtsCoreSpec& s) { s.mExtAudio = 1; }), 2001, 7, 48000, 768000, 16},
-        {"X96", with([](DtsCoreSpec& s) { s.mExtAudio = 1, s.mExtAudioId = 2; }), 2001, 6, 96000,
+        {"XCh", with([](DtsCoreForm& s) { s.mExtAudio = 1; }), 2001, 7, 48000, 768000, 16},
+        {"X96", with([](DtsCoreForm& s) { s.mExtAudio = 1, s.mExtAudioId = 2; }), 2001, 6, 96000,
          768000, 16},
-        {"extension id without the flag", with([](DtsCoreSpec& s) { s.mExtAudioId = 2; }), 2001, 6,
+        {"extension id without the flag", with([](DtsCoreForm& s) { s.mExtAudioId = 2; }), 2001, 6,
          48000, 768000, 16},
-        {"LFF 2", with([](DtsCoreSpec& s) { s.mLff = 2; }), 2001, 6, 48000, 768000, 16},
-        {"LFF 3", with([](DtsCoreSpec& s) { s.mLff = 3; }), 2001, 5, 48000, 768000, 16},
-        {"AMODE 16", with([](DtsCoreSpec& s) { s.mAmode = 16; }), 2001, 1, 48000, 768000, 16},
-        {"24 bits with a header CRC", with([](DtsCoreSpec& s) { s.mPcmr = 5, s.mCpf = 1; }), 2001,
+        {"LFF 2", with([](DtsCoreForm& s) { s.mLff = 2; }), 2001, 6, 48000, 768000, 16},
+        {"LFF 3", with([](DtsCoreForm& s) { s.mLff = 3; }), 2001, 5, 48000, 768000, 16},
+        {"AMODE 16", with([](DtsCoreForm& s) { s.mAmode = 16; }), 2001, 1, 48000, 768000, 16},
+        {"24 bits with a header CRC", with([](DtsCoreForm& s) { s.mPcmr = 5, s.mCpf = 1; }), 2001,
          6, 48000, 768000, 24},
-        {"1536 kbit/s at 44.1 kHz", with([](DtsCoreSpec& s) { s.mRate = 24, s.mSfreq = 8; }), 2001,
+        {"1536 kbit/s at 44.1 kHz", with([](DtsCoreForm& s) { s.mRate = 24, s.mSfreq = 8; }), 2001,
          6, 44100, 1536000, 16},
-        {"reserved rate code", with([](DtsCoreSpec& s) { s.mRate = 25; }), 2001, 6, 48000, 0, 16},
-        {"smallest frame", with([](DtsCoreSpec& s) { s.mFsize = 95; }), 81, 6, 48000, 768000, 16},
-        {"frame size rounded up", with([](DtsCoreSpec& s) { s.mFsize = 96; }), 85, 6, 48000, 768000,
+        {"reserved rate code", with([](DtsCoreForm& s) { s.mRate = 25; }), 2001, 6, 48000, 0, 16},
+        {"smallest frame", with([](DtsCoreForm& s) { s.mFsize = 95; }), 81, 6, 48000, 768000, 16},
+        {"frame size rounded up", with([](DtsCoreForm& s) { s.mFsize = 96; }), 85, 6, 48000, 768000,
          16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
-        EsBytes frame = DtsCoreFrame(c.mSpec, true);
+        EsBytes frame = DtsCoreFrame(c.mForm, true);
         qvMediaInfo info;
         EXPECT_EQ(ParseDTSCorePacketHeader(frame.data() + 4, &info), c.mPayload);
         EXPECT_EQ(info.GetCString(kqvInfo_AudioCodec), "DTS");
@@ -62,20 +62,20 @@ TEST(DTSHeader, CoreFields) {
         EXPECT_EQ(info.GetUInt32(kqvInfo_AudioBitsPerSample, 0), c.mBits);
     }
     // Invalid headers write nothing.
-    for (DtsCoreSpec spec : {with([](DtsCoreSpec& s) { s.mFixedBit = 1; }),
-                             with([](DtsCoreSpec& s) { s.mFsize = 94; }),
-                             with([](DtsCoreSpec& s) { s.mFsize = 0; })}) {
-        EsBytes frame = DtsCoreFrame(spec, true);
+    for (DtsCoreForm form : {with([](DtsCoreForm& s) { s.mFixedBit = 1; }),
+                             with([](DtsCoreForm& s) { s.mFsize = 94; }),
+                             with([](DtsCoreForm& s) { s.mFsize = 0; })}) {
+        EsBytes frame = DtsCoreFrame(form, true);
         qvMediaInfo info;
         EXPECT_EQ(ParseDTSCorePacketHeader(frame.data() + 4, &info), 0u);
         EXPECT_TRUE(info.GetEntries().empty());
     }
 }
 
-DtsSubstreamSpec XllSubstream(size_t aComponentSize = 64) {
-    DtsSubstreamSpec spec;
-    spec.mAssets[0].mData = DtsComponent(kXLL, 16, aComponentSize);
-    return spec;
+DtsSubstreamForm XllSubstream(size_t aComponentSize = 64) {
+    DtsSubstreamForm form;
+    form.mAssets[0].mData = DtsComponent(kXLL, 16, aComponentSize);
+    return form;
 }
 
 TEST(DTSHeader, SubstreamHeader) {
@@ -102,7 +102,7 @@ TEST(DTSHeader, SubstreamHeader) {
     EXPECT_EQ(info.GetCString(kqvInfo_AudioLanguage), "eng");
 
     // A header of 24 bytes, sync word included: 14 more after the first 6.
-    DtsSubstreamSpec padded = XllSubstream();
+    DtsSubstreamForm padded = XllSubstream();
     padded.mfStatic = false;
     DtsSubstream(padded, &headerSize);
     ASSERT_LE(headerSize, 24u);
@@ -114,7 +114,7 @@ TEST(DTSHeader, SubstreamHeader) {
 
     // Two assets: the last descriptor's values stand. Without static fields
     // there are no descriptor values.
-    DtsSubstreamSpec two = XllSubstream();
+    DtsSubstreamForm two = XllSubstream();
     DtsAsset second;
     second.mMaxSampleRate = 13;
     second.mChannels = 2;
@@ -131,7 +131,7 @@ TEST(DTSHeader, SubstreamHeader) {
     EXPECT_EQ(twoInfo.GetUInt32(kqvInfo_AudioChannelCount, 0), 2u);
     EXPECT_EQ(twoInfo.GetCString(kqvInfo_AudioLanguage), "eng");
 
-    DtsSubstreamSpec plain = XllSubstream();
+    DtsSubstreamForm plain = XllSubstream();
     plain.mfStatic = false;
     substream = DtsSubstream(plain);
     qvMediaInfo plainInfo;
@@ -154,10 +154,10 @@ TEST(DTSHeader, BrokenSubstreamSizes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
-        DtsSubstreamSpec spec = XllSubstream();
-        spec.mHeaderSizeField = c.mHeaderField;
-        spec.mFrameSizeField = c.mFrameField;
-        EsBytes substream = DtsSubstream(spec);
+        DtsSubstreamForm form = XllSubstream();
+        form.mHeaderSizeField = c.mHeaderField;
+        form.mFrameSizeField = c.mFrameField;
+        EsBytes substream = DtsSubstream(form);
         qvMediaInfo info;
         uint32_t additional = 0, assets = 0;
         EXPECT_EQ(ParseDTSExtendedPacketHeader(substream.data() + 4, 6, &info, additional, assets),
@@ -180,10 +180,10 @@ TEST(DTSHeader, BrokenSubstreamSizes) {
 }
 
 TEST(DTSEltStreamParser, CoreStreamsAtEveryPacketCut) {
-    DtsCoreSpec spec;
-    spec.mFsize = 255;
-    EsBytes stream = DtsCoreFrame(spec);
-    DtsCoreSpec second = spec;
+    DtsCoreForm form;
+    form.mFsize = 255;
+    EsBytes stream = DtsCoreFrame(form);
+    DtsCoreForm second = form;
     second.mAmode = 2;
     Append(stream, DtsCoreFrame(second));
     for (size_t cut = 0; cut <= stream.size(); ++cut) {
@@ -196,27 +196,27 @@ TEST(DTSEltStreamParser, CoreStreamsAtEveryPacketCut) {
         EXPECT_EQ(outcome.mInfo->GetUInt32(kqvInfo_AudioSamplingRate, 0), 48000u);
     }
     // A header with FixedBit set: the next 4 bytes are read as a sync word.
-    DtsCoreSpec fixed = spec;
+    DtsCoreForm fixed = form;
     fixed.mFixedBit = 1;
     EsBytes restart = DtsCoreFrame(fixed, true);
-    Append(restart, DtsCoreFrame(spec));
-    Append(restart, DtsCoreFrame(spec, true));
+    Append(restart, DtsCoreFrame(form));
+    Append(restart, DtsCoreFrame(form, true));
     EXPECT_EQ(FeedWhole<DTSEltStreamParser>(restart).mStatus, 0);
     EXPECT_EQ(FeedWhole<DTSEltStreamParser>(EsBytes(8, 0)).mStatus, 2);
     // No byte-wise resynchronisation: a stray byte between frames fails.
-    EsBytes stray = DtsCoreFrame(spec);
+    EsBytes stray = DtsCoreFrame(form);
     stray.push_back(0);
-    Append(stray, DtsCoreFrame(spec));
+    Append(stray, DtsCoreFrame(form));
     EXPECT_EQ(FeedWhole<DTSEltStreamParser>(stray).mStatus, 2);
 }
 
 TEST(DTSEltStreamParser, CoreWithSubstreamAtEveryPacketCut) {
-    DtsCoreSpec core;
+    DtsCoreForm core;
     core.mFsize = 255;
     EsBytes stream = DtsCoreFrame(core);
-    DtsSubstreamSpec spec = XllSubstream();
-    spec.mHeaderPadding = 5;
-    Append(stream, DtsSubstream(spec));
+    DtsSubstreamForm form = XllSubstream();
+    form.mHeaderPadding = 5;
+    Append(stream, DtsSubstream(form));
     Append(stream, DtsCoreFrame(core, true));
     for (size_t cut = 0; cut <= stream.size(); ++cut) {
         SCOPED_TRACE(cut);
@@ -237,10 +237,10 @@ TEST(DTSEltStreamParser, CoreWithSubstreamAtEveryPacketCut) {
 
 TEST(DTSEltStreamParser, SubstreamsWithoutCore) {
     // An X96 component, then the next substream: done at the second one.
-    DtsSubstreamSpec spec = XllSubstream();
-    spec.mAssets[0].mData = DtsComponent(kX96, 8, 40);
-    EsBytes stream = DtsSubstream(spec);
-    Append(stream, DtsSubstream(spec));
+    DtsSubstreamForm form = XllSubstream();
+    form.mAssets[0].mData = DtsComponent(kX96, 8, 40);
+    EsBytes stream = DtsSubstream(form);
+    Append(stream, DtsSubstream(form));
     EltOutcome outcome = FeedPackets<DTSEltStreamParser>(stream, 13);
     EXPECT_EQ(outcome.mStatus, 0);
     EXPECT_EQ(outcome.mInfo->GetUInt32(kqvInfo_AudioSamplingRate, 0), 96000u);
@@ -256,7 +256,7 @@ TEST(DTSEltStreamParser, SubstreamsWithoutCore) {
     EXPECT_EQ(outcome.mInfo->GetUInt32(kqvInfo_AudioChannelCount, 0), 8u);
 
     // An asset whose component runs past the substream fails.
-    DtsSubstreamSpec overrun = XllSubstream();
+    DtsSubstreamForm overrun = XllSubstream();
     overrun.mAssets[0].mData = DtsComponent(kXLL, 200, 40);
     EXPECT_EQ(FeedWhole<DTSEltStreamParser>(DtsSubstream(overrun)).mStatus, 2);
 }

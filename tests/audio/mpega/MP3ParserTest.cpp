@@ -39,8 +39,8 @@ std::unique_ptr<qvMediaInfo> Parse(const std::vector<uint8_t>& aBytes, bool afFu
     return info;
 }
 
-MpegFrameSpec Rate(uint32_t aIndex, uint32_t aKbps) {
-    MpegFrameSpec frame;
+MpegFrameForm Rate(uint32_t aIndex, uint32_t aKbps) {
+    MpegFrameForm frame;
     frame.mBitRateIndex = aIndex;
     frame.mBitRateKbps = aKbps;
     return frame;
@@ -87,7 +87,7 @@ TEST(MP3Parser, LengthFrameReplacesTheWalk) {
 TEST(MP3Parser, HeaderRatesAndChannels) {
     struct Case {
         const char* mName;
-        MpegFrameSpec mSpec;
+        MpegFrameForm mForm;
         uint32_t mChannels;
     };
     const Case cases[] = {
@@ -104,13 +104,13 @@ TEST(MP3Parser, HeaderRatesAndChannels) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
         std::vector<uint8_t> file;
-        AppendMpegFrames(file, c.mSpec, 30);
+        AppendMpegFrames(file, c.mForm, 30);
         auto info = Parse(file);
         ASSERT_TRUE(info);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), c.mSpec.mBitRateKbps * 1000);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mSpec.mSamplingRate);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), c.mForm.mBitRateKbps * 1000);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mForm.mSamplingRate);
         EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), file.size() / c.mSpec.mBitRateKbps / 125);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), file.size() / c.mForm.mBitRateKbps / 125);
     }
 }
 
@@ -132,7 +132,7 @@ TEST(MP3Parser, VariableRateAveragesFirstFramesOrAllOfThem) {
 }
 
 TEST(MP3Parser, FalseSyncs) {
-    MpegFrameSpec reservedLayer = Rate(9, 128);
+    MpegFrameForm reservedLayer = Rate(9, 128);
     reservedLayer.mLayerId = 0;
     std::vector<uint8_t> before = MpegFrameHeader(reservedLayer);
     AppendMpegFrames(before, Rate(9, 128), 20);
@@ -295,20 +295,20 @@ TEST(MP3Parser, RandomBytesAreNotMpegAudio) {
 TEST(MP3Parser, OpeningTagFrameIsNotAudio) {
     struct Case {
         const char* mName;
-        MpegFrameSpec mTagFrame;
-        MpegFrameSpec mAudio;
+        MpegFrameForm mTagFrame;
+        MpegFrameForm mAudio;
         size_t mTagAt;
         const char* mTag;
         uint32_t mBitRate;
     };
-    MpegFrameSpec info25;  // MPEG-2.5 Layer III 24 kbit/s, 8000 Hz, mono
+    MpegFrameForm info25;  // MPEG-2.5 Layer III 24 kbit/s, 8000 Hz, mono
     info25.mVersionId = 0;
     info25.mBitRateIndex = 3;
     info25.mBitRateKbps = 24;
     info25.mSamplingIndex = 2;
     info25.mSamplingRate = 8000;
     info25.mChannelMode = 3;
-    MpegFrameSpec audio25 = info25;
+    MpegFrameForm audio25 = info25;
     audio25.mBitRateIndex = 1;
     audio25.mBitRateKbps = 8;
     const Case cases[] = {

@@ -25,21 +25,21 @@ std::unique_ptr<qvMediaInfo> Parse(const std::vector<uint8_t>& aBytes, bool afRe
     return ParseBytes(parser, aBytes, afReportSize);
 }
 
-MpegFrameSpec Frame(uint32_t aVersion, uint32_t aLayer, uint32_t anIndex, uint32_t aKbps,
+MpegFrameForm Frame(uint32_t aVersion, uint32_t aLayer, uint32_t anIndex, uint32_t aKbps,
                     uint32_t aSamplingIndex, uint32_t aRate, uint32_t aMode = 1) {
-    MpegFrameSpec spec;
-    spec.mVersionId = aVersion;
-    spec.mLayerId = aLayer;
-    spec.mBitRateIndex = anIndex;
-    spec.mBitRateKbps = aKbps;
-    spec.mSamplingIndex = aSamplingIndex;
-    spec.mSamplingRate = aRate;
-    spec.mChannelMode = aMode;
-    return spec;
+    MpegFrameForm form;
+    form.mVersionId = aVersion;
+    form.mLayerId = aLayer;
+    form.mBitRateIndex = anIndex;
+    form.mBitRateKbps = aKbps;
+    form.mSamplingIndex = aSamplingIndex;
+    form.mSamplingRate = aRate;
+    form.mChannelMode = aMode;
+    return form;
 }
 
-const MpegFrameSpec kL3_192 = Frame(3, 1, 11, 192, 0, 44100);
-const MpegFrameSpec kL3_128 = Frame(3, 1, 9, 128, 0, 44100);
+const MpegFrameForm kL3_192 = Frame(3, 1, 11, 192, 0, 44100);
+const MpegFrameForm kL3_128 = Frame(3, 1, 9, 128, 0, 44100);
 
 uint32_t Word(const std::vector<uint8_t>& aHeader) {
     return qvMPEGAudio_Word(aHeader.data());
@@ -51,7 +51,7 @@ TEST(MPEGAudioHeader, FrameSizes) {
         uint32_t mWord;
         uint32_t mSize;
     };
-    MpegFrameSpec padded = kL3_128;
+    MpegFrameForm padded = kL3_128;
     padded.mPadding = 1;
     const Case cases[] = {
         {"MPEG-1 Layer III 128k 44.1 kHz", Word(MpegFrameHeader(kL3_128)), 417},
@@ -91,7 +91,7 @@ void ExpectMp3Profile(const qvMediaInfo& anInfo) {
 TEST(MPEGAudioParser, ConstantRateLayersAndVersions) {
     struct Case {
         const char* mName;
-        MpegFrameSpec mFrame;
+        MpegFrameForm mFrame;
         const char* mCodec;
         uint32_t mChannels;
     };
@@ -120,12 +120,12 @@ TEST(MPEGAudioParser, ConstantRateLayersAndVersions) {
 }
 
 // The first frame with a tag at aTagAt, then aFrames frames.
-std::vector<uint8_t> TaggedStream(const MpegFrameSpec& aSpec, size_t aTagAt,
+std::vector<uint8_t> TaggedStream(const MpegFrameForm& aForm, size_t aTagAt,
                                   const std::vector<uint8_t>& aTag, int aFrames) {
     std::vector<uint8_t> file;
-    AppendMpegFrames(file, aSpec, 1);
+    AppendMpegFrames(file, aForm, 1);
     std::memcpy(file.data() + aTagAt, aTag.data(), aTag.size());
-    AppendMpegFrames(file, aSpec, aFrames);
+    AppendMpegFrames(file, aForm, aFrames);
     return file;
 }
 
@@ -155,7 +155,7 @@ TEST(MPEGAudioParser, XingInfoAndVbriHeaders) {
               static_cast<uint32_t>(44100.0f * (noBytes.size() / 50) / 144));
 
     // "Info" is a constant rate: the first frame's table rate.
-    MpegFrameSpec mono = Frame(3, 1, 5, 64, 0, 44100, 3);
+    MpegFrameForm mono = Frame(3, 1, 5, 64, 0, 44100, 3);
     auto info = Parse(TaggedStream(mono, 21, XingTag("Info", 3, 10000, 5000000), 100));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), 64000u);

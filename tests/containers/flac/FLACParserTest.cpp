@@ -52,13 +52,13 @@ size_t Find(const Bytes& aHaystack, const Bytes& aNeedle) {
     return at == aHaystack.end() ? std::string::npos : static_cast<size_t>(at - aHaystack.begin());
 }
 
-ogg::PictureSpec Cover(const std::string& aMime, size_t aSize, uint8_t aFill, uint32_t aType = 3) {
-    ogg::PictureSpec spec;
-    spec.mType = aType;
-    spec.mMime = aMime;
-    spec.mDescription = "desc";
-    spec.mData = Bytes(aSize, aFill);
-    return spec;
+ogg::PictureForm Cover(const std::string& aMime, size_t aSize, uint8_t aFill, uint32_t aType = 3) {
+    ogg::PictureForm form;
+    form.mType = aType;
+    form.mMime = aMime;
+    form.mDescription = "desc";
+    form.mData = Bytes(aSize, aFill);
+    return form;
 }
 
 }  // namespace
@@ -205,7 +205,7 @@ TEST(FLACParserTest, WithoutAStreamInfoThereIsNoRecord) {
 }
 
 TEST(FLACParserTest, BlockWalkOverEveryKind) {
-    ogg::PictureSpec front = Cover("image/jpeg", 50, 0xD8);
+    ogg::PictureForm front = Cover("image/jpeg", 50, 0xD8);
     Bytes file = flac::File({
         flac::StreamInfo(48000, 2, 24, 48000 * 10),
         flac::Block(flac::kApplication, Bytes{'a', 'b', 'c', 'd', 1, 2, 3}),
@@ -253,12 +253,12 @@ TEST(FLACParserTest, BlockWalkOverEveryKind) {
 }
 
 TEST(FLACParserTest, FrontCoverChoice) {
-    ogg::PictureSpec png = Cover("image/png", 40, 0x89);
-    ogg::PictureSpec jpeg = Cover("image/jpeg", 30, 0xD8);
-    ogg::PictureSpec bigJpeg = Cover("image/jpeg", 60, 0xD9);
+    ogg::PictureForm png = Cover("image/png", 40, 0x89);
+    ogg::PictureForm jpeg = Cover("image/jpeg", 30, 0xD8);
+    ogg::PictureForm bigJpeg = Cover("image/jpeg", 60, 0xD9);
     struct Case {
         const char* mName;
-        std::vector<ogg::PictureSpec> mPictures;
+        std::vector<ogg::PictureForm> mPictures;
         int mWinner;  // index, or -1
     } cases[] = {
         {"PNG then JPEG", {png, jpeg}, 1},
@@ -272,7 +272,7 @@ TEST(FLACParserTest, FrontCoverChoice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
         std::vector<Bytes> blocks = {flac::StreamInfo(44100, 2, 16, 1)};
-        for (const ogg::PictureSpec& picture : c.mPictures)
+        for (const ogg::PictureForm& picture : c.mPictures)
             blocks.push_back(flac::Picture(picture));
         blocks.push_back(flac::Comments({"TITLE=After"}, true));
         Bytes file = flac::File(blocks);
@@ -284,7 +284,7 @@ TEST(FLACParserTest, FrontCoverChoice) {
             EXPECT_EQ(info->mPictureMimeType, "");
             continue;
         }
-        const ogg::PictureSpec& winner = c.mPictures[c.mWinner];
+        const ogg::PictureForm& winner = c.mPictures[c.mWinner];
         EXPECT_EQ(info->mPictureMimeType, winner.mMime);
         EXPECT_EQ(info->mPictureOffset, Find(file, winner.mData));
         EXPECT_EQ(info->mPictureSize, winner.mData.size());
@@ -292,7 +292,7 @@ TEST(FLACParserTest, FrontCoverChoice) {
 
     // A JPEG PICTURE block after a PNG in the comments: the record then
     // points at raw image bytes, no longer at base64 text.
-    ogg::PictureSpec inComment = Cover("image/png", 20, 0x89);
+    ogg::PictureForm inComment = Cover("image/png", 20, 0x89);
     Bytes file = flac::File(
         {flac::StreamInfo(44100, 2, 16, 1),
          flac::Comments({"METADATA_BLOCK_PICTURE=" + ogg::Base64(ogg::PictureBlock(inComment))}),
@@ -305,7 +305,7 @@ TEST(FLACParserTest, FrontCoverChoice) {
     EXPECT_EQ(info->mPictureDataOffset, 0u);
 
     // A description longer than one read block.
-    ogg::PictureSpec described = jpeg;
+    ogg::PictureForm described = jpeg;
     described.mDescription = std::string(6000, 'd');
     file = flac::File({flac::StreamInfo(44100, 2, 16, 1), flac::Picture(described, true)});
     info = ParseFlac(file);
@@ -317,29 +317,29 @@ TEST(FLACParserTest, FrontCoverChoice) {
 TEST(FLACParserTest, PictureFieldsThatDoNotAddUpKeepTheWalkAligned) {
     // Each damaged PICTURE is followed by a VORBIS_COMMENT that must still be
     // read: the walk goes on at the block's declared end.
-    ogg::PictureSpec base = Cover("image/jpeg", 30, 0xD8);
+    ogg::PictureForm base = Cover("image/jpeg", 30, 0xD8);
     size_t rest = ogg::PictureBlock(base).size();
     auto with = [&](auto aChange) {
-        ogg::PictureSpec spec = base;
-        aChange(spec);
-        return spec;
+        ogg::PictureForm form = base;
+        aChange(form);
+        return form;
     };
     struct Case {
         const char* mName;
-        ogg::PictureSpec mSpec;
+        ogg::PictureForm mForm;
     } cases[] = {
-        {"MIME past the block", with([&](ogg::PictureSpec& s) { s.mMimeLength = rest; })},
-        {"MIME length of all ones", with([](ogg::PictureSpec& s) { s.mMimeLength = 0xFFFFFFFF; })},
+        {"MIME past the block", with([&](ogg::PictureForm& s) { s.mMimeLength = rest; })},
+        {"MIME length of all ones", with([](ogg::PictureForm& s) { s.mMimeLength = 0xFFFFFFFF; })},
         {"description past the block, inside the file",
-         with([&](ogg::PictureSpec& s) { s.mDescriptionLength = 4 + 16 + 4 + 30 + 10; })},
+         with([&](ogg::PictureForm& s) { s.mDescriptionLength = 4 + 16 + 4 + 30 + 10; })},
         {"description length of all ones",
-         with([](ogg::PictureSpec& s) { s.mDescriptionLength = 0xFFFFFFFF; })},
-        {"data one byte past the block", with([](ogg::PictureSpec& s) { s.mDataLength = 31; })},
-        {"data length of all ones", with([](ogg::PictureSpec& s) { s.mDataLength = 0xFFFFFFFF; })},
+         with([](ogg::PictureForm& s) { s.mDescriptionLength = 0xFFFFFFFF; })},
+        {"data one byte past the block", with([](ogg::PictureForm& s) { s.mDataLength = 31; })},
+        {"data length of all ones", with([](ogg::PictureForm& s) { s.mDataLength = 0xFFFFFFFF; })},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
-        Bytes file = flac::File({flac::StreamInfo(44100, 2, 16, 1), flac::Picture(c.mSpec),
+        Bytes file = flac::File({flac::StreamInfo(44100, 2, 16, 1), flac::Picture(c.mForm),
                                  flac::Comments({"TITLE=Still read"}, true), Bytes(200, 0x33)});
         auto info = ParseFlac(file);
         ASSERT_NE(info, nullptr);

@@ -228,8 +228,8 @@ TEST(MKVParserTest, TrackKinds) {
     EXPECT_EQ(unknown->GetInt(kqvInfo_HasVideoTrack, 0), 1);
 }
 
-// Codec names for the codec IDs of today's muxers (Matroska codec
-// specifications), spelt as the other parsers write the same codecs.
+// Codec names for the codec IDs of today's muxers (the Matroska
+// codec list), spelt as the other parsers write the same codecs.
 TEST(MKVParserTest, CodecNames) {
     struct Case {
         uint64_t mType;

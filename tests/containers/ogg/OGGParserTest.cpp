@@ -37,12 +37,12 @@ Bytes VorbisFile(const std::vector<std::string>& aComments, uint64_t aGranule = 
                 s.Page({Bytes(200, 0x55)}, aGranule, kLastPage)});
 }
 
-std::string PictureComment(const PictureSpec& aSpec) {
-    return "METADATA_BLOCK_PICTURE=" + Base64(PictureBlock(aSpec));
+std::string PictureComment(const PictureForm& aForm) {
+    return "METADATA_BLOCK_PICTURE=" + Base64(PictureBlock(aForm));
 }
 
-uint32_t PictureHeaderSize(const PictureSpec& aSpec) {
-    return static_cast<uint32_t>(32 + aSpec.mMime.size() + aSpec.mDescription.size());
+uint32_t PictureHeaderSize(const PictureForm& aForm) {
+    return static_cast<uint32_t>(32 + aForm.mMime.size() + aForm.mDescription.size());
 }
 
 size_t Find(const Bytes& aHaystack, const std::string& aNeedle) {
@@ -354,7 +354,7 @@ TEST(OGGParserTest, CommentNamesMapToTheRecord) {
 }
 
 TEST(OGGParserTest, CoverPictureLocationAndChoice) {
-    PictureSpec jpeg;
+    PictureForm jpeg;
     jpeg.mDescription = "front";
     Bytes file = VorbisFile({"TITLE=x", PictureComment(jpeg)});
     auto info = ParseOgg(file);
@@ -366,14 +366,14 @@ TEST(OGGParserTest, CoverPictureLocationAndChoice) {
     EXPECT_EQ(info->mPictureDataOffset, PictureHeaderSize(jpeg));
     EXPECT_EQ(ImageOf(*info, file, 16), jpeg.mData);
 
-    PictureSpec png;
+    PictureForm png;
     png.mMime = "image/png";
     png.mData = Bytes(40, 0x89);
-    PictureSpec bigJpeg = jpeg;
+    PictureForm bigJpeg = jpeg;
     bigJpeg.mData = Bytes(30, 0xD9);
     struct Case {
         const char* mName;
-        std::vector<PictureSpec> mPictures;
+        std::vector<PictureForm> mPictures;
         const char* mMime;
         size_t mWinner;  // index into mPictures, or npos
     } cases[] = {
@@ -381,13 +381,13 @@ TEST(OGGParserTest, CoverPictureLocationAndChoice) {
         {"JPEG then PNG", {jpeg, png}, "image/jpeg", 0},
         {"two JPEGs, the longer text wins", {bigJpeg, jpeg}, "image/jpeg", 0},
         {"two JPEGs, the longer text last", {jpeg, bigJpeg}, "image/jpeg", 1},
-        {"a GIF is not kept", {PictureSpec{3, "image/gif"}}, "", std::string::npos},
-        {"a back cover is not kept", {PictureSpec{4}}, "", std::string::npos},
+        {"a GIF is not kept", {PictureForm{3, "image/gif"}}, "", std::string::npos},
+        {"a back cover is not kept", {PictureForm{4}}, "", std::string::npos},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
         std::vector<std::string> comments;
-        for (const PictureSpec& picture : c.mPictures) comments.push_back(PictureComment(picture));
+        for (const PictureForm& picture : c.mPictures) comments.push_back(PictureComment(picture));
         Bytes bytes = VorbisFile(comments);
         LogCapture log;
         auto record = ParseOgg(bytes);
@@ -402,14 +402,14 @@ TEST(OGGParserTest, CoverPictureLocationAndChoice) {
         EXPECT_EQ(record->mPictureSize, winner.size());
     }
     LogCapture log;
-    info = ParseOgg(VorbisFile({PictureComment(PictureSpec{4})}));
+    info = ParseOgg(VorbisFile({PictureComment(PictureForm{4})}));
     EXPECT_TRUE(log.Contains(
         "OGG: Cover art extraction failure: picture is not a cover art (type 4 instead 3)\n"));
     EXPECT_EQ(log.Records().back().mLevel, kqvLogLevel_Info);
 }
 
 TEST(OGGParserTest, PictureFieldsAtAndPastTheirLimits) {
-    PictureSpec good;
+    PictureForm good;
     Bytes whole = PictureBlock(good);  // type, MIME "image/jpeg", no description, 16 bytes
     auto cut = [&](size_t aSize) { return Bytes(whole.begin(), whole.begin() + aSize); };
     auto withLength = [&](size_t aAt, uint32_t aValue) {
@@ -629,10 +629,10 @@ TEST(OGGParserTest, TailIsReadInBoundedBlocks) {
 
 TEST(OGGParserTest, DamagedPagesGiveNullOrAPartialRecord) {
     // A page claiming 255 segments of 255 bytes in a file of a few hundred bytes.
-    PageSpec spec;
-    spec.mLacing = Bytes(255, 255);
-    spec.mPayload = VorbisId(2, 44100);
-    Bytes file = Page(spec);
+    PageForm form;
+    form.mLacing = Bytes(255, 255);
+    form.mPayload = VorbisId(2, 44100);
+    Bytes file = Page(form);
     qvMemoryMediaStream stream(file.data(), file.size());
     OGGParser parser(nullptr);
     std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));

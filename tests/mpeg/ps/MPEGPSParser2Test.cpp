@@ -70,17 +70,17 @@ Bytes Finish(PsBuilder& aPs, size_t aSize = 80000, int64_t aLastPts = 4 * kSecon
 }
 
 Bytes TwoAc3Frames() {
-    Ac3Spec spec;  // 48 kHz, 3/2 with LFE
-    Bytes frames = Ac3Frame(spec, 1792);
-    Append(frames, Ac3Frame(spec, 1792));
+    Ac3Form form;  // 48 kHz, 3/2 with LFE
+    Bytes frames = Ac3Frame(form, 1792);
+    Append(frames, Ac3Frame(form, 1792));
     return frames;
 }
 
 Bytes TwoDtsFrames() {
-    DtsCoreSpec spec;  // 48 kHz, 5.1
-    spec.mFsize = 1023;
-    Bytes frames = DtsCoreFrame(spec);
-    Append(frames, DtsCoreFrame(spec));
+    DtsCoreForm form;  // 48 kHz, 5.1
+    form.mFsize = 1023;
+    Bytes frames = DtsCoreFrame(form);
+    Append(frames, DtsCoreFrame(form));
     return frames;
 }
 

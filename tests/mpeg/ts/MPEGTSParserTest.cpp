@@ -39,27 +39,27 @@ Bytes VideoPes(uint64_t aPTS) {
 }
 
 Bytes Ac3Pes(uint64_t aPTS) {
-    Ac3Spec spec;
-    spec.mFrmsizecod = 8;  // 96 kbit/s at 48 kHz: 192 words
+    Ac3Form form;
+    form.mFrmsizecod = 8;  // 96 kbit/s at 48 kHz: 192 words
     PesBuilder pes;
     pes.mStreamID = 0xBD;
     pes.mfPTS = true;
     pes.mPTS = aPTS;
-    EsBytes frames = Ac3Frame(spec, 384);
-    Append(frames, Ac3Frame(spec, 384));
+    EsBytes frames = Ac3Frame(form, 384);
+    Append(frames, Ac3Frame(form, 384));
     pes.mPayload = frames;
     return pes.Build();
 }
 
 Bytes DtsPes() {
-    DtsCoreSpec spec;
-    spec.mFsize = 1023;
+    DtsCoreForm form;
+    form.mFsize = 1023;
     PesBuilder pes;
     pes.mStreamID = 0xBD;
     pes.mfPTS = true;
     pes.mPTS = 90000;
-    EsBytes frames = DtsCoreFrame(spec);
-    Append(frames, DtsCoreFrame(spec));
+    EsBytes frames = DtsCoreFrame(form);
+    Append(frames, DtsCoreFrame(form));
     pes.mPayload = frames;
     return pes.Build();
 }
@@ -85,7 +85,7 @@ Bytes Build(const Layout& aLayout) {
     ts.Pes(kVideoPID, VideoPes(90000), true, aLayout.mFirstPCR);
     ts.Pes(kAudioPID, aLayout.mfDts ? DtsPes() : Ac3Pes(90000));
     ts.Padding(aLayout.mPadding);
-    TsPacketSpec last;
+    TsPacketForm last;
     last.mPID = kVideoPID;
     last.mfPayload = false;
     last.mAdaptationLength = 183;
@@ -284,7 +284,7 @@ TEST(MPEGTSParser, DamagedPackets) {
     TsBuilder ts;
     ts.Pat({{1, kPmtPID}});
     ts.Pmt(kPmtPID, kVideoPID, {{0x02, kVideoPID, {}}, {0x81, kAudioPID, {}}});
-    TsPacketSpec bad;
+    TsPacketForm bad;
     bad.mPID = kAudioPID;
     bad.mfError = true;
     bad.mfStart = true;
