@@ -27,27 +27,20 @@ void qvHeadStream::Extend(uint32 aSize) {
     mfWholeFile = had + got < want || (size != 0 && had + got == size);
 }
 
-// A request inside the head is served from memory; one that runs past it goes
-// to the file whole, in one read call, rather than as a copy and a second
-// read (a round trip costs more than the head's bytes read again).
+// A request inside the head is served from memory; one that runs past it
+// takes the head's part from memory and the rest in one read call, so no byte
+// of the head is read twice and the call count is that of the request alone.
 bool qvHeadStream::ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer, uint32* aRead) {
-    if (aOffset < mHead.size() && aCount <= mHead.size() - aOffset) {
-        std::memcpy(aBuffer, mHead.data() + aOffset, aCount);
-        *aRead = aCount;
-        return true;
+    uint8* out = static_cast<uint8*>(aBuffer);
+    uint32 served = 0;
+    if (aOffset < mHead.size()) {
+        served = static_cast<uint32>(std::min<qvuint64>(aCount, mHead.size() - aOffset));
+        std::memcpy(out, mHead.data() + aOffset, served);
     }
-    if (mfWholeFile && aOffset >= mHead.size()) {
-        *aRead = 0;
-        return true;
-    }
-    if (mfWholeFile) {
-        uint32 served = static_cast<uint32>(mHead.size() - aOffset);
-        std::memcpy(aBuffer, mHead.data() + aOffset, served);
-        *aRead = served;
-        return true;
-    }
-    uint32 count = aCount;
-    bool ok = mStream.ReadFrom(aOffset, &count, aBuffer);
-    *aRead = count;
+    *aRead = served;
+    if (served == aCount || mfWholeFile) return true;
+    uint32 rest = aCount - served;
+    bool ok = mStream.ReadFrom(aOffset + served, &rest, out + served);
+    *aRead = served + rest;
     return ok;
 }
