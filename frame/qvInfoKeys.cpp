@@ -36,15 +36,30 @@ constexpr qvAudioTrackKeys sAudioTrackKeys[] = {
     {{"al", "l2", "l3", "l4", "l5", "l6", "l7", "l8", "l9"}},
 };
 
-}  // namespace
+constexpr qvAudioTrackKeys sSubtitleTrackKeys[] = {
+    {{"su", "x2", "x3", "x4", "x5", "x6", "x7", "x8", "x9"}},
+    {{"sl", "y2", "y3", "y4", "y5", "y6", "y7", "y8", "y9"}},
+    {{"sg", "g2", "g3", "g4", "g5", "g6", "g7", "g8", "g9"}},
+};
 
-const char* qvInfoAudioID(uint32 aTrack, const char* aKey) {
+template <size_t N>
+const char* TrackKey(const qvAudioTrackKeys (&aRows)[N], uint32 aTrack, const char* aKey) {
     if (!aKey || aTrack > kqvAudioMaxTrack) return nullptr;
-    for (const qvAudioTrackKeys& row : sAudioTrackKeys) {
+    for (const qvAudioTrackKeys& row : aRows) {
         if (std::strcmp(row.mKeys[0], aKey) != 0) continue;
         return row.mKeys[aTrack == 0 ? 0 : aTrack - 1];
     }
     return nullptr;
+}
+
+}  // namespace
+
+const char* qvInfoAudioID(uint32 aTrack, const char* aKey) {
+    return TrackKey(sAudioTrackKeys, aTrack, aKey);
+}
+
+const char* qvInfoSubtitleID(uint32 aTrack, const char* aKey) {
+    return TrackKey(sSubtitleTrackKeys, aTrack, aKey);
 }
 
 namespace {
@@ -123,6 +138,27 @@ const qvKeyName sKeyNames[] = {
     {"us", "kqvInfo_UploadedFileSize"},
     {"lv", "kqvInfo_DLNALive"},
     {"id", "kqvInfo_ID"},
+    {"dm", "kqvInfo_DurationMs"},
+    {"ro", "kqvInfo_Rotation"},
+    {"or", "kqvInfo_Orientation"},
+    {"bd", "kqvInfo_VideoBitDepth"},
+    {"cp", "kqvInfo_ColourPrimaries"},
+    {"tc", "kqvInfo_TransferCharacteristics"},
+    {"mc", "kqvInfo_MatrixCoefficients"},
+    {"hm", "kqvInfo_HDRMetadata"},
+    {"dv", "kqvInfo_DolbyVisionProfile"},
+    {"ab", "kqvInfo_AlbumArtist"},
+    {"co", "kqvInfo_Compilation"},
+    {"tp", "kqvInfo_TrackArtist"},
+    {"sv", "kqvInfo_ServiceName"},
+    {"et", "kqvInfo_EventTitle"},
+    {"ed", "kqvInfo_EventDescription"},
+    {"sn", "kqvInfo_SubtitleTrackCount"},
+    {"sl", "kqvInfo_SubtitleLanguage"},
+    {"sg", "kqvInfo_SubtitleFlags"},
+    {"x2", "kqvInfo_Subtitle_2_Codec"},
+    {"y2", "kqvInfo_Subtitle_2_Language"},
+    {"g2", "kqvInfo_Subtitle_2_Flags"},
 };
 
 }  // namespace

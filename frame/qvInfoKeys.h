@@ -63,6 +63,29 @@
 #define kqvInfo_Album "an"
 #define kqvInfo_MediaReleasedDateTime "da"
 #define kqvInfo_FileExtension "fe"
+// Keys of our own, beyond the framework's vocabulary (not in the exported
+// lists, whose order and contents are fixed).
+#define kqvInfo_DurationMs "dm"
+#define kqvInfo_Rotation "ro"
+#define kqvInfo_Orientation "or"
+#define kqvInfo_VideoBitDepth "bd"
+#define kqvInfo_ColourPrimaries "cp"
+#define kqvInfo_TransferCharacteristics "tc"
+#define kqvInfo_MatrixCoefficients "mc"
+#define kqvInfo_HDRMetadata "hm"
+#define kqvInfo_DolbyVisionProfile "dv"
+#define kqvInfo_AlbumArtist "ab"
+#define kqvInfo_Compilation "co"
+#define kqvInfo_TrackArtist "tp"
+#define kqvInfo_ServiceName "sv"
+#define kqvInfo_EventTitle "et"
+#define kqvInfo_EventDescription "ed"
+#define kqvInfo_SubtitleTrackCount "sn"
+#define kqvInfo_SubtitleLanguage "sl"
+#define kqvInfo_SubtitleFlags "sg"
+#define kqvInfo_Subtitle_2_Codec "x2"
+#define kqvInfo_Subtitle_2_Language "y2"
+#define kqvInfo_Subtitle_2_Flags "g2"
 // Keys of the framework that no media parser writes.
 #define kqvInfo_FilePath "fp"
 #define kqvInfo_MediaMetaData "md"
@@ -83,6 +106,12 @@ enum {
     kAudioSubCodec_DTSHD_HRA = 1,
     kAudioSubCodec_DTSHD_MA = 2,
     kAudioSubCodec_DTSHD_LBR = 3,
+};
+
+// Bits of "sg" (and "g2"...).
+enum {
+    kSubtitleFlag_Default = 0x01,
+    kSubtitleFlag_Forced = 0x02,
 };
 
 // Values of "vh".
@@ -135,6 +164,11 @@ constexpr uint32 kqvAudioMaxTrack = 9;
 // their own (the first-track key's letter of the "_2" key and the digit). A
 // key with no per-track form, or a track above 9, gives NULL.
 QV_EXPORT const char* qvInfoAudioID(uint32 aTrack, const char* aKey);
+
+// The key of subtitle track aTrack for the first-track key aKey ("su", "sl"
+// or "sg"), as qvInfoAudioID does for audio: tracks 0 and 1 give aKey, tracks
+// 2 to 9 "x2".."x9" (codec), "y2".."y9" (language), "g2".."g9" (flags).
+QV_EXPORT const char* qvInfoSubtitleID(uint32 aTrack, const char* aKey);
 
 // The symbolic name of a key ("kqvInfo_Duration" for "du"), or NULL.
 QV_EXPORT const char* qvInfoKeyName(const char* aKey);

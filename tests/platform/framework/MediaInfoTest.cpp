@@ -100,6 +100,16 @@ TEST(InfoAudioID, TrackKeys) {
     EXPECT_EQ(qvInfoAudioID(2, kqvInfo_Width), nullptr);
 }
 
+TEST(InfoSubtitleID, TrackKeysStayApartFromAudio) {
+    EXPECT_STREQ(qvInfoSubtitleID(1, kqvInfo_Subtitle), "su");
+    EXPECT_STREQ(qvInfoSubtitleID(2, kqvInfo_Subtitle), "x2");
+    EXPECT_STREQ(qvInfoSubtitleID(9, kqvInfo_SubtitleLanguage), "y9");
+    EXPECT_STREQ(qvInfoSubtitleID(5, kqvInfo_SubtitleFlags), "g5");
+    EXPECT_EQ(qvInfoSubtitleID(10, kqvInfo_Subtitle), nullptr);
+    EXPECT_EQ(qvInfoSubtitleID(2, kqvInfo_AudioCodec), nullptr);
+    EXPECT_EQ(qvInfoAudioID(2, kqvInfo_Subtitle), nullptr);
+}
+
 class NullParser : public qvMediaParser {
   public:
     explicit NullParser(qvPropertyList* aProperties) : qvMediaParser("NULL", aProperties, false) {}
