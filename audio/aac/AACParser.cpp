@@ -3,6 +3,8 @@
 #include <new>
 
 #include "audio/aac/AACAudioConfig.h"
+#include "audio/id3/ID3TagReader.h"
+#include "audio/id3/qvID3Record.h"
 #include "frame/qvInfoKeys.h"
 #include "frame/qvNumeric.h"
 #include "platform/log/qvLog.h"
@@ -66,9 +68,9 @@ void DiscardRun(qvADTSWalk& aWalk) {
 
 // Decodes runs of frames from each sync until one run reaches the end of the
 // buffer.
-qvADTSWalk WalkFrames(const uint8* aBegin, uint32 aBeginSize) {
+qvADTSWalk WalkFrames(const uint8* aBegin, uint32 aBeginSize, uint32 aStart) {
     qvADTSWalk walk;
-    uint32 offset = 0;
+    uint32 offset = aStart;
     while (walk.mFalseFrames <= kMaxFalseFrames) {
         offset = AACParser::NextFrame(aBegin, aBeginSize, offset);
         if (offset == kNoFrame) break;
@@ -93,6 +95,13 @@ qvADTSWalk WalkFrames(const uint8* aBegin, uint32 aBeginSize) {
         if (walk.mInfo) break;
     }
     return walk;
+}
+
+// Where the frames begin: after an ID3v2 tag in front of them, else at 0.
+uint32 TagEnd(qvByteCursor aHead) {
+    qvID3TagHeader tag;
+    if (!qvID3_DecodeTagHeader(aHead, tag)) return 0;
+    return qvClampU32(kqvID3_TagHeaderSize + tag.mSize);
 }
 
 }  // namespace
@@ -131,7 +140,11 @@ AACParser::AACParser(qvPropertyList* aProperties)
 
 qvMediaInfo* AACParser::Parse(qvMediaParserStream& aStream) {
     QV_LOG_DEBUG("AACParser: starting...\n");
-    return ParseFromStream(aStream, kHeadSize, 0);
+    mfTagged = false;
+    qvMediaInfo* info = ParseFromStream(aStream, kHeadSize, 0);
+    // A tag in front of the frames gives the record its fields.
+    if (info && mfTagged) (void)qvID3_ReadLeadingTag(aStream, info);
+    return info;
 }
 
 uint32 AACParser::NextFrame(const uint8* aBegin, uint32 aBeginSize, uint32 anOffset) {
@@ -147,7 +160,10 @@ qvMediaInfo* AACParser::Read(const uint8* aBegin, uint32 aBeginSize, const uint8
     (void)anEnd;
     (void)anEndSize;
     if (!aBegin || aBeginSize < kMinHeadSize) return nullptr;
-    qvADTSWalk walk = WalkFrames(aBegin, aBeginSize);
+    const uint32 start = TagEnd(qvByteCursor(aBegin, aBeginSize));
+    if (start >= aBeginSize) return nullptr;
+    mfTagged = start != 0;
+    qvADTSWalk walk = WalkFrames(aBegin, aBeginSize, start);
     qvMediaInfo* info = walk.mInfo;
     if (!info || walk.mFrames == 0) {
         delete info;
@@ -156,8 +172,8 @@ qvMediaInfo* AACParser::Read(const uint8* aBegin, uint32 aBeginSize, const uint8
     qvuint64 average = walk.mSum / walk.mFrames;
     bool vbr = info->GetUInt32(kqvInfo_AudioBitRate, 0) == kqvBitRate_Variable;
     // An unknown media size (0) gives no duration rather than a duration of 0.
-    if (aMediaSize != 0 && average / 8 != 0)
-        info->Set(kqvInfo_Duration, qvClampU32(aMediaSize / (average / 8)));
+    if (aMediaSize > start && average / 8 != 0)
+        info->Set(kqvInfo_Duration, qvClampU32((aMediaSize - start) / (average / 8)));
     info->Set(kqvInfo_AudioBitRate, qvClampU32(average));
     info->Set(kqvInfo_AudioEstimatedBitRate, qvClampU32(average));
     info->Set(kqvInfo_AudioMaxBitRate, vbr ? walk.mMax : qvClampU32(average));
@@ -208,7 +224,9 @@ qvProbeScore AACParser::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
     if (aHead.Size() < need) return kqvProbe_Beyond;
     const uint32 size = static_cast<uint32>(need);
     if (size < kMinHeadSize) return kqvProbe_No;
-    qvADTSWalk walk = WalkFrames(aHead.Data(), size);
+    const uint32 start = TagEnd(qvByteCursor(aHead.Data(), size));
+    if (start >= size) return kqvProbe_No;
+    qvADTSWalk walk = WalkFrames(aHead.Data(), size, start);
     bool found = walk.mInfo && walk.mFrames != 0;
     delete walk.mInfo;
     return found ? kqvProbe_Maybe : kqvProbe_No;

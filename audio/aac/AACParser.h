@@ -38,4 +38,7 @@ class QV_EXPORT AACParser : public qvMediaParser {
     // 0xFFFFFFFF when there is none.
     static uint32 NextFrame(const uint8* aBegin, uint32 aBeginSize, uint32 anOffset);
     static qvProbeScore Probe(qvByteCursor aHead, qvuint64 aMediaSize);
+
+  private:
+    bool mfTagged = false;  // the head began with an ID3v2 tag
 };

@@ -1,5 +1,6 @@
-// Raw AC-3 and E-AC-3 files: the first sync frame header in the file's first
-// 64 KiB gives the record.
+// Raw AC-3 and E-AC-3 files: the first sync frame, at the start of the file
+// or right after an ID3v2 tag, gives the record once the frames after it
+// chain together; the chain in the file's first 64 KiB gives the duration.
 #pragma once
 
 #include "frame/qvProbe.h"
@@ -20,13 +21,7 @@ class QV_EXPORT AC3Parser : public qvMediaParser {
     static qvProbeScore Probe(qvByteCursor aHead, qvuint64 aMediaSize);
 
   private:
-    enum Element { kElement_Frame, kElement_None, kElement_End };
-    // Moves past the next sync word; false when there is none.
-    bool NextFrame();
-    Element ParseElement(qvMediaInfo* anInfo);
-    bool Scan(const uint8* aBegin, uint32 aBeginSize, qvMediaInfo* anInfo);
-
-    uint32 mOffset = 0;
-    const uint8* mBegin = nullptr;
-    uint32 mBeginSize = 0;
+    struct Walk;
+    static bool ChainFrames(qvByteCursor aHead, qvuint64 aMediaSize, Walk& aWalk);
+    static void WriteTiming(const Walk& aWalk, qvuint64 aMediaSize, qvMediaInfo* anInfo);
 };

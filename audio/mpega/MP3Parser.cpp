@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "audio/id3/qvID3Record.h"
 #include "audio/mpega/MPEGAudioHeader.h"
 #include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
@@ -68,6 +69,7 @@ struct qvWalk {
     uint32 mBitRate = 0;
     uint32 mSamplingRate = 0;
     uint32 mChannels = 0;
+    uint32 mLayer = 0;
     // Frames whose next header sits where they end, or which end the file
     // or meet its closing tag.
     uint32 mChained = 0;
@@ -149,6 +151,7 @@ qvFrameStep CountFrame(const uint8* aHeader, bool afTagFrame, qvWalk& aWalk) {
     aWalk.mBitRate = kbits * 1000;
     aWalk.mSamplingRate = header.mSamplingRate;
     aWalk.mChannels = qvMPEGAudio_ChannelCount(header);
+    aWalk.mLayer = header.mLayer;
     if (!aWalk.mfVBR && aWalk.mFrames >= kCBRFrames) {
         QV_LOG_DEBUG("MP3: Found CBR\n");
         return kStep_End;
@@ -354,6 +357,7 @@ bool MP3Parser::MP3Parse(qvMediaParserStream& aStream, qvuint64 aTagHeaderSize,
         walk.mMediaSize > aTagHeaderSize ? walk.mMediaSize - aTagHeaderSize : 0;
     // Bytes × 8 / (kbit/s × 1000), in whole seconds.
     aFrames.mChannels = walk.mChannels;
+    aFrames.mLayer = walk.mLayer;
     aFrames.mSamplingRate = walk.mSamplingRate;
     aFrames.mDuration = qvClampU32(audioBytes / average / 125);
     aFrames.mBitRate = walk.mfVBR ? kqvBitRate_Variable : static_cast<uint32>(average * 1000);
@@ -363,33 +367,28 @@ bool MP3Parser::MP3Parse(qvMediaParserStream& aStream, qvuint64 aTagHeaderSize,
 void MP3Parser::WriteRecord(qvMediaInfo* anInfo, const qvID3Tags& aTags,
                             const qvMP3Frames* aFrames) {
     anInfo->Set(kqvInfo_Duration, aFrames ? aFrames->mDuration : aTags.mDuration);
-    if (!aTags.mTitle.IsEmpty()) anInfo->mTitle = aTags.mTitle;
-    if (!aTags.mCreator.IsEmpty()) anInfo->mCreator = aTags.mCreator;
-    if (!aTags.mAlbum.IsEmpty()) anInfo->mAlbum = aTags.mAlbum;
-    if (!aTags.mGenre.IsEmpty()) anInfo->mGenre = aTags.mGenre;
-    if (!aTags.mDate.IsEmpty()) anInfo->Set(kqvInfo_MediaReleasedDateTime, aTags.mDate);
-    if (aTags.mfHasTrackNumber) anInfo->SetTrackNumber(aTags.mTrackNumber);
-    if (aTags.mfHasDiscNumber) anInfo->SetDiscNumber(aTags.mDiscNumber);
-    if (aTags.mfHasPicture) {
-        anInfo->mPictureMimeType = aTags.mPictureMimeType;
-        anInfo->mPictureOffset = aTags.mPictureOffset;
-        anInfo->mPictureSize = aTags.mPictureSize;
-    }
+    qvID3_WriteTags(aTags, anInfo);
     if (aFrames) {
         anInfo->Set(kqvInfo_AudioChannelCount, aFrames->mChannels);
         anInfo->Set(kqvInfo_AudioSamplingRate, aFrames->mSamplingRate);
         anInfo->Set(kqvInfo_AudioBitRate, aFrames->mBitRate);
     }
-    anInfo->Set(kqvInfo_DLNA, "DLNA.ORG_PN=MP3");
+    // Layers I and II are named by their layer and get no profile: the MP3
+    // profile is Layer III's. Without a walk the layer is not known.
+    const uint32 layer = aFrames ? aFrames->mLayer : static_cast<uint32>(kqvMPEGAudio_Layer3);
+    if (layer == kqvMPEGAudio_Layer3) anInfo->Set(kqvInfo_DLNA, "DLNA.ORG_PN=MP3");
     anInfo->Set(kqvInfo_MimeType, "audio/mpeg");
-    anInfo->Set(kqvInfo_AudioCodec, "MP3");
+    anInfo->Set(kqvInfo_AudioCodec, layer == kqvMPEGAudio_Layer2   ? "MP2"
+                                    : layer == kqvMPEGAudio_Layer1 ? "MP1"
+                                                                   : "MP3");
     anInfo->Set(kqvInfo_AudioTrackCount, 1u);
 }
 
 bool MP3Parser::AdjustDLNAInfo(qvMediaInfo* aInfo) {
     if (!aInfo || aInfo->GetCString(kqvInfo_MimeType) != "audio/mpeg") return false;
     aInfo->Set(kqvInfo_ClassName, kqvClassName_AudioItem);
-    aInfo->Set(kqvInfo_DLNA, "DLNA.ORG_PN=MP3");
+    if (aInfo->GetCString(kqvInfo_AudioCodec, "MP3") == "MP3")
+        aInfo->Set(kqvInfo_DLNA, "DLNA.ORG_PN=MP3");
     return true;
 }
 

@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <new>
+#include <string>
 
 #include "audio/id3/ID3TagReader.h"
+#include "audio/id3/qvID3Record.h"
 #include "audio/mpega/MPEGAudioHeader.h"
 #include "frame/qvInfoKeys.h"
 #include "frame/qvNumeric.h"
@@ -43,8 +45,11 @@ MPEGAudioParser::MPEGAudioParser(qvPropertyList* aProperties)
 
 qvMediaInfo* MPEGAudioParser::Parse(qvMediaParserStream& aStream) {
     QV_LOG_DEBUG("MPEGAudioParser: starting...\n");
-    // Read looks at the head only: no tail is read.
-    return ParseFromStream(aStream, kHeadSize, 0);
+    // Read looks at the head only: no tail is read. A tag in front of the
+    // frames gives the record its fields.
+    qvMediaInfo* info = ParseFromStream(aStream, kHeadSize, 0);
+    if (info && mTagSize != 0) (void)qvID3_ReadLeadingTag(aStream, info);
+    return info;
 }
 
 uint32 MPEGAudioParser::GetFrameSize(uint32 aValue) {
@@ -144,8 +149,10 @@ void MPEGAudioParser::SetBitRate() {
                                                                                    : 144;
     const float samplingRate =
         static_cast<float>(MPEGAudioParser_SamplingRate[mMPEGVersion][mSamplingRate]);
-    mBitRate = static_cast<uint32>(samplingRate * static_cast<float>(average) /
-                                   static_cast<float>(divider));
+    // A frame count far below the byte count gives a rate past 32 bits:
+    // it saturates, so that every target writes the same value.
+    const float rate = samplingRate * static_cast<float>(average) / static_cast<float>(divider);
+    mBitRate = rate >= 4294967295.0f ? 0xFFFFFFFFu : static_cast<uint32>(rate);
     mBitRateMode = "VBR";
 }
 
@@ -240,8 +247,11 @@ qvMediaInfo* MPEGAudioParser::WriteRecord() const {
 bool MPEGAudioParser::AdjustDLNAInfo(qvMediaInfo* aInfo) {
     if (!aInfo || aInfo->GetCString(kqvInfo_MimeType) != "audio/mpeg") return false;
     aInfo->Set(kqvInfo_ClassName, kqvClassName_AudioItem);
-    // Every layer and version is announced as MP3.
-    aInfo->Set(kqvInfo_DLNA, "DLNA.ORG_PN=MP3");
+    // The guidelines' MP3 profile is Layer III: a renderer told MP3 would
+    // decode Layer I or II as Layer III, so those get no profile.
+    const std::string codec = aInfo->GetCString(kqvInfo_AudioCodec).Str();
+    const bool layer3 = codec.size() > 3 && codec.compare(codec.size() - 3, 3, "-L3") == 0;
+    if (layer3) aInfo->Set(kqvInfo_DLNA, "DLNA.ORG_PN=MP3");
     return true;
 }
 

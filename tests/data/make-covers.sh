@@ -26,7 +26,7 @@ keep() {
 exif ThumbnailImage image/exif.jpg
 keep image/exif.jpg "$tmp/exif"
 
-for f in mp3/v23_apic.mp3 mp3/v24_tdrc.mp3 mp4/aac_tags_cover.m4a; do
+for f in mp3/v23_apic.mp3 mp3/v24_tdrc.mp3 mpega/eyed3_cover.mp2 mp4/aac_tags_cover.m4a; do
     case $f in *.m4a) exif CoverArt "$f" ;; *) exif Picture "$f" ;; esac
     ffpic "$f"
     same "$f"

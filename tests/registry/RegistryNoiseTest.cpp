@@ -53,10 +53,6 @@ TEST(ParserRegistry, NoParserTakesRandomBytesForMedia) {
             ASSERT_NE(parser, nullptr);
             qvMemoryMediaStream stream(bytes.data(), bytes.size());
             std::unique_ptr<qvMediaInfo> info(parser->Parse(stream));
-            // The AC-3 file parser takes the first valid sync frame header
-            // without a chain check (kept as the format's parser is
-            // specified); a chance 0B 77 with valid fields is enough for it.
-            if (std::string(entries[i].mType) == "AC3") continue;
             EXPECT_EQ(info, nullptr);
         }
     }

@@ -77,29 +77,18 @@ struct FixtureAllowance {
 };
 
 inline const std::vector<FixtureAllowance>& FixtureAllowances() {
-    // The AC-3 file parser takes the first valid sync-frame header in its
-    // head buffer without checking that a second frame follows, so a
-    // container whose head holds AC-3 frames, or a chance 0x0B77 in media
-    // data, gives it a record when it is chosen by type. The raw MPEG video
-    // parser takes any head whose first kilobyte holds a whole sequence
-    // header, as a transport packet's payload can. MP3 frames stored back to
-    // back in an MP4 sample chain are found by both MPEG audio frame walks.
+    // The raw MPEG video parser takes any head whose first kilobyte holds a
+    // whole sequence header, as a transport packet's payload can. MP3 frames
+    // stored back to back in an MP4 sample chain are found by both MPEG audio
+    // frame walks.
     static const std::vector<FixtureAllowance> kAllowances = {
-        {"mkv/h264_ac3.mkv", {"AC3"}, {}},
-        {"mp4/gst_ac3.mp4", {"AC3"}, {}},
-        {"mp4/avc_bl_cif_aac.mp4", {"AC3"}, {}},  // 0x0B77 by chance in mdat
         {"mp4/gst_mp3.mp4", {"MP3", "MPEGA"}, {}},
-        {"audio_es/ts_adts_ac3_dts.ts", {"AC3"}, {}},
-        {"ts/h264_eac3.ts", {"AC3"}, {}},
-        {"ts/mpeg2_sd_ac3.ts", {"AC3", "MPEGV"}, {}},
-        {"ts/mpeg2_pal_ac3.ts", {"AC3", "MPEGV"}, {}},
+        {"ts/mpeg2_sd_ac3.ts", {"MPEGV"}, {}},
+        {"ts/mpeg2_pal_ac3.ts", {"MPEGV"}, {}},
         {"ts/mpeg2_sd_mp2.ts", {"MPEGV"}, {}},
-        {"ts/gst_mpeg2_ac3.ts", {"AC3", "MPEGV"}, {}},
-        {"ts/gst_h264_ac3.m2ts", {"AC3"}, {}},
-        {"ts/h264_ac3_1080i.ts", {"AC3"}, {}},
-        {"mpegps/ff_dvd_mpeg2_ac3_pal.vob", {"AC3"}, {}},
-        {"mpegps/ff_vob_mpeg2_ac3_720p.mpg", {"AC3", "MPEGV"}, {}},
-        {"mpegps/ff_vob_mpeg2_ac3_ntsc.mpg", {"AC3", "MPEGV"}, {}},
+        {"ts/gst_mpeg2_ac3.ts", {"MPEGV"}, {}},
+        {"mpegps/ff_vob_mpeg2_ac3_720p.mpg", {"MPEGV"}, {}},
+        {"mpegps/ff_vob_mpeg2_ac3_ntsc.mpg", {"MPEGV"}, {}},
         {"mpegps/ff_vob_mpeg2_mp2_pal.mpg", {"MPEGV"}, {}},
         {"mpegps/gst_mpegpsmux_mpeg2_mp2.mpg", {"MPEGV"}, {}},
         // MPEG-1 packs are refused by the program-stream parser; the raw

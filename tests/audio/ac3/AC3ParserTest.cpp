@@ -8,11 +8,13 @@
 #include "audio/ac3/AC3EltStreamParser.h"
 #include "audio/ac3/AC3Header.h"
 #include "audio/ac3/AC3Parser.h"
+#include "audio/ac3/qvAC3Frame.h"
 #include "audio/dts/DTSEltStreamParser.h"
 #include "frame/qvInfoKeys.h"
 #include "registry/qvParserRegistry.h"
 #include "tests/support/AudioEsFrames.h"
 #include "tests/support/EltStreamFeed.h"
+#include "tests/support/Id3Builder.h"
 #include "tests/support/ParseHelpers.h"
 
 namespace {
@@ -133,19 +135,65 @@ TEST(AC3Header, NotAHeader) {
     }
 }
 
-TEST(AC3Parser, FirstAcceptedHeaderGivesTheRecord) {
-    // Junk, a sync with reserved fscod, a sync with bsid 20, then a 5.1 frame.
-    EsBytes file = {0x00, 0x0B, 0x00, 0x0B};
-    Append(file, Ac3Frame({3, 28, 8, 7, 1}));
-    Append(file, Ac3Frame({0, 28, 20, 7, 1}));
-    Append(file, Ac3Frame({0, 28, 8, 7, 1}, 1536));
-    auto info = ParseAc3(file);
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), 6u);
-    EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), 384000u);
-    EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.audioItem");
-    EXPECT_EQ(info->GetCString(kqvInfo_DLNA), "DLNA.ORG_PN=AC3");
+EsBytes Ac3Frames(const Ac3Form& aForm, size_t aSize, size_t aCount) {
+    EsBytes file;
+    for (size_t i = 0; i < aCount; ++i) Append(file, Ac3Frame(aForm, aSize));
+    return file;
+}
+
+// A raw AC-3 file starts with its first frame (or an ID3v2 tag and then the
+// frame) and three frames chain from it, each sync word where the frame
+// before it ends, unless fewer frames are the whole file.
+TEST(AC3Parser, TakesAFileOnlyWhereItsFramesChainFromTheStart) {
+    const Ac3Form k51 = {0, 28, 8, 7, 1};  // 384 kbit/s, 48 kHz: 1536 bytes
+    EsBytes junkFirst = {0x00, 0x0B, 0x00, 0x0B};
+    Append(junkFirst, Ac3Frames(k51, 1536, 4));
+    EsBytes tagged = Id3Builder(3).Text("TIT2", "x").Padding(100).Build();
+    Append(tagged, Ac3Frames(k51, 1536, 3));
+    EsBytes twoThenJunk = Ac3Frames(k51, 1536, 2);
+    Append(twoThenJunk, EsBytes(3000, 0x55));
+    EsBytes gap = Ac3Frames(k51, 1536, 2);
+    gap.push_back(0);
+    Append(gap, Ac3Frames(k51, 1536, 2));
+    EsBytes rateChange = Ac3Frames(k51, 1536, 2);
+    Append(rateChange, Ac3Frame({1, 28, 8, 7, 1}, 1672));
+    EsBytes cutThird = Ac3Frames(k51, 1536, 3);
+    cutThird.resize(cutThird.size() - 1);
+    // A TrueHD access unit: its header, then the major sync.
+    EsBytes trueHd = {0x0B, 0x77, 0x00, 0x00, 0xF8, 0x72, 0x6F, 0xBA};
+    trueHd.resize(4000, 0);
+    struct Case {
+        const char* mName;
+        EsBytes mBytes;
+        bool mfTaken;
+    };
+    const Case cases[] = {
+        {"three frames", Ac3Frames(k51, 1536, 3), true},
+        {"an ID3v2 tag, then three frames", tagged, true},
+        {"two frames that are the whole file", Ac3Frames(k51, 1536, 2), true},
+        {"one frame that is the whole file", Ac3Frames(k51, 1536, 1), true},
+        {"bytes before the first frame", junkFirst, false},
+        {"two frames, then other data", twoThenJunk, false},
+        {"a byte between the second and third frames", gap, false},
+        {"the third frame at another rate", rateChange, false},
+        {"the third frame cut by the end of the file", cutThird, false},
+        {"a TrueHD major sync", trueHd, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        auto info = ParseAc3(c.mBytes);
+        EXPECT_EQ(info != nullptr, c.mfTaken);
+        const qvProbeScore probe =
+            AC3Parser::Probe(qvByteCursor(c.mBytes.data(), c.mBytes.size()), c.mBytes.size());
+        EXPECT_EQ(probe, c.mfTaken ? kqvProbe_Maybe : kqvProbe_No);
+        if (!info) continue;
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), 6u);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), 384000u);
+        EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.audioItem");
+        EXPECT_EQ(info->GetCString(kqvInfo_DLNA), "DLNA.ORG_PN=AC3");
+    }
     // Read itself leaves the class and profile to AdjustDLNAInfo.
+    EsBytes file = Ac3Frames(k51, 1536, 3);
     AC3Parser parser(nullptr);
     std::unique_ptr<qvMediaInfo> read(parser.Read(file.data(), file.size(), nullptr, 0, 0));
     ASSERT_NE(read, nullptr);
@@ -154,6 +202,55 @@ TEST(AC3Parser, FirstAcceptedHeaderGivesTheRecord) {
     qvMediaInfo other;
     other.Set(kqvInfo_MimeType, "audio/ac3");
     EXPECT_FALSE(parser.AdjustDLNAInfo(&other));
+}
+
+// Durations: the samples of a walk that reaches the end of the file, or the
+// file size over a constant frame size; E-AC-3 gets its rate from that size.
+TEST(AC3Parser, DurationFromTheFramesOrTheConstantFrameSize) {
+    EsBytes eac3;  // 6 blocks a frame, 48 kHz, 768 bytes: 192 kbit/s
+    for (int i = 0; i < 250; ++i) Append(eac3, Eac3Frame({0, 383, 0, 3, 2, 0, 16}));
+    EsBytes eac3Blocks;  // 1 block a frame (256 samples), 512 bytes: 768 kbit/s
+    for (int i = 0; i < 400; ++i) Append(eac3Blocks, Eac3Frame({0, 255, 0, 0, 2, 0, 16}));
+    EsBytes dependent;  // an independent and a dependent frame a period
+    for (int i = 0; i < 100; ++i) {
+        Append(dependent, Eac3Frame({0, 383, 0, 3, 7, 1, 16}));
+        Append(dependent, Eac3Frame({1, 127, 0, 3, 2, 0, 16}));
+    }
+    EsBytes mixed = Ac3Frames({0, 28, 8, 7, 1}, 1536, 3);
+    Append(mixed, Ac3Frames({0, 20, 8, 7, 1}, 768, 1));  // 192 kbit/s: another size
+    struct Case {
+        const char* mName;
+        EsBytes mBytes;
+        uint32_t mDuration, mDurationMs, mBitRate;
+    };
+    const Case cases[] = {
+        // 125 frames of 1536 samples at 48 kHz: 4 s; past the 64 KiB head,
+        // so the size is used.
+        {"AC-3 past the head", Ac3Frames({0, 28, 8, 7, 1}, 1536, 125), 4, 4000, 384000},
+        {"AC-3 within the head", Ac3Frames({0, 12, 8, 2, 0}, 384, 50), 1, 1600, 96000},
+        {"AC-3 at 44.1 kHz", Ac3Frames({1, 8, 8, 2, 0}, 278, 100), 3, 3483, 64000},
+        {"E-AC-3", eac3, 8, 8000, 192000},
+        {"E-AC-3, one block a frame", eac3Blocks, 2, 2133, 768000},
+        {"E-AC-3 with a dependent substream", dependent, 3, 3200, 256000},
+        {"frames of two sizes, whole in the head", mixed, 0, 128, 384000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        auto info = ParseAc3(c.mBytes);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mDuration);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_DurationMs, 0), c.mDurationMs);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), c.mBitRate);
+    }
+    // Frame sizes that differ past the head: no duration, and E-AC-3 stays
+    // variable.
+    EsBytes varying;
+    for (int i = 0; i < 200; ++i)
+        Append(varying, Eac3Frame({0, i % 2 ? 383u : 255u, 0, 3, 2, 0, 16}));
+    auto info = ParseAc3(varying);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), 99u);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), 0xFFFFFFFFu);
 }
 
 TEST(AC3Parser, RefusedBuffers) {
@@ -187,22 +284,26 @@ TEST(AC3Parser, RefusedBuffers) {
     EXPECT_EQ(AC3Parser::Probe(qvByteCursor(deep.data(), deep.size()), deep.size()), kqvProbe_No);
     EsBytes one = Ac3Frame({0, 28, 8, 7, 1}, 1536);
     EXPECT_EQ(AC3Parser::Probe(qvByteCursor(one.data(), one.size()), one.size()), kqvProbe_Maybe);
+    // Of a larger file, one frame says nothing.
+    EXPECT_EQ(AC3Parser::Probe(qvByteCursor(one.data(), one.size()), 50000), kqvProbe_Beyond);
 }
 
 // Expected values from ffprobe on the fixtures (tests/data/ac3/make.sh).
+// The E-AC-3 rates are ffprobe's; where GStreamer's encoder writes frames of
+// two sizes (44.1 kHz) the rate stays variable.
 struct RealAc3 {
     const char* mFile;
     const char* mCodec;
-    uint32_t mRate, mChannels, mBitRate;
+    uint32_t mRate, mChannels, mBitRate, mDurationMs;
 };
 const RealAc3 kRealAc3[] = {
-    {"ff_20_48000.ac3", "AC3", 48000, 2, 192000},
-    {"ff_20_44100.ac3", "AC3", 44100, 2, 96000},
-    {"ff_51_48000.ac3", "AC3", 48000, 6, 448000},
-    {"gst_10_32000.ac3", "AC3", 32000, 1, 64000},
-    {"ff_20_48000.ec3", "AC3+", 48000, 2, 0xFFFFFFFFu},
-    {"ff_51_48000.ec3", "AC3+", 48000, 6, 0xFFFFFFFFu},
-    {"gst_20_44100.ec3", "AC3+", 44100, 2, 0xFFFFFFFFu},
+    {"ff_20_48000.ac3", "AC3", 48000, 2, 192000, 224},
+    {"ff_20_44100.ac3", "AC3", 44100, 2, 96000, 209},
+    {"ff_51_48000.ac3", "AC3", 48000, 6, 448000, 224},
+    {"gst_10_32000.ac3", "AC3", 32000, 1, 64000, 288},
+    {"ff_20_48000.ec3", "AC3+", 48000, 2, 96000, 224},
+    {"ff_51_48000.ec3", "AC3+", 48000, 6, 256000, 224},
+    {"gst_20_44100.ec3", "AC3+", 44100, 2, 0xFFFFFFFFu, 104},
 };
 
 TEST(AC3Parser, RealFiles) {
@@ -216,6 +317,7 @@ TEST(AC3Parser, RealFiles) {
         EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mRate);
         EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
         EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), c.mBitRate);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_DurationMs, 0), c.mDurationMs);
         EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.audioItem");
         EXPECT_EQ(info->GetCString(kqvInfo_DLNA), "DLNA.ORG_PN=AC3");
 
@@ -232,10 +334,13 @@ TEST(AC3Parser, EveryPrefixOfTheRealFiles) {
     for (const RealAc3& c : kRealAc3) {
         SCOPED_TRACE(c.mFile);
         EsBytes file = ReadDataFile(std::string("ac3/") + c.mFile);
+        qvAC3Frame first;
+        ASSERT_TRUE(qvAC3_DecodeFrame(qvByteCursor(file.data(), file.size()), first));
         for (size_t size = 0; size < file.size(); size += size < 64 ? 1 : 61) {
             auto info = ParseAc3(EsBytes(file.begin(), file.begin() + size));
+            // A cut file is taken once three frames chain in it.
             if (!info) {
-                EXPECT_LT(size, 7u);
+                EXPECT_LT(size, 4u * first.mSize);
                 continue;
             }
             EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);

@@ -111,6 +111,12 @@ TEST(MP3Parser, HeaderRatesAndChannels) {
         EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mForm.mSamplingRate);
         EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
         EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), file.size() / c.mForm.mBitRateKbps / 125);
+        // Named by the layer; the MP3 profile is Layer III's alone.
+        const bool layer3 = c.mForm.mLayerId == 1;
+        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), layer3                  ? "MP3"
+                                                        : c.mForm.mLayerId == 2 ? "MP2"
+                                                                                : "MP1");
+        EXPECT_EQ(info->GetCString(kqvInfo_DLNA), layer3 ? "DLNA.ORG_PN=MP3" : "");
     }
 }
 

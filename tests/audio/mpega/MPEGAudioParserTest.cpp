@@ -10,6 +10,7 @@
 #include "audio/mpega/MPEGAudioHeader.h"
 #include "audio/mpega/MPEGAudioParser.h"
 #include "frame/qvInfoKeys.h"
+#include "platform/streams/qvMemoryMediaStream.h"
 #include "registry/qvParserRegistry.h"
 #include "tests/support/ByteWriter.h"
 #include "tests/support/Id3Builder.h"
@@ -80,9 +81,10 @@ TEST(MPEGAudioHeader, FrameSizes) {
     EXPECT_STREQ(MPEGAudioParser_Codec_Profile[2], "Dual mono");
 }
 
-void ExpectMp3Profile(const qvMediaInfo& anInfo) {
+// The MP3 profile is Layer III's: Layers I and II get none.
+void ExpectMp3Profile(const qvMediaInfo& anInfo, bool afLayer3 = true) {
     EXPECT_EQ(anInfo.GetCString(kqvInfo_MimeType), "audio/mpeg");
-    EXPECT_EQ(anInfo.GetCString(kqvInfo_DLNA), "DLNA.ORG_PN=MP3");
+    EXPECT_EQ(anInfo.GetCString(kqvInfo_DLNA), afLayer3 ? "DLNA.ORG_PN=MP3" : "");
     EXPECT_EQ(anInfo.GetCString(kqvInfo_ClassName), "item.audioItem");
     EXPECT_EQ(anInfo.GetUInt32(kqvInfo_AudioTrackCount, 0), 1u);
     EXPECT_EQ(anInfo.GetUInt32(kqvInfo_AudioBitsPerSample, 0), 16u);
@@ -108,7 +110,7 @@ TEST(MPEGAudioParser, ConstantRateLayersAndVersions) {
         AppendMpegFrames(file, c.mFrame, 200);
         auto info = Parse(file);
         ASSERT_TRUE(info);
-        ExpectMp3Profile(*info);
+        ExpectMp3Profile(*info, c.mFrame.mLayerId == 1);
         const uint32_t rate = c.mFrame.mBitRateKbps * 1000;
         EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), c.mCodec);
         EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), rate);
@@ -175,6 +177,12 @@ TEST(MPEGAudioParser, XingInfoAndVbriHeaders) {
     ASSERT_TRUE(zero);
     EXPECT_EQ(zero->GetUInt32(kqvInfo_AudioEstimatedBitRate, 0), 128000u);
     EXPECT_EQ(zero->GetUInt32(kqvInfo_AudioBitRate, 0), kVariable);
+
+    // One frame for four billion bytes: the average rate is far past 32 bits
+    // and saturates, the same on every target.
+    auto huge = Parse(TaggedStream(kL3_128, 36, XingTag("Xing", 3, 1, 0xFFFFFFFFu), 100));
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->GetUInt32(kqvInfo_AudioEstimatedBitRate, 0), 0xFFFFFFFFu);
 }
 
 TEST(MPEGAudioParser, FrameChain) {
@@ -300,13 +308,50 @@ TEST(MPEGAudioParser, RealFiles) {
         ASSERT_FALSE(file.empty());
         auto info = Parse(file);
         ASSERT_TRUE(info);
-        ExpectMp3Profile(*info);
+        ExpectMp3Profile(*info, false);
         EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec),
                   f.mSamplingRate == 24000 ? "MPEG2-L2" : "MPEG1-L2");
         EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), f.mSamplingRate);
         EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), f.mChannels);
         EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), f.mBitRate);
         EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), f.mDuration);
+    }
+}
+
+// An ID3v2 tag in front of the frames gives its fields, as the peers read
+// them (ffprobe, ExifTool); the frames after it give the rest.
+TEST(MPEGAudioParser, TagInFrontOfTheFrames) {
+    struct Case {
+        const char* mFile;
+        const char* mTitle;
+        const char* mArtist;
+        const char* mAlbum;
+        uint16_t mTrack;
+        uint64_t mPictureOffset;
+        uint32_t mPictureSize;
+    };
+    const Case cases[] = {
+        {"mpega/gst_id3_32k.mp2", "Tagged", "Someone", "", 0, 0, 0},
+        {"mpega/eyed3_cover.mp2", "Cover Song", "An Artist", "An Album", 7, 34, 1001},
+        {"aac/ff_id3_lc_44100.aac", "Tagged ADTS", "Someone", "Album", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mFile);
+        std::vector<uint8_t> file = ReadDataFile(c.mFile);
+        ASSERT_FALSE(file.empty());
+        qvMemoryMediaStream stream(file.data(), file.size());
+        qvParseRequest request;
+        request.mPath = c.mFile;
+        qvParseResult result = qvParserRegistry_Parse(stream, request);
+        std::unique_ptr<qvMediaInfo> info(result.mInfo);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->mTitle, c.mTitle);
+        EXPECT_EQ(info->mCreator, c.mArtist);
+        EXPECT_EQ(info->mAlbum, c.mAlbum);
+        EXPECT_EQ(info->GetTrackNumber(), c.mTrack);
+        EXPECT_EQ(info->mPictureOffset, c.mPictureOffset);
+        EXPECT_EQ(info->mPictureSize, c.mPictureSize);
+        EXPECT_NE(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), 0u);
     }
 }
 

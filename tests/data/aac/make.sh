@@ -18,3 +18,7 @@ $FF $(tone 48000 2) -c:a aac -b:a 96k -f latm ff_lc_stereo_48000.latm
 gst-launch-1.0 -q audiotestsrc num-buffers=16 blocksize=4096 ! \
     audio/x-raw,rate=32000,channels=2 ! voaacenc bitrate=64000 ! aacparse ! \
     audio/mpeg,stream-format=adts ! filesink location=vo_lc_stereo_32000.aac
+
+# ffmpeg's ADTS muxer with an ID3v2 tag in front.
+$FF $(tone 44100 2) -c:a aac -b:a 96k -f adts -write_id3v2 1 -metadata title="Tagged ADTS" \
+    -metadata artist="Someone" -metadata album="Album" ff_id3_lc_44100.aac

@@ -31,3 +31,8 @@ gst-launch-1.0 -q filesrc location="$tmp/t44.wav" ! wavparse ! audioconvert ! \
     twolamemp2enc bitrate=64 mode=joint ! filesink location=gst_twolame_44k.mp2
 gst-launch-1.0 -q filesrc location="$tmp/t32.wav" ! wavparse ! audioconvert ! \
     avenc_mp2 bitrate=32000 ! filesink location=gst_avenc_32k.mp2
+
+# eyeD3 tags on ffmpeg's Layer II: ID3v2.4 with a front cover.
+ffmpeg -v error -y -i "$tmp/t44.wav" -c:a mp2 -b:a 64k eyed3_cover.mp2
+eyeD3 -Q --to-v2.4 --title "Cover Song" --artist "An Artist" --album "An Album" --genre Jazz \
+    --track 7 --release-date 2001 --add-image ../flac/cover.jpg:FRONT_COVER eyed3_cover.mp2 >/dev/null
