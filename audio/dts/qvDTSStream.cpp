@@ -7,6 +7,13 @@
 namespace {
 
 constexpr uint32 kChunkHeaderSize = 16;
+// A DTS-HD file holds about a dozen chunks, and a chunk that may repeat comes
+// once per presentation: walks past these caps, or through unknown chunks
+// in a row, are reading something else (zeros of a file preallocated for a
+// download, a file cut and joined to another), and end there.
+constexpr uint32 kMaxChunks = 32;
+constexpr uint32 kMaxRepeats = 8;
+constexpr uint32 kMaxUnknownRun = 4;
 
 struct ChunkKind {
     qvuint64 mType;
@@ -243,9 +250,31 @@ bool qvDTSStream::Parse() {
             if (end) break;
             return false;
         }
+        // The chunks before one that ends the walk describe the file as
+        // a file that ended there would be described.
+        if (EndsWalk(id, size)) break;
         if (!Dispatch(id, size)) return false;
     }
     WriteRecord();
+    return true;
+}
+
+bool qvDTSStream::EndsWalk(chunk_id_t aId, qvuint64 aSize) {
+    const qvuint64 at = mPosition - kChunkHeaderSize;
+    mUnknownRun = aId == CHUNK_ID_UNKNOWN ? mUnknownRun + 1 : 0;
+    if (mSeen[aId] < 0xFF) ++mSeen[aId];
+    const char* reason = nullptr;
+    if (aSize == 0) {
+        reason = "an empty chunk";
+    } else if (++mChunks > kMaxChunks) {
+        reason = "too many chunks";
+    } else if (mUnknownRun > kMaxUnknownRun) {
+        reason = "too many unknown chunks in a row";
+    } else if (mSeen[aId] > kMaxRepeats) {
+        reason = "a chunk repeated too often";
+    }
+    if (!reason) return false;
+    QV_LOG_WARNING("DTSParser: Walk ended at %s, %s\n", qvCString::FromUInt64(at).CStr(), reason);
     return true;
 }
 

@@ -71,12 +71,18 @@ class qvDTSStream {
     // past the whole payload.
     bool ReadFixed(qvuint64 aSize, uint32 aCount, qvByteCursor& aOut);
     void WriteRecord();
+    // True when the chunk just read ends the walk before the end of the
+    // file: an empty chunk, or one past the caps on chunks and repeats.
+    bool EndsWalk(chunk_id_t aId, qvuint64 aSize);
 
     qvMediaInfo* mMediaInfo;
     qvBlockCache mCache;
     qvuint64 mPosition = 0;
     qvuint64 mMediaSize = 0;  // 0 when unknown
     uint32 mFoundChunks = 0;
+    uint32 mChunks = 0;
+    uint32 mUnknownRun = 0;  // unknown chunks in a row
+    uint8 mSeen[CHUNK_ID_COUNT] = {};
     uint32 mCoreBitrate = 0;
     uint32 mExtAvgBitrate = 0;
     uint32 mExtPeakBitrate = 0;

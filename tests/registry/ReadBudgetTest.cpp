@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/dts/DTSParser.h"
 #include "containers/mp4/MP4Parser.h"
 #include "frame/qvInfoKeys.h"
 #include "image/JPEGParser.h"
@@ -19,6 +20,7 @@
 #include "platform/streams/qvFileMediaStream.h"
 #include "tests/support/BoxBuilder.h"
 #include "tests/support/ByteWriter.h"
+#include "tests/support/DtsHdBuilder.h"
 #include "tests/support/ImageBuilders.h"
 #include "tests/support/PatternStream.h"
 
@@ -92,6 +94,16 @@ std::vector<Case> Cases() {
                      box::Box("moof", {})});
     cases.push_back({"fragmented MP4, then free boxes a block apart", Make<MP4Parser>,
                      FragmentedHead(), FreeBox(5000)});
+    // A DTS-HD header, then what a preallocated download holds: zeros, or
+    // chunks that never end.
+    const Bytes dtsHead = DtsHdBuilder().Header(0x0008).Get();
+    cases.push_back({"DTS-HD header, then zeros", Make<DTSParser>, dtsHead, {0}});
+    cases.push_back({"DTS-HD header, then unknown chunks", Make<DTSParser>, dtsHead,
+                     DtsHdBuilder().Chunk("ZZZZZZZZ", Bytes(4)).Get()});
+    cases.push_back({"DTS-HD header, then AUPRINFO chunks", Make<DTSParser>, dtsHead,
+                     DtsHdBuilder().Chunk("AUPRINFO", Bytes(8)).Get()});
+    cases.push_back({"DTS-HD header, then chunks a block apart", Make<DTSParser>, dtsHead,
+                     DtsHdBuilder().Chunk("AUPRINFO", Bytes(5000)).Get()});
     return cases;
 }
 

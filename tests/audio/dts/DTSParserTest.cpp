@@ -170,6 +170,40 @@ TEST(DTSParser, RefusedFiles) {
     }
 }
 
+// An empty chunk, or unknown chunks in a row, end the walk there: the
+// chunks before them give the record, nothing after them is read.
+TEST(DTSParser, WalkEndsAtAnEmptyChunkOrARunOfUnknownOnes) {
+    DtsHdBuilder unknown;
+    unknown.Header(0x0008).Core(48000, 1509, 0x000F);
+    for (int i = 0; i < 5; ++i) unknown.Chunk("ZZZZZZZZ", Bytes(4));
+    struct Case {
+        const char* mName;
+        Bytes mFile;
+        const char* mMessage;
+    } const cases[] = {
+        {"an empty chunk",
+         DtsHdBuilder()
+             .Header(0x0008)
+             .Core(48000, 1509, 0x000F)
+             .Chunk("FILEINFO", Bytes())
+             .StreamData(10000000)
+             .Get(),
+         "DTSParser: Walk ended at 60, an empty chunk\n"},
+        {"unknown chunks in a row", unknown.StreamData(10000000).Get(),
+         "DTSParser: Walk ended at 140, too many unknown chunks in a row\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        LogCapture log;
+        auto info = Parse(c.mFile);
+        ASSERT_TRUE(info);
+        EXPECT_TRUE(log.Contains(c.mMessage));
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), 48000u);
+        // The stream data after the end gives no duration.
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), 0u);
+    }
+}
+
 TEST(DTSParser, MisalignedSizeIsLoggedAndRead) {
     LogCapture log;
     auto info =
