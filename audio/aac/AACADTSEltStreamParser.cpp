@@ -15,7 +15,7 @@ int AACADTSEltStreamParser::StartParsing(bool afFromError) {
     (void)afFromError;
     mAACStatus = ADTS_FIND_FRAME;
     mAACHeader = 0;
-    RequestRead(1);
+    RequestSync(0xFFF0, 0xFFF0, 2);
     return kStatus_Parsing;
 }
 
@@ -33,15 +33,10 @@ int AACADTSEltStreamParser::ContinueParsing(const uint8* aData, uint32 aSize) {
 }
 
 int AACADTSEltStreamParser::FindFrame(const uint8* aData, uint32 aSize) {
-    QV_ASSERT(aSize == 1);
-    if (!aData || aSize != 1) return kStatus_Failed;
-    mAACHeader = static_cast<uint16>((mAACHeader << 8) | aData[0]);
-    if ((mAACHeader & 0xFFF0) == 0xFFF0) {
-        mAACStatus = ADTS_PARSE_FRAME;
-        RequestRead(kAAC_HeaderSize - 2);
-    } else {
-        RequestRead(1);
-    }
+    if (!aData || aSize != 2) return kStatus_Failed;
+    mAACHeader = static_cast<uint16>((aData[0] << 8) | aData[1]);
+    mAACStatus = ADTS_PARSE_FRAME;
+    RequestRead(kAAC_HeaderSize - 2);
     return Status();
 }
 

@@ -17,8 +17,12 @@ constexpr uint32 kObjectType_SBR = 5;
 constexpr uint32 kObjectType_PS = 29;
 
 // The 11-bit sync word 0x2B7 of an AudioSyncStream, then a 13-bit length.
+// The AudioSyncStream syncword, 0x2B7, in the first 11 bits of 3 bytes.
+constexpr uint32 kLOASSync = 0x56E000;
+constexpr uint32 kLOASSyncMask = 0xFFE000;
+
 bool IsLOASHeader(uint32 aHeader) {
-    return (aHeader & 0xFFE000) == 0x56E000;
+    return (aHeader & kLOASSyncMask) == kLOASSync;
 }
 
 // LatmGetValue of ISO/IEC 14496-3 1.7.3: 1 to 4 bytes, their count first.
@@ -49,7 +53,7 @@ int AACLATMEltStreamParser::StartParsing(bool afFromError) {
     mConfigFound = false;
     mFrameCount = 0;
     mSkipLeft = 0;
-    RequestRead(1);
+    RequestSync(kLOASSync, kLOASSyncMask, kLOASHeaderSize);
     return kStatus_Parsing;
 }
 
@@ -97,17 +101,12 @@ void AACLATMEltStreamParser::RequestNextHeader() {
 }
 
 void AACLATMEltStreamParser::FindFrame(const uint8* aData, uint32 aSize) {
-    QV_ASSERT(aSize == 1);
-    if (!aData || aSize != 1) {
+    if (!aData || aSize != kLOASHeaderSize) {
         mAACStatus = LATM_ERROR;
         return;
     }
-    mLATMHeader = (mLATMHeader << 8) | aData[0];
-    if (IsLOASHeader(mLATMHeader & 0xFFFFFF)) {
-        RequestElement(mLATMHeader & 0x1FFF);
-    } else {
-        RequestRead(1);
-    }
+    mLATMHeader = qvBitString::LoadBE24(aData);
+    RequestElement(mLATMHeader & 0x1FFF);
 }
 
 // The StreamMuxConfig (ISO/IEC 14496-3 1.7.3) up to the first layer's

@@ -17,7 +17,7 @@ int AC3EltStreamParser::StartParsing(bool afFromError) {
     (void)afFromError;
     mAC3Status = AC3_FIND_FRAME;
     mAC3Header = 0;
-    RequestRead(1);
+    RequestSync(kAC3SyncWord, 0xFFFF, 2);
     return kStatus_Parsing;
 }
 
@@ -35,15 +35,10 @@ int AC3EltStreamParser::ContinueParsing(const uint8* aData, uint32 aSize) {
 }
 
 int AC3EltStreamParser::FindFrame(const uint8* aData, uint32 aSize) {
-    QV_ASSERT(aSize == 1);
-    if (!aData || aSize != 1) return kStatus_Failed;
-    mAC3Header = static_cast<uint16>((mAC3Header << 8) | aData[0]);
-    if (mAC3Header == kAC3SyncWord) {
-        mAC3Status = AC3_PARSE_FRAME;
-        RequestRead(kAC3FrameHeaderSize);
-    } else {
-        RequestRead(1);
-    }
+    if (!aData || aSize != 2) return kStatus_Failed;
+    mAC3Header = static_cast<uint16>((aData[0] << 8) | aData[1]);
+    mAC3Status = AC3_PARSE_FRAME;
+    RequestRead(kAC3FrameHeaderSize);
     return Status();
 }
 

@@ -6,6 +6,9 @@
 
 namespace {
 
+// The 11 sync bits of a frame header.
+constexpr uint32 kSync = 0xFFE00000u;
+
 // A header the stream parser takes: the sync, a bit-rate index other than 15,
 // an emphasis other than the reserved value, and neither a reserved version,
 // layer nor sampling index (their tables give nothing to record).
@@ -26,7 +29,7 @@ int MPEGAudioEltStreamParser::StartParsing(bool afFromError) {
     (void)afFromError;
     mMPEGAudioStatus = MPEGAudio_FIND_FRAME;
     mMPEGAudioHeader = 0;
-    RequestRead(1);
+    RequestSync(kSync, kSync, 4);
     return kStatus_Parsing;
 }
 
@@ -40,14 +43,14 @@ int MPEGAudioEltStreamParser::ContinueParsing(const uint8* aData, uint32 aSize) 
 }
 
 int MPEGAudioEltStreamParser::FindFrame(const uint8* aData, uint32 aSize) {
-    QV_ASSERT(aSize == 1);
-    if (aData && aSize >= 1) mMPEGAudioHeader = mMPEGAudioHeader << 8 | aData[aSize - 1];
+    if (aData && aSize == 4) mMPEGAudioHeader = qvMPEGAudio_Word(aData);
     if (IsPlausibleHeader(mMPEGAudioHeader)) {
         WriteRecord(mMPEGAudioHeader);
         mMPEGAudioStatus = MPEGAudio_DONE;
         return kStatus_Finished;
     }
-    RequestRead(1);
+    // The search goes on one byte after this candidate's first.
+    RequestSync(kSync, kSync, 4, true);
     return kStatus_Parsing;
 }
 

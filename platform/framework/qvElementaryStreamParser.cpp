@@ -39,6 +39,7 @@ int qvElementaryStreamParser::Open() {
     mfOpened = true;
     mRequest = kRequest_None;
     mFilled = mDelivered = 0;
+    mSyncWindow = mSyncSeen = 0;
     return Settle(StartParsing(false));
 }
 
@@ -70,6 +71,46 @@ void qvElementaryStreamParser::RequestReadOrSkip(uint32 aCount, bool afSkip, boo
     mTarget = kept + aCount;
 }
 
+void qvElementaryStreamParser::RequestSync(uint32 aPattern, uint32 aMask, uint32 aWidth,
+                                           bool afContinue) {
+    mRequest = kRequest_None;
+    if (!mBuffer || aWidth == 0 || aWidth > 4 || aWidth > mBufferSize) {
+        QV_LOG_WARNING("%s: sync request of %u bytes\n", mName, aWidth);
+        return;
+    }
+    const uint32 widthMask = aWidth == 4 ? 0xFFFFFFFFu : (1u << (8 * aWidth)) - 1;
+    mRequest = kRequest_Sync;
+    mSyncPattern = aPattern & aMask & widthMask;
+    mSyncMask = aMask & widthMask;
+    // The window keeps the bytes of the last match after its first, so
+    // that the next byte searched completes the candidate one byte on.
+    if (!afContinue || mSyncWidth != aWidth) mSyncWindow = mSyncSeen = 0;
+    mSyncWidth = aWidth;
+    mFilled = 0;
+    mTarget = aWidth;
+}
+
+uint32 qvElementaryStreamParser::Search(const uint8* aData, uint32 aSize, bool& afFound) {
+    afFound = false;
+    uint32 window = mSyncWindow, seen = mSyncSeen;
+    const uint32 need = mSyncWidth;
+    for (uint32 i = 0; i < aSize; ++i) {
+        window = (window << 8) | aData[i];
+        if (seen < 4) ++seen;
+        if (seen < need || (window & mSyncMask) != mSyncPattern) continue;
+        for (uint32 k = 0; k < need; ++k)
+            mBuffer[k] = static_cast<uint8>(window >> (8 * (need - 1 - k)));
+        mFilled = need;
+        mSyncWindow = window;
+        mSyncSeen = seen;
+        afFound = true;
+        return i + 1;
+    }
+    mSyncWindow = window;
+    mSyncSeen = seen;
+    return aSize;
+}
+
 int qvElementaryStreamParser::Deliver() {
     if (mRequest == kRequest_Skip) {
         mRequest = kRequest_None;
@@ -86,6 +127,7 @@ int qvElementaryStreamParser::AddPacket(const void* aData, uint32 aSize, bool af
     if (afLostPacket) {
         mRequest = kRequest_None;
         mFilled = mDelivered = 0;
+        mSyncWindow = mSyncSeen = 0;
         if (Settle(StartParsing(true)) != kStatus_Parsing) return mStatus;
     }
     const uint8* data = static_cast<const uint8*>(aData);
@@ -97,6 +139,10 @@ int qvElementaryStreamParser::AddPacket(const void* aData, uint32 aSize, bool af
             taken = left < mSkipLeft ? left : mSkipLeft;
             mSkipLeft -= taken;
             if (mSkipLeft != 0) return mStatus;
+        } else if (mRequest == kRequest_Sync) {
+            bool found = false;
+            taken = Search(data, left, found);
+            if (!found) return mStatus;
         } else {
             uint32 need = mTarget - mFilled;
             taken = left < need ? left : need;
@@ -120,6 +166,7 @@ void qvElementaryStreamParser::InterruptParsing() {
 void qvElementaryStreamParser::ResetParsing(bool afFromError) {
     mRequest = kRequest_None;
     mFilled = mDelivered = 0;
+    mSyncWindow = mSyncSeen = 0;
     mStatus = kStatus_Parsing;
     Settle(StartParsing(afFromError));
 }

@@ -47,6 +47,13 @@ class QV_EXPORT qvElementaryStreamParser {
     int GetParserStatus() const { return mStatus; }
     uint32 GetBufferSize() const { return mBufferSize; }
 
+    // Asks for the next aWidth bytes (1 to 4) whose big-endian value v has
+    // (v & aMask) == aPattern: the base searches the packets in place and
+    // delivers the aWidth bytes of the first match. With afContinue, and
+    // after a delivery of an earlier search, the search goes on from the byte
+    // after the first one delivered, as a byte-by-byte search would;
+    // otherwise from the next byte not yet delivered.
+    void RequestSync(uint32 aPattern, uint32 aMask, uint32 aWidth, bool afContinue = false);
     void RequestRead(uint32 aCount) { RequestReadOrSkip(aCount, false, false); }
     void RequestSkip(uint32 aCount) { RequestReadOrSkip(aCount, true, false); }
     void RequestAppend(uint32 aCount) { RequestReadOrSkip(aCount, false, true); }
@@ -56,8 +63,10 @@ class QV_EXPORT qvElementaryStreamParser {
     void SetParserStatus(int aStatus) { mStatus = aStatus; }
 
   private:
-    enum RequestKind { kRequest_None, kRequest_Read, kRequest_Skip };
+    enum RequestKind { kRequest_None, kRequest_Read, kRequest_Skip, kRequest_Sync };
     int Deliver();
+    // Bytes of aData passed by the sync search, up to and with the match.
+    uint32 Search(const uint8* aData, uint32 aSize, bool& afFound);
     int Settle(int aStatus);
 
     const char* mName;
@@ -72,6 +81,11 @@ class QV_EXPORT qvElementaryStreamParser {
     uint32 mSkipLeft = 0;  // bytes still to pass for a pending skip
     uint32 mSkipSize = 0;
     uint32 mDelivered = 0;  // size of the last delivery, kept for an append
+    uint32 mSyncPattern = 0;
+    uint32 mSyncMask = 0;
+    uint32 mSyncWidth = 0;
+    uint32 mSyncWindow = 0;  // the last bytes searched, the latest lowest
+    uint32 mSyncSeen = 0;    // bytes in the window, at most 4
     bool mfOpened = false;
 };
 
