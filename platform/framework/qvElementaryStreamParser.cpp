@@ -9,6 +9,10 @@ namespace {
 // Zero-byte requests are met at once; a parser that keeps making them without
 // consuming data is failed rather than looped on.
 constexpr uint32 kMaxEmptyDeliveries = 1024;
+// The buffer starts this large and grows to a request's size, up to the size
+// the parser gave: a stream parser may need a megabyte for a rare header,
+// and most streams never ask for more than a few bytes.
+constexpr uint32 kFirstAllocation = 64;
 }  // namespace
 
 qvElementaryStreamParser::qvElementaryStreamParser(const char* aName, uint32 aBufferSize,
@@ -18,7 +22,8 @@ qvElementaryStreamParser::qvElementaryStreamParser(const char* aName, uint32 aBu
       mBufferSize(aBufferSize),
       mInfo(aInfo),
       mMediaInfo(aMediaInfo),
-      mBuffer(new (std::nothrow) uint8[aBufferSize == 0 ? 1 : aBufferSize]) {}
+      mBuffer(new (std::nothrow) uint8[kFirstAllocation]),
+      mAllocated(mBuffer ? kFirstAllocation : 0) {}
 
 qvElementaryStreamParser::~qvElementaryStreamParser() {
     delete mMediaInfo;
@@ -60,7 +65,7 @@ void qvElementaryStreamParser::RequestReadOrSkip(uint32 aCount, bool afSkip, boo
         return;
     }
     uint32 kept = afAppend ? mDelivered : 0;
-    if (!mBuffer || aCount > mBufferSize - kept) {
+    if (!mBuffer || aCount > mBufferSize - kept || !Reserve(kept + aCount, kept)) {
         // Left without a request: Settle fails the parser.
         QV_LOG_WARNING("%s: request of %u bytes exceeds the %u-byte buffer\n", mName, aCount,
                        mBufferSize);
@@ -69,6 +74,19 @@ void qvElementaryStreamParser::RequestReadOrSkip(uint32 aCount, bool afSkip, boo
     mRequest = kRequest_Read;
     mFilled = kept;
     mTarget = kept + aCount;
+}
+
+bool qvElementaryStreamParser::Reserve(uint32 aSize, uint32 aKept) {
+    if (aSize <= mAllocated) return true;
+    uint32 size = mAllocated;
+    while (size < aSize) size = size > mBufferSize / 2 ? mBufferSize : size * 2;
+    uint8* grown = new (std::nothrow) uint8[size];
+    if (!grown) return false;
+    if (aKept) std::memcpy(grown, mBuffer, aKept);
+    delete[] mBuffer;
+    mBuffer = grown;
+    mAllocated = size;
+    return true;
 }
 
 void qvElementaryStreamParser::RequestSync(uint32 aPattern, uint32 aMask, uint32 aWidth,
@@ -92,22 +110,46 @@ void qvElementaryStreamParser::RequestSync(uint32 aPattern, uint32 aMask, uint32
 
 uint32 qvElementaryStreamParser::Search(const uint8* aData, uint32 aSize, bool& afFound) {
     afFound = false;
-    uint32 window = mSyncWindow, seen = mSyncSeen;
     const uint32 need = mSyncWidth;
-    for (uint32 i = 0; i < aSize; ++i) {
+    auto matches = [this](uint32 aValue) { return (aValue & mSyncMask) == mSyncPattern; };
+    auto deliver = [&](uint32 aValue, uint32 aSeen, uint32 aTaken) {
+        for (uint32 k = 0; k < need; ++k)
+            mBuffer[k] = static_cast<uint8>(aValue >> (8 * (need - 1 - k)));
+        mFilled = need;
+        mSyncWindow = aValue;
+        mSyncSeen = aSeen;
+        afFound = true;
+        return aTaken;
+    };
+    // Candidates that began in earlier packets end in the first need - 1
+    // bytes of this one.
+    uint32 window = mSyncWindow, seen = mSyncSeen;
+    const uint32 carried = aSize < need - 1 ? aSize : need - 1;
+    for (uint32 i = 0; i < carried; ++i) {
         window = (window << 8) | aData[i];
         if (seen < 4) ++seen;
-        if (seen < need || (window & mSyncMask) != mSyncPattern) continue;
-        for (uint32 k = 0; k < need; ++k)
-            mBuffer[k] = static_cast<uint8>(window >> (8 * (need - 1 - k)));
-        mFilled = need;
-        mSyncWindow = window;
-        mSyncSeen = seen;
-        afFound = true;
-        return i + 1;
+        if (seen >= need && matches(window)) return deliver(window, seen, i + 1);
     }
+    // Candidates wholly inside this packet. Where the first byte is fixed,
+    // memchr finds the places worth comparing.
+    const uint32 firstMask = (mSyncMask >> (8 * (need - 1))) & 0xFF;
+    const uint8 first = static_cast<uint8>(mSyncPattern >> (8 * (need - 1)));
+    for (uint32 start = 0; aSize >= need && start <= aSize - need; ++start) {
+        if (firstMask == 0xFF) {
+            const void* at = std::memchr(aData + start, first, aSize - need + 1 - start);
+            if (!at) break;
+            start = static_cast<uint32>(static_cast<const uint8*>(at) - aData);
+        }
+        uint32 value = 0;
+        for (uint32 k = 0; k < need; ++k) value = (value << 8) | aData[start + k];
+        if (matches(value)) return deliver(value, 4, start + need);
+    }
+    // No match: the window keeps the last bytes for the next packet.
+    const uint32 tail = aSize < 4 ? aSize : 4;
+    window = mSyncWindow;
+    for (uint32 i = aSize - tail; i < aSize; ++i) window = (window << 8) | aData[i];
     mSyncWindow = window;
-    mSyncSeen = seen;
+    mSyncSeen = mSyncSeen + tail < 4 ? mSyncSeen + tail : 4;
     return aSize;
 }
 

@@ -65,6 +65,9 @@ class QV_EXPORT qvElementaryStreamParser {
   private:
     enum RequestKind { kRequest_None, kRequest_Read, kRequest_Skip, kRequest_Sync };
     int Deliver();
+    // Grows the buffer to aSize bytes, keeping its first aKept; false when
+    // memory runs out.
+    bool Reserve(uint32 aSize, uint32 aKept);
     // Bytes of aData passed by the sync search, up to and with the match.
     uint32 Search(const uint8* aData, uint32 aSize, bool& afFound);
     int Settle(int aStatus);
@@ -75,6 +78,7 @@ class QV_EXPORT qvElementaryStreamParser {
     qvMediaInfo* mMediaInfo;
     int mStatus = kStatus_Parsing;
     uint8* mBuffer = nullptr;
+    uint32 mAllocated = 0;  // bytes of mBuffer, at most mBufferSize
     RequestKind mRequest = kRequest_None;
     uint32 mTarget = 0;    // bytes the pending read must hold in mBuffer
     uint32 mFilled = 0;    // bytes already in mBuffer

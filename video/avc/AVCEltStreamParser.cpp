@@ -1,6 +1,7 @@
 #include "video/avc/AVCEltStreamParser.h"
 
 #include "platform/log/qvLog.h"
+#include "platform/util/qvBitString.h"
 #include "video/avc/qvAVC_SPS.h"
 
 AVCEltStreamParser::AVCEltStreamParser(qvElementaryStreamInfo* aInfo, qvMediaInfo* aMediaInfo)
@@ -10,7 +11,8 @@ int AVCEltStreamParser::StartParsing(bool afFromError) {
     (void)afFromError;
     mAVCStatus = AVC_FIND_NAL;
     mAVCNALStart = 0xFFFFFFFFu;
-    RequestRead(1);
+    // H.264 Annex B puts a four-byte start code before every SPS.
+    RequestSync(kAVC_NAL_Start, 0xFFFFFFFFu, 4);
     return kStatus_Parsing;
 }
 
@@ -33,12 +35,8 @@ int AVCEltStreamParser::ContinueParsing(const uint8* aBuffer, uint32 aSize) {
 }
 
 void AVCEltStreamParser::FindNAL(const uint8* aBuffer, uint32 aSize) {
-    QV_ASSERT(aSize == 1);
-    if (aBuffer && aSize >= 1) {
-        mAVCNALStart = (mAVCNALStart << 8) | aBuffer[0];
-        // H.264 Annex B puts a four-byte start code before every SPS.
-        if (mAVCNALStart == kAVC_NAL_Start) mAVCStatus = AVC_CHECK_SPS;
-    }
+    if (aBuffer && aSize == 4) mAVCNALStart = qvBitString::LoadBE32(aBuffer);
+    mAVCStatus = AVC_CHECK_SPS;
     RequestRead(1);
 }
 

@@ -56,7 +56,7 @@ int MPEGVideoEltStreamParser::StartParsing(bool afFromError) {
     mSeekRange = 0;
     mOriginalFrameRate = 0;
     mfExtension = false;
-    RequestRead(1);
+    RequestSync(kSequenceHeaderCode, 0xFFFFFFFFu, 4);
     return kStatus_Parsing;
 }
 
@@ -97,14 +97,11 @@ void MPEGVideoEltStreamParser::Shift(const uint8* aBuffer, uint32 aSize) {
 
 MPEGVideoEltStreamParser::MPEG_status_t MPEGVideoEltStreamParser::FindStart(const uint8* aBuffer,
                                                                             uint32 aSize) {
-    QV_ASSERT(aSize == 1);
-    Shift(aBuffer, aSize < 1 ? aSize : 1);
-    if (mMPEGStart == kSequenceHeaderCode) {
-        RequestRead(kSequenceHeaderSize);
-        return MPEG_PARSE_SEQ_HEADER;
-    }
-    RequestRead(1);
-    return MPEG_FIND_START;
+    // The base delivers the four bytes of a sequence header code.
+    Shift(aBuffer, aSize);
+    if (mMPEGStart != kSequenceHeaderCode) return MPEG_FAILED;
+    RequestRead(kSequenceHeaderSize);
+    return MPEG_PARSE_SEQ_HEADER;
 }
 
 MPEGVideoEltStreamParser::MPEG_status_t MPEGVideoEltStreamParser::ParseSeqHeader(
