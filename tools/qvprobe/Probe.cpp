@@ -56,6 +56,8 @@ ProbeDescription Gather(const qvParseResult& aResult, const qvMediaInfo& aInfo) 
     description.mPictureMime = aInfo.mPictureMimeType.Str();
     description.mPictureOffset = aInfo.mPictureOffset;
     description.mPictureSize = aInfo.mPictureSize;
+    description.mPictureEncoding = aInfo.mPictureEncoding;
+    description.mPictureDataOffset = aInfo.mPictureDataOffset;
     description.mProtocolInfo = aResult.mDLNAInfo.Str();
     return description;
 }

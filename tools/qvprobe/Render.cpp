@@ -1,6 +1,7 @@
 #include "tools/qvprobe/Render.h"
 
 #include "playlist/M3UParser.h"
+#include "tools/qvprobe/Cover.h"
 #include "tools/qvprobe/JsonWriter.h"
 
 namespace {
@@ -111,6 +112,14 @@ std::string StatsText(const ProbeStats& aStats) {
     return stats;
 }
 
+// Nothing for stored bytes; else how the image is kept in them.
+std::string EncodingText(const ProbeDescription& aDescription) {
+    if (aDescription.mPictureEncoding == kCoverEncoding_Raw) return std::string();
+    return " (" + std::string(CoverEncodingName(aDescription.mPictureEncoding)) +
+           ", the image at byte " + std::to_string(aDescription.mPictureDataOffset) +
+           " of the decoded block)";
+}
+
 }  // namespace
 
 std::string Printable(const std::string& aText) {
@@ -173,6 +182,8 @@ void JsonRenderer::Record(const std::string& aPath, const ProbeDescription& aDes
         json.Key("mime").String(aDescription.mPictureMime);
         json.Key("offset").UInt(aDescription.mPictureOffset);
         json.Key("size").UInt(aDescription.mPictureSize);
+        json.Key("encoding").String(CoverEncodingName(aDescription.mPictureEncoding));
+        json.Key("dataOffset").UInt(aDescription.mPictureDataOffset);
         json.EndObject();
     }
     json.Key("protocolInfo").String(aDescription.mProtocolInfo);
@@ -238,7 +249,8 @@ void TextRenderer::Record(const std::string& aPath, const ProbeDescription& aDes
     if (aDescription.mfPicture) {
         text += "  picture: " + Printable(aDescription.mPictureMime) + " at offset " +
                 std::to_string(aDescription.mPictureOffset) + ", " +
-                std::to_string(aDescription.mPictureSize) + " bytes\n";
+                std::to_string(aDescription.mPictureSize) + " bytes" + EncodingText(aDescription) +
+                "\n";
     }
     if (aStats) text += StatsText(*aStats);
     mOut.Write(text);

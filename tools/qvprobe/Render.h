@@ -71,6 +71,8 @@ struct ProbeDescription {
     std::string mPictureMime;
     qvuint64 mPictureOffset = 0;
     uint32 mPictureSize = 0;
+    uint32 mPictureEncoding = 0;    // how the stored bytes hold the image (CoverEncodingName)
+    uint32 mPictureDataOffset = 0;  // where the image starts in the decoded bytes
     std::string mProtocolInfo;
 };
 
