@@ -25,6 +25,10 @@ int Probe(int argc, char** argv) {
         std::printf("qvprobe %s\n", QVPARSERS_VERSION);
         return kExit_Ok;
     }
+    if (options.mfListTypes || options.mfListProperties) {
+        std::fputs((options.mfListTypes ? TypeList() : PropertyList()).c_str(), stdout);
+        return kExit_Ok;
+    }
     ApplyOptions(options);
     FileSink out(stdout);
     JsonRenderer json(out);
