@@ -307,6 +307,9 @@ TEST_F(ScanTree, Filters) {
          {"./music/deep/again.wav", "./empty.wav", "./notes.txt", "./fifo"}},
         {{"--include", "*.wav", "--exclude", "tone-*"}, {"./music/deep/again.wav", "./empty.wav"}},
         {{"--hidden", "--include=secret.wav"}, {"./.hidden/secret.wav"}},
+        {{"--include", "*.WAV", "--exclude", "DEEP"},
+         {"./music/tone-8k-mono.wav", "./music/tone-22k-stereo.wav", "./empty.wav"}},
+        {{"--case-sensitive-glob", "--include", "*.WAV"}, {}},
     };
     for (const Case& c : cases) {
         std::string name;
@@ -484,6 +487,12 @@ TEST(ScanGlob, BaseNameOrRelativePath) {
     EXPECT_FALSE(ScanGlobMatches("*.wav", "a.wav/c.mp3"));
     EXPECT_TRUE(ScanGlobMatches("a/*/c.wav", "a/b/c.wav"));
     EXPECT_FALSE(ScanGlobMatches("a/*.wav", "a/b/c.wav"));
+    // Letters in either case unless asked, in base names and paths alike.
+    EXPECT_TRUE(ScanGlobMatches("*.mp3", "a/Song.MP3"));
+    EXPECT_TRUE(ScanGlobMatches("Music/*/*.Mp3", "music/b/c.mP3"));
+    EXPECT_FALSE(ScanGlobMatches("*.mp3", "a/Song.MP3", true));
+    EXPECT_FALSE(ScanGlobMatches("Music/*/*.mp3", "music/b/c.mp3", true));
+    EXPECT_TRUE(ScanGlobMatches("*.MP3", "a/Song.MP3", true));
 }
 
 TEST(ScanProgressFormat, BarFitsAndTellsTimeLeft) {

@@ -215,6 +215,11 @@ bool TakeFollowSymlinks(CliOptions& aOptions, const char*, std::string&) {
     return true;
 }
 
+bool TakeCaseSensitiveGlob(CliOptions& aOptions, const char*, std::string&) {
+    aOptions.mScan.mWalk.mfCaseSensitiveGlob = true;
+    return true;
+}
+
 bool TakeHidden(CliOptions& aOptions, const char*, std::string&) {
     aOptions.mScan.mWalk.mfHidden = true;
     return true;
@@ -254,6 +259,7 @@ constexpr CliOption sOptions[] = {
     {"--include", nullptr, true, kCommand_Scan, TakeInclude},
     {"--exclude", nullptr, true, kCommand_Scan, TakeExclude},
     {"--hidden", nullptr, false, kCommand_Scan, TakeHidden},
+    {"--case-sensitive-glob", nullptr, false, kCommand_Scan, TakeCaseSensitiveGlob},
     {"--follow-symlinks", nullptr, false, kCommand_Scan, TakeFollowSymlinks},
     {"--progress", nullptr, false, kCommand_Scan, TakeProgress},
     {"--quiet", nullptr, false, kCommand_Scan, TakeQuiet},
