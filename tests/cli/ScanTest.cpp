@@ -215,11 +215,18 @@ TEST_F(ScanTree, LinesSummaryAndExitCode) {
     EXPECT_EQ(FilesOf(run.mOut), kVisibleFiles);
     EXPECT_EQ(Lines(run.mOut).size(), kVisibleFiles.size());
 
-    // Each recognised file is described exactly as a single probe describes it.
+    // Each recognised file is described exactly as a single probe describes
+    // it, with its size and modification time after its name.
     for (const char* file : {"./music/tone-8k-mono.wav", "./music/tone-22k-stereo.wav"}) {
         SCOPED_TRACE(file);
         RunResult probe = RunQvprobe(mTree, {"--json", "--set", "HandleWavAsPCM=1", file});
-        EXPECT_EQ(LineFor(run.mOut, file) + "\n", probe.mOut);
+        struct stat info;
+        ASSERT_EQ(::stat((mTree + "/" + file).c_str(), &info), 0);
+        std::string facts = ", \"size\": " + std::to_string(info.st_size) +
+                            ", \"mtime\": " + std::to_string(info.st_mtime);
+        std::string expected = probe.mOut;
+        expected.insert(expected.find(", \"parser\""), facts);
+        EXPECT_EQ(LineFor(run.mOut, file) + "\n", expected);
     }
     EXPECT_EQ(ParseJson(LineFor(run.mOut, "./music/tone-8k-mono.wav"))["record"]["sf"], 8000);
     EXPECT_EQ(LineFor(run.mOut, "./empty.wav"),

@@ -168,6 +168,10 @@ void JsonRenderer::Record(const std::string& aPath, const ProbeDescription& aDes
     JsonWriter json;
     json.BeginObject();
     WriteJsonPath(json, "file", "filePath", aPath);
+    if (aDescription.mfFileFacts) {
+        json.Key("size").UInt(aDescription.mFileSize);
+        json.Key("mtime").Int(aDescription.mModified);
+    }
     json.Key("parser").String(aDescription.mParser);
     json.Key("record").BeginObject();
     for (const ProbeValue& value : aDescription.mValues) {

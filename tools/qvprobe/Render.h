@@ -64,6 +64,11 @@ struct ProbeValue {
 
 struct ProbeDescription {
     std::string mParser;
+    // The file's size and modification time (seconds since 1970 UTC), when
+    // the caller asked for them.
+    bool mfFileFacts = false;
+    qvuint64 mFileSize = 0;
+    qvint64 mModified = 0;
     std::vector<ProbeValue> mValues;
     uint32 mTrack = 0;  // 0: none
     uint32 mDisc = 0;

@@ -383,6 +383,7 @@ int RunScan(int aArgc, char** aArgv) {
         return kExit_Ok;
     }
     ApplyOptions(options);
+    options.mProbe.mfFileFacts = true;
     FitHeapsToAddressCap();
     ScanSettings& scan = options.mScan;
     OutputFile out, summaryFile, reportFile;
