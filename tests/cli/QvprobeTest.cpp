@@ -211,12 +211,32 @@ TEST_F(Qvprobe, VariableRateMarkHasOneForm) {
 }
 
 TEST_F(Qvprobe, TextView) {
-    std::string wav = DataPath("wav/pcm16_stereo_44100.wav");
-    CommandResult result = Probe(ShellQuote(wav));
+    std::string wav = DataPath("wav/pcm16_mono_16000.wav");
+    std::string ts = DataPath("ts/h264_ac3_1080i.ts");
+    CommandResult result = Probe(ShellQuote(wav) + " " + ShellQuote(ts));
     EXPECT_EQ(result.mExitCode, 0);
-    EXPECT_NE(result.mStdout.find("parser: WAV"), std::string::npos);
-    EXPECT_NE(result.mStdout.find("kqvInfo_AudioSamplingRate"), std::string::npos);
-    EXPECT_NE(result.mStdout.find("44100"), std::string::npos);
+    // One block per file, a blank line between them.
+    EXPECT_EQ(result.mStdout, wav +
+                                  "\n"
+                                  "  Format      WAV, audio/wav\n"
+                                  "  Duration    0:01\n"
+                                  "  Audio       PCM mono, 16 kHz, 16-bit, 256 kbit/s\n"
+                                  "\n" +
+                                  ts +
+                                  "\n"
+                                  "  Format      MPEGTS, video/mpeg\n"
+                                  "  Duration    0:01\n"
+                                  "  Bit rate    496 kbit/s (estimated)\n"
+                                  "  Video       H.264 Main@4.0 1920\u00d71080 29.97 fps\n"
+                                  "  Audio       AC-3 stereo, 48 kHz, 128 kbit/s\n"
+                                  "  DLNA        AVC_TS_NA_ISO\n");
+    // --keys: every key of the record with its name, as stored.
+    CommandResult keys = Probe("--keys " + ShellQuote(wav));
+    EXPECT_EQ(keys.mExitCode, 0);
+    EXPECT_NE(keys.mStdout.find("parser: WAV"), std::string::npos);
+    EXPECT_NE(keys.mStdout.find("  sf  kqvInfo_AudioSamplingRate          16000\n"),
+              std::string::npos)
+        << keys.mStdout;
 }
 
 TEST(JsonWriter, EscapesEveryControlByte) {

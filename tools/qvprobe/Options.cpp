@@ -54,6 +54,11 @@ bool TakeJson(CliOptions& aOptions, const char*, std::string&) {
     return true;
 }
 
+bool TakeKeys(CliOptions& aOptions, const char*, std::string&) {
+    aOptions.mfKeys = true;
+    return true;
+}
+
 bool TakeStats(CliOptions& aOptions, const char*, std::string&) {
     aOptions.mProbe.mfStats = true;
     return true;
@@ -245,6 +250,7 @@ constexpr CliOption sOptions[] = {
     {"--list-types", nullptr, false, kCommand_Probe, TakeListTypes},
     {"--list-properties", nullptr, false, kCommand_Probe, TakeListProperties},
     {"--json", nullptr, false, kCommand_Probe | kCommand_Scan, TakeJson},
+    {"--keys", nullptr, false, kCommand_Probe, TakeKeys},
     {"--stats", nullptr, false, kCommand_Probe | kCommand_Scan, TakeStats},
     {"--full-vbr", nullptr, false, kParsing, TakeFullVbr},
     {"--type", nullptr, true, kParsing, TakeType},

@@ -31,6 +31,7 @@ struct CliOptions {
     ProbeOptions mProbe;
     std::string mForcedType;
     bool mfJson = false;
+    bool mfKeys = false;  // the text view as the record's keys, one a line
     bool mfHelp = false;
     bool mfVersion = false;
     bool mfListTypes = false;

@@ -2,6 +2,7 @@
 
 #include "playlist/M3UParser.h"
 #include "tools/qvprobe/Cover.h"
+#include "tools/qvprobe/HumanText.h"
 #include "tools/qvprobe/JsonWriter.h"
 
 namespace {
@@ -239,8 +240,18 @@ void JsonRenderer::PlaylistEnd(qvuint64, const std::string& aError, const ProbeS
     Line(mPlaylist);
 }
 
+void TextRenderer::Separate() {
+    if (mfWritten && !mfKeys) mOut.Write("\n", 1);
+    mfWritten = true;
+}
+
 void TextRenderer::Record(const std::string& aPath, const ProbeDescription& aDescription,
                           const ProbeStats* aStats) {
+    Separate();
+    if (!mfKeys) {
+        mOut.Write(HumanText(aPath, aDescription) + (aStats ? StatsText(*aStats) : ""));
+        return;
+    }
     std::string text = Printable(aPath) + "\n  parser: " + aDescription.mParser + "\n";
     for (const ProbeValue& value : aDescription.mValues) {
         char line[96];
@@ -261,10 +272,12 @@ void TextRenderer::Record(const std::string& aPath, const ProbeDescription& aDes
 }
 
 void TextRenderer::Failure(const std::string& aPath, const std::string& aError, const ProbeStats*) {
+    Separate();
     mOut.Write(Printable(aPath) + ": " + aError + "\n");
 }
 
 void TextRenderer::PlaylistBegin(const std::string& aPath, const char* aParser) {
+    Separate();
     mOut.Write(Printable(aPath) + "\n  parser: " + aParser + "\n");
 }
 

@@ -115,9 +115,11 @@ class JsonRenderer : public ProbeRenderer {
     JsonWriter mPlaylist;  // the open playlist object
 };
 
+// For people by default (one block per file, a blank line between files);
+// with afKeys, the record's keys, their names and values, one a line.
 class TextRenderer : public ProbeRenderer {
   public:
-    explicit TextRenderer(OutputSink& aOut) : mOut(aOut) {}
+    explicit TextRenderer(OutputSink& aOut, bool afKeys = false) : mOut(aOut), mfKeys(afKeys) {}
     void Record(const std::string& aPath, const ProbeDescription& aDescription,
                 const ProbeStats* aStats) override;
     void Failure(const std::string& aPath, const std::string& aError,
@@ -127,7 +129,10 @@ class TextRenderer : public ProbeRenderer {
     void PlaylistEnd(qvuint64 aCount, const std::string& aError, const ProbeStats* aStats) override;
 
   private:
+    void Separate();
     OutputSink& mOut;
+    bool mfKeys;
+    bool mfWritten = false;
 };
 
 // Hands everything to two renderers.

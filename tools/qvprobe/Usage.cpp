@@ -10,6 +10,7 @@ const char* UsageText() {
            "\n"
            "options:\n"
            "  --json               one JSON object per file, one per line\n"
+           "  --keys               the text view as the record's keys, names and values\n"
            "  --type NAME          use only this parser (WAV, MP3, MPG4, M3U, ...; any case)\n"
            "  --specs-level N      set ParserSpecsLevel (0-3)\n"
            "  --set NAME=VALUE     set a parser property, e.g. HandleWavAsPCM=1\n"

@@ -32,7 +32,7 @@ int Probe(int argc, char** argv) {
     ApplyOptions(options);
     FileSink out(stdout);
     JsonRenderer json(out);
-    TextRenderer text(out);
+    TextRenderer text(out, options.mfKeys);
     ProbeRenderer& renderer = options.mfJson ? static_cast<ProbeRenderer&>(json) : text;
     int exitCode = kExit_Ok;
     for (const std::string& file : options.mFiles) {
