@@ -70,4 +70,8 @@ foreach(component runtime dev tools)
     install(FILES ${changelog} DESTINATION ${docdir} COMPONENT ${component})
   endif()
 endforeach()
+if(QV_BUILD_TOOLS)
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/docs/record-keys.md
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_TOOLS_PACKAGE_NAME} COMPONENT tools)
+endif()
 include(CPack)
