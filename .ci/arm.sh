@@ -35,7 +35,7 @@ for target in $TARGETS; do
         # The device runs optimised code, where the compiler may merge loads
         # into forms that fault on misaligned addresses: test that code.
         armhf) run_target armhf /usr/arm-linux-gnueabihf qemu-arm '^ELF 32-bit LSB.*ARM' RelWithDebInfo ;;
-        mips) run_target mips /usr/mips-linux-gnu qemu-mips '^ELF 32-bit MSB.*MIPS' Debug ;;
+        mips) run_target mips /usr/mips-linux-gnu qemu-mips '^ELF 32-bit MSB.*MIPS' RelWithDebInfo ;;
         *) echo "arm: unknown target $target" >&2; exit 2 ;;
     esac
 done

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Renders `qvprobe scan --report` of tests/data in Debian's headless Chromium:
 # the page must draw (the screenshot is not blank) and every number in its DOM
-# must equal the JSON summary's. Skipped, saying so, where Chromium cannot be
-# installed.
+# must equal the JSON summary's. Where Chromium cannot be installed the stage
+# fails in CI (QV_CI=1, as .ci/run sets it) and is skipped, saying so, elsewhere.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,13 +10,18 @@ BUILD=build-report
 OUT=$BUILD/report
 
 . scripts/packages
-if ! command -v chromium >/dev/null 2>&1; then
+if ! command -v chromium >/dev/null 2>&1 || ! command -v python3 >/dev/null 2>&1; then
     qv_install report >/dev/null 2>&1 || true
 fi
-if ! command -v chromium >/dev/null 2>&1; then
-    echo "report: SKIPPED: Chromium cannot be installed here (apt-get install chromium failed)"
+for tool in chromium python3; do
+    command -v "$tool" >/dev/null 2>&1 && continue
+    if [ "${QV_CI:-0}" = 1 ]; then
+        echo "report: FAILED: $tool cannot be installed here (apt-get install $tool failed)" >&2
+        exit 1
+    fi
+    echo "report: SKIPPED: $tool cannot be installed here (apt-get install $tool failed)"
     exit 0
-fi
+done
 qv_install build
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF \
@@ -90,8 +95,10 @@ for group in ("byClass", "byProfile", "byMimeType", "byCodec", "byParser"):
     if page.bars.get(group) != len(summary[group]):
         failures.append(f"{group}: {page.bars.get(group)} bars for {len(summary[group])} values")
 for key in ("notRecognisedFiles", "unreadableFiles", "skipped"):
-    if page.lists.get(key) != len(summary[key]):
-        failures.append(f"{key}: page {page.lists.get(key)}, summary {len(summary[key])}")
+    # The summary lists the first files of each reason and counts the rest.
+    total = len(summary[key]) + summary.get(key + "Unlisted", 0)
+    if page.lists.get(key) != total:
+        failures.append(f"{key}: page {page.lists.get(key)}, summary {total}")
 
 def pixels(path):
     """The rows of an 8-bit RGB or RGBA PNG, unfiltered (ISO/IEC 15948, 9)."""

@@ -3,10 +3,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -97,6 +103,64 @@ TEST(QvprobeCover, EveryFixtureWithAPictureHasThePeersBytes) {
     }
 }
 
+// Base64 (RFC 4648) of the test's own, to check the located text.
+std::string FromBase64(const std::string& aText) {
+    static const std::string kDigits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    uint32_t group = 0;
+    int bits = 0;
+    for (char c : aText) {
+        size_t digit = kDigits.find(c);
+        if (digit == std::string::npos) break;
+        group = group << 6 | static_cast<uint32_t>(digit);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((group >> bits) & 0xFF);
+        }
+    }
+    return out;
+}
+
+// "picture" tells a consumer how to get the image from the stored bytes: as
+// they are, or decoded from Base64 with the image dataOffset bytes in.
+TEST(QvprobeCover, JsonSaysHowThePictureIsStored) {
+    struct Case {
+        const char* mFixture;
+        const char* mEncoding;
+    } cases[] = {
+        {"mp3/v24_tdrc.mp3", "none"},
+        {"flac/cd_flac.flac", "none"},
+        {"ogg/vorbis_oggenc.ogg", "base64-flac-picture"},
+        {"ogg/opus_opusenc.opus", "base64-flac-picture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mFixture);
+        std::string peer = ReadText(DataPath(std::string(c.mFixture) + ".cover.jpg"));
+        if (peer.empty()) peer = ReadText(DataPath(std::string(c.mFixture) + ".cover.png"));
+        ASSERT_FALSE(peer.empty());
+        CommandResult result = Qvprobe("--json " + ShellQuote(DataPath(c.mFixture)));
+        Json picture = ParseJson(result.mStdout)["picture"];
+        ASSERT_TRUE(picture.is_object()) << result.mStdout;
+        EXPECT_EQ(picture["encoding"], c.mEncoding);
+        std::string stored =
+            ReadText(DataPath(c.mFixture))
+                .substr(picture["offset"].get<size_t>(), picture["size"].get<size_t>());
+        size_t dataOffset = picture["dataOffset"].get<size_t>();
+        if (std::string(c.mEncoding) == "none") {
+            EXPECT_EQ(dataOffset, 0u);
+            EXPECT_TRUE(stored == peer);
+        } else {
+            EXPECT_TRUE(FromBase64(stored).substr(dataOffset, peer.size()) == peer);
+        }
+        CommandResult text = Qvprobe(ShellQuote(DataPath(c.mFixture)));
+        EXPECT_EQ(text.mStdout.find(c.mEncoding) != std::string::npos,
+                  std::string(c.mEncoding) != "none")
+            << text.mStdout;
+    }
+}
+
 class CoverFiles : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -105,8 +169,103 @@ class CoverFiles : public ::testing::Test {
         ::mkdir(mDir.c_str(), 0700);
     }
     void TearDown() override { RunCommand("rm -rf " + ShellQuote(mDir)); }
+
+    // qvprobe cover with files limited to aFileSize bytes (a write past it
+    // fails with EFBIG); the exit code, and stderr in aError.
+    int CoverUnderFileSizeCap(const std::string& aOut, const std::string& aFixture,
+                              rlim_t aFileSize, std::string& aError) {
+        std::string err = mDir + "/.stderr";
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(fd, 2);
+            ::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = {aFileSize, aFileSize};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::string fixture = DataPath(aFixture);
+            ::execl(QVPROBE_PATH, QVPROBE_PATH, "cover", "-o", aOut.c_str(), fixture.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        aError = ReadText(err);
+        std::remove(err.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The names in mDir.
+    std::vector<std::string> Listing() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(mDir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     std::string mDir;
 };
+
+// A write that fails (the file-size cap, a full device) leaves OUT as it was
+// and no temporary file beside it; the message names the write's error.
+TEST_F(CoverFiles, AFailedWriteKeepsTheExistingOutput) {
+    const std::string out = mDir + "/cover.jpg", fixture = "flac/cd_flac.flac";
+    std::ofstream(out) << "the cover of before";
+    ::chmod(out.c_str(), 0640);
+    std::string error;
+    EXPECT_EQ(CoverUnderFileSizeCap(out, fixture, 100, error), 3);
+    EXPECT_EQ(error, "qvprobe cover: cannot write " + out + ": " + std::strerror(EFBIG) + "\n");
+    EXPECT_EQ(ReadText(out), "the cover of before");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"cover.jpg"});
+
+    // Without the cap the picture replaces it, and the file keeps its mode.
+    CommandResult result =
+        Qvprobe("cover -o " + ShellQuote(out) + " " + ShellQuote(DataPath(fixture)));
+    EXPECT_EQ(result.mExitCode, 0) << result.mStderr;
+    EXPECT_TRUE(ReadText(out) == ReadText(DataPath(fixture + ".cover.jpg")));
+    struct stat info;
+    ASSERT_EQ(::stat(out.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"cover.jpg"});
+
+    // Through a link, the file it names is replaced and the link stays.
+    const std::string target = mDir + "/target.jpg", link = mDir + "/link.jpg";
+    std::ofstream(target) << "old";
+    ASSERT_EQ(::symlink("target.jpg", link.c_str()), 0);
+    result = Qvprobe("cover -o " + ShellQuote(link) + " " + ShellQuote(DataPath(fixture)));
+    EXPECT_EQ(result.mExitCode, 0) << result.mStderr;
+    EXPECT_TRUE(ReadText(target) == ReadText(DataPath(fixture + ".cover.jpg")));
+    struct stat linkInfo;
+    ASSERT_EQ(::lstat(link.c_str(), &linkInfo), 0);
+    EXPECT_TRUE(S_ISLNK(linkInfo.st_mode));
+}
+
+// A device is written in place and never removed: a full one of our own (the
+// kernel's "full" device, major 1 minor 7, made in the test's folder).
+TEST_F(CoverFiles, AFullDeviceIsNeverRemoved) {
+    const std::string device = mDir + "/full";
+    if (::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    int probe = ::open(device.c_str(), O_WRONLY);
+    if (probe < 0) GTEST_SKIP() << "device nodes do not open here: " << std::strerror(errno);
+    ::close(probe);
+    for (const char* fixture : {"flac/cd_flac.flac", "ogg/vorbis_oggenc.ogg"}) {
+        SCOPED_TRACE(fixture);
+        CommandResult result =
+            Qvprobe("cover -o " + ShellQuote(device) + " " + ShellQuote(DataPath(fixture)));
+        EXPECT_EQ(result.mExitCode, 3);
+        EXPECT_EQ(result.mStderr,
+                  "qvprobe cover: cannot write " + device + ": " + std::strerror(ENOSPC) + "\n");
+        struct stat info;
+        ASSERT_EQ(::lstat(device.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISCHR(info.st_mode));
+        EXPECT_EQ(Listing(), std::vector<std::string>{"full"});
+        // stdout on the device says so too.
+        result = Qvprobe("cover " + ShellQuote(DataPath(fixture)) + " >" + ShellQuote(device));
+        EXPECT_EQ(result.mExitCode, 3);
+        EXPECT_EQ(result.mStderr, std::string("qvprobe cover: cannot write to stdout: ") +
+                                      std::strerror(ENOSPC) + "\n");
+    }
+}
 
 TEST_F(CoverFiles, OutputFileAllAndVerbose) {
     std::string out = mDir + "/cover.png";
@@ -153,6 +312,8 @@ TEST_F(CoverFiles, ExitCodes) {
     std::string blocked = mDir + "/no-such-folder/cover.jpg";
     CommandResult result = Qvprobe("cover -o " + ShellQuote(blocked) + " " + image);
     EXPECT_EQ(result.mExitCode, 3);
+    EXPECT_EQ(result.mStderr,
+              "qvprobe cover: cannot write " + blocked + ": " + std::strerror(ENOENT) + "\n");
     EXPECT_FALSE(std::filesystem::exists(blocked));
 }
 

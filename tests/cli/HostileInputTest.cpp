@@ -34,6 +34,7 @@ struct ProbeRun {
     int mExit = -1;
     std::string mOut;
     std::string mErr;
+    long mPeakKiB = 0;  // the most memory the run held (resident set)
 };
 
 std::string ReadText(const std::string& aPath) {
@@ -51,10 +52,12 @@ class HostileInput : public ::testing::Test {
     void TearDown() override { RunCommand("rm -rf " + ShellQuote(mDir)); }
 
     // Runs qvprobe in aCwd (mDir by default) with stdout and stderr in files;
-    // aAddressSpace, when not 0, caps the process's address space.
+    // aAddressSpace, when not 0, caps the process's address space. With
+    // aOutName, stdout stays in that file of mDir, unread.
     ProbeRun Probe(const std::vector<std::string>& aArgs, rlim_t aAddressSpace = 0,
-                   const std::string& aCwd = "") {
-        std::string out = mDir + "/.stdout", err = mDir + "/.stderr";
+                   const std::string& aCwd = "", const std::string& aOutName = "") {
+        std::string out = mDir + "/" + (aOutName.empty() ? ".stdout" : aOutName);
+        std::string err = mDir + "/.stderr";
         int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = ::fork();
@@ -67,6 +70,12 @@ class HostileInput : public ::testing::Test {
                 struct rlimit limit = {aAddressSpace, aAddressSpace};
                 if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
             }
+            // AddressSanitizer keeps freed memory from reuse for a while (256
+            // MiB by default): with a small quarantine the resident set shows
+            // what the program holds.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            std::string options = std::string(asan ? asan : "") + ":quarantine_size_mb=4";
+            ::setenv("ASAN_OPTIONS", options.c_str(), 1);
             std::vector<char*> argv{const_cast<char*>(QVPROBE_PATH)};
             for (const std::string& arg : aArgs) argv.push_back(const_cast<char*>(arg.c_str()));
             argv.push_back(nullptr);
@@ -77,9 +86,11 @@ class HostileInput : public ::testing::Test {
         ::close(errFd);
         ProbeRun run;
         int status = 0;
-        if (pid > 0 && ::waitpid(pid, &status, 0) == pid)
+        struct rusage usage = {};
+        if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid)
             run.mExit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        run.mOut = ReadText(out);
+        run.mPeakKiB = usage.ru_maxrss;
+        if (aOutName.empty()) run.mOut = ReadText(out);
         run.mErr = ReadText(err);
         return run;
     }
@@ -95,14 +106,15 @@ class HostileInput : public ::testing::Test {
 };
 
 constexpr unsigned kBigPlaylistEntries = 200000;
+constexpr unsigned kSmallPlaylistEntries = 20000;
 
-// About 31 MB of playlist whose JSON is about 51 MB: holding it, or its text
-// form beside it, does not fit in 128 MiB.
-std::string WriteBigPlaylist(const std::string& aPath) {
+// About 31 MB of playlist whose JSON is about 51 MB at kBigPlaylistEntries:
+// holding it, or its text form beside it, does not fit in 128 MiB.
+std::string WritePlaylist(const std::string& aPath, unsigned aEntries) {
     FILE* file = std::fopen(aPath.c_str(), "w");
     if (!file) return "";
     std::fputs("#EXTM3U\n", file);
-    for (unsigned i = 0; i < kBigPlaylistEntries; ++i) {
+    for (unsigned i = 0; i < aEntries; ++i) {
         std::fprintf(file,
                      "#EXTINF:215,Artist number %u - A rather long song title, live version\n"
                      "music/Artist number %u/Album of the year/%06u - A rather long title.mp3\n",
@@ -112,6 +124,8 @@ std::string WriteBigPlaylist(const std::string& aPath) {
     return aPath;
 }
 
+// A cap on the address space says nothing under a sanitizer (it reserves
+// terabytes of shadow) or an emulator (it reserves the guest's space).
 bool UnderEmulatorOrSanitizer() {
 #ifdef QV_TEST_ASAN
     return true;
@@ -120,32 +134,55 @@ bool UnderEmulatorOrSanitizer() {
 #endif
 }
 
-TEST_F(HostileInput, PlaylistOfAnyLengthInFlatMemory) {
-    if (UnderEmulatorOrSanitizer())
-        GTEST_SKIP() << "the sanitizer or the emulator reserves more address space than the cap";
-    std::string playlist = WriteBigPlaylist(mDir + "/big.m3u");
-    ASSERT_FALSE(playlist.empty());
-    constexpr rlim_t kCap = 128u << 20;
-    ProbeRun run = Probe({"--json", playlist}, kCap);
-    EXPECT_EQ(run.mExit, 0) << run.mErr;
-    EXPECT_EQ(run.mErr, "");
-    ASSERT_FALSE(run.mOut.empty());
-    EXPECT_EQ(run.mOut.find('\n'), run.mOut.size() - 1);
-    Json json = ParseJson(run.mOut);
+// The entries of the first line, checked to the last one.
+void ExpectWholePlaylist(const ProbeRun& aRun, const std::string& aDir, unsigned aEntries) {
+    EXPECT_EQ(aRun.mExit, 0) << aRun.mErr;
+    EXPECT_EQ(aRun.mErr, "");
+    ASSERT_FALSE(aRun.mOut.empty());
+    EXPECT_EQ(aRun.mOut.find('\n'), aRun.mOut.size() - 1);
+    Json json = ParseJson(aRun.mOut);
     ASSERT_TRUE(json.is_object());
     EXPECT_EQ(json["parser"], "M3U");
     EXPECT_FALSE(json.contains("error"));
-    ASSERT_EQ(json["entries"].size(), kBigPlaylistEntries);
+    ASSERT_EQ(json["entries"].size(), aEntries);
     const Json& last = json["entries"].back();
-    EXPECT_EQ(last["title"], "Artist number 199999 - A rather long song title, live version");
-    EXPECT_EQ(last["uri"], mDir +
-                               "/music/Artist number 199999/Album of the year/199999 - A "
-                               "rather long title.mp3");
+    std::string n = std::to_string(aEntries - 1);
+    EXPECT_EQ(last["title"], "Artist number " + n + " - A rather long song title, live version");
+    EXPECT_EQ(last["uri"], aDir + "/music/Artist number " + n + "/Album of the year/" +
+                               std::string(6 - n.size(), '0') + n + " - A rather long title.mp3");
     EXPECT_EQ(last["duration"], 215);
+}
 
-    // In a scan the playlist is one file among others, under the same cap.
+// Ten times the entries cost no more memory: what the run holds stays flat
+// (this form runs under the sanitizers and the emulator too), and natively a
+// cap on the address space that the whole JSON would not fit in is kept.
+TEST_F(HostileInput, PlaylistOfAnyLengthInFlatMemory) {
+    std::string small = WritePlaylist(mDir + "/small.m3u", kSmallPlaylistEntries);
+    std::string big = WritePlaylist(mDir + "/big.m3u", kBigPlaylistEntries);
+    ASSERT_FALSE(small.empty() || big.empty());
+    // The peak of a child counts the memory it had from the test before it
+    // started qvprobe: both run before the test reads anything.
+    ProbeRun smallRun = Probe({"--json", small}, 0, "", "small.json");
+    ProbeRun bigRun = Probe({"--json", big}, 0, "", "big.json");
+    smallRun.mOut = ReadText(mDir + "/small.json");
+    ExpectWholePlaylist(smallRun, mDir, kSmallPlaylistEntries);
+    smallRun.mOut.clear();
+    bigRun.mOut = ReadText(mDir + "/big.json");
+    ExpectWholePlaylist(bigRun, mDir, kBigPlaylistEntries);
+    bigRun.mOut.clear();
+    // The big playlist's JSON is 46 MB more than the small one's.
+    constexpr long kFlatKiB = 12 * 1024;
+    EXPECT_LT(bigRun.mPeakKiB - smallRun.mPeakKiB, kFlatKiB)
+        << smallRun.mPeakKiB << " KiB for the small playlist, " << bigRun.mPeakKiB
+        << " for the big";
+
+    // In a scan the playlist is one file among others.
     Copy("wav/pcm16_mono_16000.wav", mDir + "/tone.wav");
-    ProbeRun scan = Probe({"scan", "--quiet", "--jobs", "2", "--sort", "."}, kCap);
+    for (const char* name : {"/small.m3u", "/small.json", "/big.json"})
+        ::unlink((mDir + name).c_str());
+    constexpr rlim_t kCap = 128u << 20;
+    rlim_t cap = UnderEmulatorOrSanitizer() ? 0 : kCap;
+    ProbeRun scan = Probe({"scan", "--quiet", "--jobs", "2", "--sort", "."}, cap);
     EXPECT_EQ(scan.mExit, 0) << scan.mErr;
     std::vector<Json> lines = ParseJsonLines(scan.mOut);
     ASSERT_EQ(lines.size(), 2u);
@@ -153,6 +190,45 @@ TEST_F(HostileInput, PlaylistOfAnyLengthInFlatMemory) {
     EXPECT_EQ(lines[0]["entries"].size(), kBigPlaylistEntries);
     EXPECT_EQ(lines[1]["file"], "./tone.wav");
     EXPECT_EQ(lines[1]["parser"], "WAV");
+    if (!cap) return;
+    ExpectWholePlaylist(Probe({"--json", big}, kCap), mDir, kBigPlaylistEntries);
+}
+
+// Many workers under a cap on the address space, and more files not
+// recognised than the summary lists: every file gets its line, and the
+// summary counts what it does not list.
+TEST_F(HostileInput, CappedScanWithManyWorkersWritesEveryLine) {
+    if (UnderEmulatorOrSanitizer())
+        GTEST_SKIP() << "the sanitizer or the emulator reserves more address space than the cap";
+    constexpr unsigned kEmpty = 3000;
+    const std::string tree = mDir + "/tree";
+    ::mkdir(tree.c_str(), 0700);
+    for (unsigned i = 0; i < kEmpty; ++i) {
+        std::string folder = tree + "/" + std::to_string(i % 10);
+        ::mkdir(folder.c_str(), 0700);
+        std::ofstream(folder + "/empty" + std::to_string(i) + ".mp3");
+    }
+    Copy("wav/pcm16_mono_16000.wav", tree + "/tone.wav");
+    constexpr rlim_t kCap = 128u << 20;
+    ProbeRun scan = Probe(
+        {"scan", "--quiet", "--jobs", "15", "--sort", "--summary", mDir + "/summary.json", "tree"},
+        kCap);
+    EXPECT_EQ(scan.mExit, 1) << scan.mErr;
+    EXPECT_EQ(scan.mErr, "");
+    std::vector<Json> lines = ParseJsonLines(scan.mOut);
+    ASSERT_EQ(lines.size(), kEmpty + 1);
+    EXPECT_EQ(lines.back()["file"], "tree/tone.wav");
+    EXPECT_EQ(lines.back()["parser"], "WAV");
+    for (size_t i = 1; i < lines.size(); ++i)
+        ASSERT_LT(lines[i - 1]["file"], lines[i]["file"]) << i;
+    Json summary = ParseJson(ReadText(mDir + "/summary.json"));
+    EXPECT_EQ(summary["notRecognised"], kEmpty);
+    EXPECT_EQ(summary["jobs"], 15);
+    const Json& listed = summary["notRecognisedFiles"];
+    ASSERT_EQ(listed.size(), 1000u);
+    EXPECT_EQ(listed[0]["file"], "tree/0/empty0.mp3");
+    EXPECT_EQ(listed[0]["reason"], "not recognised");
+    EXPECT_EQ(summary["notRecognisedFilesUnlisted"], kEmpty - 1000);
 }
 
 // Base64 (RFC 4648) decoding, to check "filePath" against the real bytes.

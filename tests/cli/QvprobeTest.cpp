@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "registry/qvParserRegistry.h"
 #include "tests/cli/CliJson.h"
 #include "tests/support/JsonCheck.h"
 #include "tests/support/ParseHelpers.h"
@@ -119,6 +120,25 @@ TEST_F(Qvprobe, UsageErrorsAreOneLineAndExitTwo) {
         EXPECT_EQ(Lines(result.mStderr).size(), 1u) << result.mStderr;
         EXPECT_EQ(result.mStderr.rfind("qvprobe: ", 0), 0u);
     }
+    // Values the parsers would take silently are refused with their reason.
+    const std::string wav = " " + ShellQuote(DataPath("wav/pcm16_mono_16000.wav"));
+    struct Case {
+        const char* mArgs;
+        const char* mError;
+    } cases[] = {
+        {"--specs-level 4", "--specs-level needs a number from 0 to 3, not '4'"},
+        {"--specs-level 9", "--specs-level needs a number from 0 to 3, not '9'"},
+        {"--set NoSuchProperty=1", "unknown property: NoSuchProperty"},
+        {"--set HandleWavAsPCM=2", "--set HandleWavAsPCM needs a number from 0 to 1, not '2'"},
+        {"--set ParserSpecsLevel=x", "--set ParserSpecsLevel needs a number from 0 to 3, not 'x'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mArgs);
+        CommandResult result = Probe(c.mArgs + wav);
+        EXPECT_EQ(result.mExitCode, 2);
+        EXPECT_EQ(result.mStdout, "");
+        EXPECT_EQ(result.mStderr, std::string("qvprobe: ") + c.mError + " (try --help)\n");
+    }
     CommandResult help = Probe("--help");
     EXPECT_EQ(help.mExitCode, 0);
     EXPECT_NE(help.mStdout.find("exit codes"), std::string::npos);
@@ -135,6 +155,37 @@ TEST_F(Qvprobe, ForcedTypeAndSniffingFallback) {
     EXPECT_EQ(ParseJson(sniffed.mStdout)["parser"], "WAV");
     CommandResult forced = Probe("--json --type WAV " + ShellQuote(misnamed));
     EXPECT_EQ(forced.mExitCode, 0);
+    // Types and property names are taken in any case.
+    std::string mono = Write("tone.dat", ReadDataFile("wav/pcm16_mono_16000.wav"));
+    CommandResult lower = Probe("--json --type wav --set handlewavaspcm=1 " + ShellQuote(mono));
+    EXPECT_EQ(lower.mExitCode, 0) << lower.mStderr;
+    Json json = ParseJson(lower.mStdout);
+    EXPECT_EQ(json["parser"], "WAV");
+    EXPECT_EQ(json["record"]["mt"], "audio/L16;rate=16000;channels=1");
+}
+
+// Every type the registry has is listed with its extensions, and taken by --type.
+TEST_F(Qvprobe, ListsTypesAndProperties) {
+    CommandResult types = Probe("--list-types");
+    EXPECT_EQ(types.mExitCode, 0);
+    size_t count = 0;
+    const qvParserEntry* entries = qvParserRegistry_Entries(&count);
+    std::vector<std::string> lines = Lines(types.mStdout);
+    ASSERT_EQ(lines.size(), count + 1);
+    for (size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(entries[i].mType);
+        std::istringstream line(lines[i]);
+        std::string type, extensions;
+        line >> type >> std::ws;
+        std::getline(line, extensions);
+        EXPECT_EQ(type, entries[i].mType);
+        EXPECT_EQ(extensions, entries[i].mExtensions);
+    }
+    EXPECT_EQ(lines.back().rfind("M3U ", 0), 0u);
+    CommandResult properties = Probe("--list-properties");
+    EXPECT_EQ(properties.mExitCode, 0);
+    for (const char* name : {"ParserSpecsLevel ", "HandleWavAsPCM ", "WMDRMN "})
+        EXPECT_NE(properties.mStdout.find(name), std::string::npos) << name;
 }
 
 TEST_F(Qvprobe, OddFileNamesStayValidJson) {
@@ -160,12 +211,32 @@ TEST_F(Qvprobe, VariableRateMarkHasOneForm) {
 }
 
 TEST_F(Qvprobe, TextView) {
-    std::string wav = DataPath("wav/pcm16_stereo_44100.wav");
-    CommandResult result = Probe(ShellQuote(wav));
+    std::string wav = DataPath("wav/pcm16_mono_16000.wav");
+    std::string ts = DataPath("ts/h264_ac3_1080i.ts");
+    CommandResult result = Probe(ShellQuote(wav) + " " + ShellQuote(ts));
     EXPECT_EQ(result.mExitCode, 0);
-    EXPECT_NE(result.mStdout.find("parser: WAV"), std::string::npos);
-    EXPECT_NE(result.mStdout.find("kqvInfo_AudioSamplingRate"), std::string::npos);
-    EXPECT_NE(result.mStdout.find("44100"), std::string::npos);
+    // One block per file, a blank line between them.
+    EXPECT_EQ(result.mStdout, wav +
+                                  "\n"
+                                  "  Format      WAV, audio/wav\n"
+                                  "  Duration    0:01\n"
+                                  "  Audio       PCM mono, 16 kHz, 16-bit, 256 kbit/s\n"
+                                  "\n" +
+                                  ts +
+                                  "\n"
+                                  "  Format      MPEGTS, video/mpeg\n"
+                                  "  Duration    0:01\n"
+                                  "  Bit rate    496 kbit/s (estimated)\n"
+                                  "  Video       H.264 Main@4.0 1920\u00d71080 29.97 fps\n"
+                                  "  Audio       AC-3 stereo, 48 kHz, 128 kbit/s\n"
+                                  "  DLNA        AVC_TS_NA_ISO\n");
+    // --keys: every key of the record with its name, as stored.
+    CommandResult keys = Probe("--keys " + ShellQuote(wav));
+    EXPECT_EQ(keys.mExitCode, 0);
+    EXPECT_NE(keys.mStdout.find("parser: WAV"), std::string::npos);
+    EXPECT_NE(keys.mStdout.find("  sf  kqvInfo_AudioSamplingRate          16000\n"),
+              std::string::npos)
+        << keys.mStdout;
 }
 
 TEST(JsonWriter, EscapesEveryControlByte) {

@@ -2,7 +2,9 @@
 // and links, and checks the JSON lines, the summary and the exit code.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <pty.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,8 +76,24 @@ bool Contains(const std::string& aText, const std::string& aPart) {
     return aText.find(aPart) != std::string::npos;
 }
 
+// Root keeps its name but loses the rights that pass over file permissions
+// (capabilities(7): CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH), from the bounding
+// set so that they do not come back at exec: qvprobe can still be run from a
+// clone in root's own home, and a file of mode 0 is refused to it.
+bool DropRootsFileRights() {
+    return ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
+           ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0;
+}
+
+// Drops root's rights over files: as above, or else by becoming nobody.
+bool DropFileRights() {
+    if (::geteuid() != 0) return true;
+    if (DropRootsFileRights()) return true;
+    return ::setgid(65534) == 0 && ::setuid(65534) == 0;
+}
+
 // Runs qvprobe in aDir with stdout and stderr captured in files; afAsNobody
-// drops root's rights first so that file permissions bite.
+// drops root's rights over files first so that file permissions bite.
 // aErrFd, when given, replaces the stderr file (a terminal, say).
 RunResult RunQvprobe(const std::string& aDir, const std::vector<std::string>& aArgs,
                      bool afAsNobody = false, int aErrFd = -1) {
@@ -91,7 +109,7 @@ RunResult RunQvprobe(const std::string& aDir, const std::vector<std::string>& aA
         if (::chdir(aDir.c_str()) != 0) ::_exit(126);
         // A scan that never ends (a followed loop) fails the test instead of hanging it.
         ::alarm(60);
-        if (afAsNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
+        if (afAsNobody && !DropFileRights()) ::_exit(126);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(QVPROBE_PATH));
         for (const std::string& arg : aArgs) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -112,10 +130,12 @@ RunResult RunQvprobe(const std::string& aDir, const std::vector<std::string>& aA
 
 // True when a process without root's rights can run qvprobe (a build below
 // a private home folder cannot be).
+// Whether qvprobe can run without root's rights over files, and is refused
+// a file of mode 0 then.
 bool NobodyCanRunQvprobe() {
     pid_t pid = ::fork();
     if (pid == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+        if (!DropFileRights()) ::_exit(1);
         ::_exit(::access(QVPROBE_PATH, X_OK) == 0 ? 0 : 1);
     }
     int status = 0;
@@ -195,11 +215,18 @@ TEST_F(ScanTree, LinesSummaryAndExitCode) {
     EXPECT_EQ(FilesOf(run.mOut), kVisibleFiles);
     EXPECT_EQ(Lines(run.mOut).size(), kVisibleFiles.size());
 
-    // Each recognised file is described exactly as a single probe describes it.
+    // Each recognised file is described exactly as a single probe describes
+    // it, with its size and modification time after its name.
     for (const char* file : {"./music/tone-8k-mono.wav", "./music/tone-22k-stereo.wav"}) {
         SCOPED_TRACE(file);
         RunResult probe = RunQvprobe(mTree, {"--json", "--set", "HandleWavAsPCM=1", file});
-        EXPECT_EQ(LineFor(run.mOut, file) + "\n", probe.mOut);
+        struct stat info;
+        ASSERT_EQ(::stat((mTree + "/" + file).c_str(), &info), 0);
+        std::string facts = ", \"size\": " + std::to_string(info.st_size) +
+                            ", \"mtime\": " + std::to_string(info.st_mtime);
+        std::string expected = probe.mOut;
+        expected.insert(expected.find(", \"parser\""), facts);
+        EXPECT_EQ(LineFor(run.mOut, file) + "\n", expected);
     }
     EXPECT_EQ(ParseJson(LineFor(run.mOut, "./music/tone-8k-mono.wav"))["record"]["sf"], 8000);
     EXPECT_EQ(LineFor(run.mOut, "./empty.wav"),
@@ -287,6 +314,9 @@ TEST_F(ScanTree, Filters) {
          {"./music/deep/again.wav", "./empty.wav", "./notes.txt", "./fifo"}},
         {{"--include", "*.wav", "--exclude", "tone-*"}, {"./music/deep/again.wav", "./empty.wav"}},
         {{"--hidden", "--include=secret.wav"}, {"./.hidden/secret.wav"}},
+        {{"--include", "*.WAV", "--exclude", "DEEP"},
+         {"./music/tone-8k-mono.wav", "./music/tone-22k-stereo.wav", "./empty.wav"}},
+        {{"--case-sensitive-glob", "--include", "*.WAV"}, {}},
     };
     for (const Case& c : cases) {
         std::string name;
@@ -464,6 +494,12 @@ TEST(ScanGlob, BaseNameOrRelativePath) {
     EXPECT_FALSE(ScanGlobMatches("*.wav", "a.wav/c.mp3"));
     EXPECT_TRUE(ScanGlobMatches("a/*/c.wav", "a/b/c.wav"));
     EXPECT_FALSE(ScanGlobMatches("a/*.wav", "a/b/c.wav"));
+    // Letters in either case unless asked, in base names and paths alike.
+    EXPECT_TRUE(ScanGlobMatches("*.mp3", "a/Song.MP3"));
+    EXPECT_TRUE(ScanGlobMatches("Music/*/*.Mp3", "music/b/c.mP3"));
+    EXPECT_FALSE(ScanGlobMatches("*.mp3", "a/Song.MP3", true));
+    EXPECT_FALSE(ScanGlobMatches("Music/*/*.mp3", "music/b/c.mp3", true));
+    EXPECT_TRUE(ScanGlobMatches("*.MP3", "a/Song.MP3", true));
 }
 
 TEST(ScanProgressFormat, BarFitsAndTellsTimeLeft) {

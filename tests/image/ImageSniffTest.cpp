@@ -85,7 +85,7 @@ TEST(ImageSniff, ProberShowsTheThumbnailLikeACover) {
     EXPECT_EQ(outcome.mStatus, kProbe_Recognised);
     EXPECT_EQ(outcome.mParser, "JPEG");
     EXPECT_NE(outcome.mJson.find(
-                  "\"picture\": {\"mime\": \"image/jpeg\", \"offset\": 322, \"size\": 702}"),
+                  "\"picture\": {\"mime\": \"image/jpeg\", \"offset\": 322, \"size\": 702,"),
               std::string::npos)
         << outcome.mJson;
     EXPECT_NE(outcome.mText.find("image/jpeg at offset 322, 702 bytes"), std::string::npos)

@@ -1,5 +1,6 @@
-// `qvprobe cover`: the embedded cover picture or EXIF thumbnail, written byte
-// for byte from where the parser located it.
+// `qvprobe cover`: the embedded cover picture or EXIF thumbnail, written from
+// where the parser located it: the stored bytes, or the image decoded from a
+// picture the file keeps as Base64 text.
 #include "tools/qvprobe/Cover.h"
 
 #include <fcntl.h>
@@ -8,12 +9,18 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "containers/ogg/qvPictureBlock.h"
+#include "frame/qvByteCursor.h"
 #include "platform/streams/qvFileMediaStream.h"
+#include "platform/streams/qvPosixFile.h"
+#include "platform/util/qvBase64.h"
+#include "platform/util/qvMemory.h"
 #include "registry/qvParserRegistry.h"
 #include "tools/qvprobe/Commands.h"
 #include "tools/qvprobe/LongPath.h"
@@ -23,7 +30,7 @@ namespace {
 
 // Base64 text longer than this is not taken for a picture.
 constexpr uint32 kMaxEncodedPicture = 64u << 20;
-constexpr size_t kChunk = 64 * 1024;
+constexpr uint32 kChunk = 64 * 1024;
 
 struct CoverError {
     int mExit;
@@ -65,78 +72,167 @@ bool Locate(const std::string& aPath, const CliOptions& aOptions,
     return true;
 }
 
-bool ReadExactly(int aFd, qvuint64 aOffset, size_t aCount, char* aBuffer) {
-    while (aCount > 0) {
-        ssize_t got = ::pread(aFd, aBuffer, aCount, static_cast<off_t>(aOffset));
-        if (got <= 0) {
-            if (got == 0) errno = EIO;
-            return false;
-        }
-        aBuffer += got;
-        aCount -= static_cast<size_t>(got);
-        aOffset += static_cast<qvuint64>(got);
-    }
-    return true;
+CoverResult ReadFailed(int aErrno) {
+    return {kCover_ReadFailed, aErrno};
 }
 
-bool CopyRaw(int aFd, const LocatedPicture& aPicture, FILE* aOut) {
+CoverResult WriteFailed() {
+    return {kCover_WriteFailed, errno ? errno : EIO};
+}
+
+// aCount bytes at aOffset, all of them: the file ending first is a read error.
+CoverResult ReadExactly(int aFd, qvuint64 aOffset, uint32 aCount, void* aBuffer) {
+    uint32 got = 0;
+    if (!qvPosixFile_ReadAt(aFd, aOffset, aCount, aBuffer, &got)) return ReadFailed(errno);
+    if (got != aCount) return ReadFailed(EIO);
+    return {};
+}
+
+CoverResult CopyRaw(int aFd, const LocatedPicture& aPicture, FILE* aOut) {
     std::vector<char> chunk(kChunk);
     qvuint64 offset = aPicture.mOffset;
-    qvuint64 left = aPicture.mSize;
+    uint32 left = aPicture.mSize;
     while (left > 0) {
-        size_t count = left < kChunk ? static_cast<size_t>(left) : kChunk;
-        if (!ReadExactly(aFd, offset, count, chunk.data())) return false;
-        if (std::fwrite(chunk.data(), 1, count, aOut) != count) return false;
+        uint32 count = left < kChunk ? left : kChunk;
+        CoverResult read = ReadExactly(aFd, offset, count, chunk.data());
+        if (read.mStatus != kCover_Written) return read;
+        if (std::fwrite(chunk.data(), 1, count, aOut) != count) return WriteFailed();
         offset += count;
         left -= count;
     }
-    return true;
+    return {};
 }
 
-int Base64Digit(char aChar) {
-    if (aChar >= 'A' && aChar <= 'Z') return aChar - 'A';
-    if (aChar >= 'a' && aChar <= 'z') return aChar - 'a' + 26;
-    if (aChar >= '0' && aChar <= '9') return aChar - '0' + 52;
-    if (aChar == '+') return 62;
-    if (aChar == '/') return 63;
-    return -1;
-}
+struct FreeDecoded {
+    void operator()(uint8* aBytes) const { qvFree(aBytes); }
+};
 
-std::string DecodeBase64(const std::string& aText) {
-    std::string out;
-    uint32 group = 0;
-    int bits = 0;
-    for (char c : aText) {
-        int digit = Base64Digit(c);
-        if (digit < 0) break;
-        group = (group << 6 | static_cast<uint32>(digit)) & 0xFFFFFF;
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((group >> bits) & 0xFF);
-        }
-    }
-    return out;
-}
-
-// The image inside the decoded picture block: its 32-bit big-endian length
-// stands just before mDataOffset (FLAC format, METADATA_BLOCK_PICTURE).
-bool CopyEncoded(int aFd, const LocatedPicture& aPicture, FILE* aOut) {
-    errno = EINVAL;
-    if (aPicture.mSize > kMaxEncodedPicture || aPicture.mDataOffset < 4) return false;
+// The image inside the decoded picture block (FLAC format,
+// METADATA_BLOCK_PICTURE), found by the library's block reader; it must start
+// where the record says it does.
+CoverResult CopyEncoded(int aFd, const LocatedPicture& aPicture, FILE* aOut) {
+    if (aPicture.mSize > kMaxEncodedPicture) return {kCover_Damaged, 0};
     std::string text(aPicture.mSize, '\0');
-    if (!ReadExactly(aFd, aPicture.mOffset, text.size(), &text[0])) return false;
-    std::string block = DecodeBase64(text);
-    errno = EINVAL;
-    if (block.size() < aPicture.mDataOffset) return false;
-    const unsigned char* length =
-        reinterpret_cast<const unsigned char*>(block.data() + aPicture.mDataOffset - 4);
-    qvuint64 size =
-        static_cast<qvuint64>(length[0]) << 24 | length[1] << 16 | length[2] << 8 | length[3];
-    if (size > block.size() - aPicture.mDataOffset) return false;
-    size_t count = static_cast<size_t>(size);
-    return std::fwrite(block.data() + aPicture.mDataOffset, 1, count, aOut) == count;
+    CoverResult read = ReadExactly(aFd, aPicture.mOffset, aPicture.mSize, &text[0]);
+    if (read.mStatus != kCover_Written) return read;
+    size_t size = 0;
+    std::unique_ptr<uint8, FreeDecoded> block(qvBase64_Decode(text.data(), text.size(), &size));
+    if (!block) return {kCover_Damaged, 0};
+    qvPictureBlock fields;
+    if (qvPictureBlock_Read(qvByteCursor(block.get(), size), fields) != kqvPictureField_Complete ||
+        fields.mDataPosition != aPicture.mDataOffset ||
+        fields.mDataLength > size - fields.mDataPosition)
+        return {kCover_Damaged, 0};
+    const uint8* image = block.get() + fields.mDataPosition;
+    if (std::fwrite(image, 1, fields.mDataLength, aOut) != fields.mDataLength) return WriteFailed();
+    return {};
 }
+
+// Where one picture goes: stdout; a device or FIFO, written in place and
+// never removed; or a temporary file beside OUT, renamed over it only once
+// every byte is written, so that a failed write leaves an existing OUT whole.
+class CoverOutput {
+  public:
+    ~CoverOutput() { Abandon(); }
+
+    bool Open(const std::string& aName, std::string& aError) {
+        mName = aName;
+        if (aName.empty()) {
+            mFile = stdout;
+            return true;
+        }
+        struct stat info;
+        bool exists = ::stat(aName.c_str(), &info) == 0;
+        if (exists && !S_ISREG(info.st_mode)) return OpenInPlace(aError);
+        return OpenBeside(exists ? &info : nullptr, aError);
+    }
+
+    FILE* File() const { return mFile; }
+
+    // Flushes and closes; renames the temporary file into place. The error
+    // names what could not be written and why.
+    bool Commit(std::string& aError) {
+        FILE* file = mFile;
+        mFile = nullptr;
+        int error = 0;
+        errno = 0;
+        if (std::fflush(file) != 0 || std::ferror(file)) error = errno ? errno : EIO;
+        if (!error && !mTemporary.empty() && ::fsync(::fileno(file)) != 0) error = errno;
+        if (!mName.empty() && std::fclose(file) != 0 && !error) error = errno;
+        if (error) return Failed(error, aError);
+        if (!mTemporary.empty() && std::rename(mTemporary.c_str(), mTarget.c_str()) != 0)
+            return Failed(errno, aError);
+        mTemporary.clear();
+        return true;
+    }
+
+    // The error of a write that CopyPicture saw fail.
+    void WriteError(int aErrno, std::string& aError) { Failed(aErrno, aError); }
+
+  private:
+    bool OpenInPlace(std::string& aError) {
+        int fd = ::open(mName.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) mFile = ::fdopen(fd, "wb");
+        if (!mFile) {
+            int error = errno;
+            if (fd >= 0) ::close(fd);
+            return Failed(error, aError);
+        }
+        return true;
+    }
+
+    // A link is followed: the picture replaces what it points at, not the link.
+    bool OpenBeside(const struct stat* aExisting, std::string& aError) {
+        mTarget = mName;
+        char* resolved = aExisting ? ::realpath(mName.c_str(), nullptr) : nullptr;
+        if (resolved) {
+            mTarget = resolved;
+            std::free(resolved);
+        }
+        size_t slash = mTarget.rfind('/');
+        std::string folder = slash == std::string::npos ? "" : mTarget.substr(0, slash + 1);
+        std::string base = slash == std::string::npos ? mTarget : mTarget.substr(slash + 1);
+        std::string temporary = folder + "." + base + ".XXXXXX";
+        int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
+        if (fd < 0) return Failed(errno, aError);
+        // mkstemp makes the file 0600: a new OUT gets the mode any new file
+        // would, a replaced one keeps its own.
+        mode_t mode = aExisting ? aExisting->st_mode & 07777 : 0666 & ~CurrentUmask();
+        if (::fchmod(fd, mode) != 0 || !(mFile = ::fdopen(fd, "wb"))) {
+            int error = errno;
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            return Failed(error, aError);
+        }
+        mTemporary = temporary;
+        return true;
+    }
+
+    static mode_t CurrentUmask() {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        return mask;
+    }
+
+    bool Failed(int aErrno, std::string& aError) {
+        aError = "cannot write " + (mName.empty() ? std::string("to stdout") : mName) + ": " +
+                 std::strerror(aErrno);
+        return false;
+    }
+
+    // Only the temporary file is ever removed.
+    void Abandon() {
+        if (mFile && !mName.empty()) std::fclose(mFile);
+        mFile = nullptr;
+        if (!mTemporary.empty()) ::unlink(mTemporary.c_str());
+        mTemporary.clear();
+    }
+
+    std::string mName;
+    std::string mTarget;
+    std::string mTemporary;
+    FILE* mFile = nullptr;
+};
 
 // OUT for the first picture, OUT.2, OUT.3... for the others.
 std::string OutputName(const std::string& aOutput, size_t aIndex) {
@@ -153,31 +249,46 @@ int WriteAll(const CliOptions& aOptions, const std::string& aPath,
     for (size_t i = 0; i < count; ++i) {
         const LocatedPicture& picture = aPictures[i];
         if (aOptions.mCover.mfVerbose) std::fprintf(stderr, "%s\n", picture.mMime.c_str());
-        std::string name = output.empty() ? std::string() : OutputName(output, i);
-        FILE* out = name.empty() ? stdout : std::fopen(name.c_str(), "wb");
-        if (!out)
-            return Fail("cannot write " + name + ": " + std::strerror(errno), kExit_Unreadable);
-        bool written = WritePicture(fd, picture, out);
-        std::string reason = std::strerror(errno);
-        bool closed = name.empty() ? std::fflush(out) == 0 : std::fclose(out) == 0;
-        if (!written || !closed) {
-            if (!name.empty()) std::remove(name.c_str());
-            return Fail(aPath + ": the picture cannot be read: " + reason, kExit_Unreadable);
+        CoverOutput out;
+        std::string error;
+        if (!out.Open(output.empty() ? std::string() : OutputName(output, i), error))
+            return Fail(error, kExit_Unreadable);
+        CoverResult result = CopyPicture(fd, picture, out.File());
+        if (result.mStatus == kCover_ReadFailed)
+            return Fail(aPath + ": the picture cannot be read: " + std::strerror(result.mErrno),
+                        kExit_Unreadable);
+        if (result.mStatus == kCover_Damaged)
+            return Fail(aPath + ": the picture is damaged", kExit_Unreadable);
+        if (result.mStatus == kCover_WriteFailed) {
+            out.WriteError(result.mErrno, error);
+            return Fail(error, kExit_Unreadable);
         }
+        if (!out.Commit(error)) return Fail(error, kExit_Unreadable);
     }
     return kExit_Ok;
 }
 
 }  // namespace
 
-bool WritePicture(int aFd, const LocatedPicture& aPicture, FILE* aOut) {
+const char* CoverEncodingName(uint32 aEncoding) {
+    switch (aEncoding) {
+        case kCoverEncoding_Raw:
+            return "none";
+        case kCoverEncoding_Base64PictureBlock:
+            return "base64-flac-picture";
+    }
+    return "unknown";
+}
+
+CoverResult CopyPicture(int aFd, const LocatedPicture& aPicture, FILE* aOut) {
     if (aPicture.mEncoding == kCoverEncoding_Base64PictureBlock)
         return CopyEncoded(aFd, aPicture, aOut);
-    if (aPicture.mEncoding != kCoverEncoding_Raw) {
-        errno = ENOTSUP;
-        return false;
-    }
+    if (aPicture.mEncoding != kCoverEncoding_Raw) return {kCover_Damaged, 0};
     return CopyRaw(aFd, aPicture, aOut);
+}
+
+bool WritePicture(int aFd, const LocatedPicture& aPicture, FILE* aOut) {
+    return CopyPicture(aFd, aPicture, aOut).mStatus == kCover_Written;
 }
 
 int RunCover(int aArgc, char** aArgv) {

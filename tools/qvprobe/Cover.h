@@ -19,6 +19,24 @@ struct LocatedPicture {
     uint32 mDataOffset = 0;  // where the image starts in the decoded block
 };
 
-// Reads the picture from aFd and writes the image to aOut; false with errno
-// set when it cannot be read, is damaged, or cannot be written.
+// The name "picture" gives the encoding in the JSON: "none" for bytes stored
+// as they are.
+const char* CoverEncodingName(uint32 aEncoding);
+
+enum CoverStatus {
+    kCover_Written,
+    kCover_ReadFailed,   // mErrno says why
+    kCover_Damaged,      // the stored bytes do not hold the image the record locates
+    kCover_WriteFailed,  // mErrno says why
+};
+
+struct CoverResult {
+    CoverStatus mStatus = kCover_Written;
+    int mErrno = 0;
+};
+
+// Reads the picture from aFd and writes the image to aOut (which may buffer:
+// a write error can also show only when it is flushed).
+CoverResult CopyPicture(int aFd, const LocatedPicture& aPicture, FILE* aOut);
+// CopyPicture, true when written.
 bool WritePicture(int aFd, const LocatedPicture& aPicture, FILE* aOut);

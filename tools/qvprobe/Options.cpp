@@ -1,12 +1,24 @@
 #include "tools/qvprobe/Options.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <thread>
 
+#include "containers/asf/WMParser.h"
 #include "frame/qvInfoKeys.h"
 #include "platform/log/qvLog.h"
 #include "registry/qvParserRegistry.h"
 #include "tools/qvprobe/PlaylistProbe.h"
+
+// The properties the library's parsers read.
+const CliProperty kCliProperties[] = {
+    {kProperty_Parser_SpecsLevel, 3,
+     "the DLNA profile sets offered: 0 normal, 1 CVP-2, 2 advanced, 3 development"},
+    {"HandleWavAsPCM", 1, "1: WAV files with PCM as audio/L16 with the LPCM profiles"},
+    {kqvProperty_WMDRMN, 1, "1: ASF protocol-info lists with the WMDRM-ND entries"},
+};
+const size_t kCliPropertyCount = sizeof kCliProperties / sizeof kCliProperties[0];
 
 namespace {
 
@@ -42,6 +54,11 @@ bool TakeJson(CliOptions& aOptions, const char*, std::string&) {
     return true;
 }
 
+bool TakeKeys(CliOptions& aOptions, const char*, std::string&) {
+    aOptions.mfKeys = true;
+    return true;
+}
+
 bool TakeStats(CliOptions& aOptions, const char*, std::string&) {
     aOptions.mProbe.mfStats = true;
     return true;
@@ -54,23 +71,51 @@ bool TakeFullVbr(CliOptions& aOptions, const char*, std::string&) {
     return true;
 }
 
+// A type as the registry spells it ("wav" is "WAV"), or nullptr.
+const char* CanonicalType(const char* aName) {
+    if (strcasecmp(aName, kPlaylistProbeType) == 0) return kPlaylistProbeType;
+    size_t count = 0;
+    const qvParserEntry* entries = qvParserRegistry_Entries(&count);
+    for (size_t i = 0; i < count; ++i) {
+        if (strcasecmp(aName, entries[i].mType) == 0) return entries[i].mType;
+    }
+    return nullptr;
+}
+
 bool TakeType(CliOptions& aOptions, const char* aValue, std::string& aError) {
-    if (!qvParserRegistry_Find(aValue) && std::strcmp(aValue, kPlaylistProbeType) != 0) {
+    const char* type = CanonicalType(aValue);
+    if (!type) {
         aError = std::string("unknown parser type: ") + aValue;
         return false;
     }
-    aOptions.mForcedType = aValue;
+    aOptions.mForcedType = type;
+    return true;
+}
+
+const CliProperty* FindProperty(const std::string& aName) {
+    for (size_t i = 0; i < kCliPropertyCount; ++i) {
+        const CliProperty& property = kCliProperties[i];
+        if (strcasecmp(aName.c_str(), property.mName) == 0) return &property;
+    }
+    return nullptr;
+}
+
+// A property's value: a number up to its maximum.
+bool TakeProperty(CliOptions& aOptions, const CliProperty& aProperty, const char* aValue,
+                  const char* aOption, std::string& aError) {
+    uint32 value = 0;
+    if (!ParseNumber(aValue, value) || value > aProperty.mMaximum) {
+        aError = std::string(aOption) + " needs a number from 0 to " +
+                 std::to_string(aProperty.mMaximum) + ", not '" + aValue + "'";
+        return false;
+    }
+    aOptions.mProbe.mProperties.SetUInt32(aProperty.mName, value);
     return true;
 }
 
 bool TakeSpecsLevel(CliOptions& aOptions, const char* aValue, std::string& aError) {
-    uint32 level = 0;
-    if (!ParseNumber(aValue, level)) {
-        aError = std::string("--specs-level needs a number, not '") + aValue + "'";
-        return false;
-    }
-    aOptions.mProbe.mProperties.SetUInt32(kProperty_Parser_SpecsLevel, level);
-    return true;
+    return TakeProperty(aOptions, *FindProperty(kProperty_Parser_SpecsLevel), aValue,
+                        "--specs-level", aError);
 }
 
 bool TakeSet(CliOptions& aOptions, const char* aValue, std::string& aError) {
@@ -80,7 +125,21 @@ bool TakeSet(CliOptions& aOptions, const char* aValue, std::string& aError) {
         return false;
     }
     std::string name(aValue, static_cast<size_t>(equals - aValue));
-    aOptions.mProbe.mProperties.SetString(name.c_str(), equals + 1);
+    const CliProperty* property = FindProperty(name);
+    if (!property) {
+        aError = "unknown property: " + name;
+        return false;
+    }
+    return TakeProperty(aOptions, *property, equals + 1, ("--set " + name).c_str(), aError);
+}
+
+bool TakeListTypes(CliOptions& aOptions, const char*, std::string&) {
+    aOptions.mfListTypes = true;
+    return true;
+}
+
+bool TakeListProperties(CliOptions& aOptions, const char*, std::string&) {
+    aOptions.mfListProperties = true;
     return true;
 }
 
@@ -161,6 +220,11 @@ bool TakeFollowSymlinks(CliOptions& aOptions, const char*, std::string&) {
     return true;
 }
 
+bool TakeCaseSensitiveGlob(CliOptions& aOptions, const char*, std::string&) {
+    aOptions.mScan.mWalk.mfCaseSensitiveGlob = true;
+    return true;
+}
+
 bool TakeHidden(CliOptions& aOptions, const char*, std::string&) {
     aOptions.mScan.mWalk.mfHidden = true;
     return true;
@@ -183,7 +247,10 @@ bool TakeVerbose(CliOptions& aOptions, const char*, std::string&) {
 constexpr CliOption sOptions[] = {
     {"--help", "-h", false, kAllCommands, TakeHelp},
     {"--version", nullptr, false, kCommand_Probe, TakeVersion},
+    {"--list-types", nullptr, false, kCommand_Probe, TakeListTypes},
+    {"--list-properties", nullptr, false, kCommand_Probe, TakeListProperties},
     {"--json", nullptr, false, kCommand_Probe | kCommand_Scan, TakeJson},
+    {"--keys", nullptr, false, kCommand_Probe, TakeKeys},
     {"--stats", nullptr, false, kCommand_Probe | kCommand_Scan, TakeStats},
     {"--full-vbr", nullptr, false, kParsing, TakeFullVbr},
     {"--type", nullptr, true, kParsing, TakeType},
@@ -198,6 +265,7 @@ constexpr CliOption sOptions[] = {
     {"--include", nullptr, true, kCommand_Scan, TakeInclude},
     {"--exclude", nullptr, true, kCommand_Scan, TakeExclude},
     {"--hidden", nullptr, false, kCommand_Scan, TakeHidden},
+    {"--case-sensitive-glob", nullptr, false, kCommand_Scan, TakeCaseSensitiveGlob},
     {"--follow-symlinks", nullptr, false, kCommand_Scan, TakeFollowSymlinks},
     {"--progress", nullptr, false, kCommand_Scan, TakeProgress},
     {"--quiet", nullptr, false, kCommand_Scan, TakeQuiet},
@@ -255,7 +323,8 @@ bool IsOperand(CliCommand aCommand, const char* aArg) {
 }
 
 bool CheckOperands(CliCommand aCommand, const CliOptions& aOptions, std::string& aError) {
-    if (aOptions.mfHelp || aOptions.mfVersion) return true;
+    if (aOptions.mfHelp || aOptions.mfVersion || aOptions.mfListTypes || aOptions.mfListProperties)
+        return true;
     if (aOptions.mFiles.empty()) {
         aError = aCommand == kCommand_Scan ? "no folder or file given" : "no file given";
         return false;
@@ -303,6 +372,31 @@ bool ParseCommandLine(CliCommand aCommand, int aArgc, char** aArgv, CliOptions& 
 
 bool ParseCommandLine(int aArgc, char** aArgv, CliOptions& aOptions, std::string& aError) {
     return ParseCommandLine(kCommand_Probe, aArgc, aArgv, aOptions, aError);
+}
+
+std::string TypeList() {
+    std::string text;
+    size_t count = 0;
+    const qvParserEntry* entries = qvParserRegistry_Entries(&count);
+    char line[160];
+    for (size_t i = 0; i < count; ++i) {
+        std::snprintf(line, sizeof line, "%-8s %s\n", entries[i].mType, entries[i].mExtensions);
+        text += line;
+    }
+    std::snprintf(line, sizeof line, "%-8s %s\n", kPlaylistProbeType, "m3u m3u8 (entry by entry)");
+    return text + line;
+}
+
+std::string PropertyList() {
+    std::string text;
+    char line[200];
+    for (size_t i = 0; i < kCliPropertyCount; ++i) {
+        const CliProperty& property = kCliProperties[i];
+        std::snprintf(line, sizeof line, "%-17s 0-%u  %s\n", property.mName, property.mMaximum,
+                      property.mMeaning);
+        text += line;
+    }
+    return text;
 }
 
 void ApplyOptions(CliOptions& aOptions) {

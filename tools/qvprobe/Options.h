@@ -31,13 +31,31 @@ struct CliOptions {
     ProbeOptions mProbe;
     std::string mForcedType;
     bool mfJson = false;
+    bool mfKeys = false;  // the text view as the record's keys, one a line
     bool mfHelp = false;
     bool mfVersion = false;
+    bool mfListTypes = false;
+    bool mfListProperties = false;
     int mLogLevel = 0;
     std::vector<std::string> mFiles;  // the files, or the roots of a scan
     ScanSettings mScan;
     CoverSettings mCover;
 };
+
+// A parser property that --set and --specs-level take: a number from 0 to
+// mMaximum.
+struct CliProperty {
+    const char* mName;
+    uint32 mMaximum;
+    const char* mMeaning;
+};
+extern const CliProperty kCliProperties[];
+extern const size_t kCliPropertyCount;
+
+// `qvprobe --list-types`: each type with its extensions, one a line.
+std::string TypeList();
+// `qvprobe --list-properties`: each property, its values and meaning.
+std::string PropertyList();
 
 // aArgv[0] is the program or the command's name; the options of aCommand
 // follow. False with a one-line reason in aError on a usage error.

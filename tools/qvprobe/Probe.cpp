@@ -56,6 +56,8 @@ ProbeDescription Gather(const qvParseResult& aResult, const qvMediaInfo& aInfo) 
     description.mPictureMime = aInfo.mPictureMimeType.Str();
     description.mPictureOffset = aInfo.mPictureOffset;
     description.mPictureSize = aInfo.mPictureSize;
+    description.mPictureEncoding = aInfo.mPictureEncoding;
+    description.mPictureDataOffset = aInfo.mPictureDataOffset;
     description.mProtocolInfo = aResult.mDLNAInfo.Str();
     return description;
 }
@@ -69,11 +71,14 @@ void Fail(const std::string& aPath, ProbeStatus aStatus, const std::string& aErr
 
 // A FIFO would block the open and a device is no media file: both are told
 // apart before the file is opened, in the words the scan uses.
-bool IsSpecial(const std::string& aPath, std::string& aReason) {
-    struct stat info;
+// aInfo gets what stat(2) says of the path (all zero when it fails).
+bool IsSpecial(const std::string& aPath, std::string& aReason, struct stat& aInfo) {
     ShortPath path(aPath);
-    if (::stat(path.CStr(), &info) != 0) return false;
-    const char* reason = SpecialFileReason(info.st_mode);
+    if (::stat(path.CStr(), &aInfo) != 0) {
+        aInfo = {};
+        return false;
+    }
+    const char* reason = SpecialFileReason(aInfo.st_mode);
     if (!reason) return false;
     aReason = reason;
     return true;
@@ -94,7 +99,8 @@ ProbeOutcome ProbeFile(const std::string& aPath, const ProbeOptions& aOptions,
                        ProbeRenderer& aRenderer) {
     ProbeOutcome outcome;
     std::string special;
-    if (IsSpecial(aPath, special)) {
+    struct stat facts;
+    if (IsSpecial(aPath, special, facts)) {
         Fail(aPath, kProbe_Unreadable, special, nullptr, aRenderer, outcome);
         return outcome;
     }
@@ -132,7 +138,13 @@ ProbeOutcome ProbeFile(const std::string& aPath, const ProbeOptions& aOptions,
     outcome.mProfile = info->GetCString(kqvInfo_DLNA).Str();
     outcome.mVideoCodec = info->GetCString(kqvInfo_VideoCodec).Str();
     outcome.mAudioCodec = info->GetCString(kqvInfo_AudioCodec).Str();
-    aRenderer.Record(aPath, Gather(result, *info), stats);
+    ProbeDescription description = Gather(result, *info);
+    if (aOptions.mfFileFacts && S_ISREG(facts.st_mode)) {
+        description.mfFileFacts = true;
+        description.mFileSize = static_cast<qvuint64>(facts.st_size);
+        description.mModified = static_cast<qvint64>(facts.st_mtime);
+    }
+    aRenderer.Record(aPath, description, stats);
     return outcome;
 }
 

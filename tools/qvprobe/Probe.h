@@ -19,6 +19,8 @@ struct ProbeOptions {
     qvPropertyList mProperties;
     qvMediaParserManager mManager;
     bool mfStats = false;
+    // A record's line carries the file's "size" and "mtime" (a scan's do).
+    bool mfFileFacts = false;
 };
 
 // What the caller of a probe needs beyond the rendered output: the status

@@ -1,6 +1,8 @@
 #include "tools/qvprobe/Render.h"
 
 #include "playlist/M3UParser.h"
+#include "tools/qvprobe/Cover.h"
+#include "tools/qvprobe/HumanText.h"
 #include "tools/qvprobe/JsonWriter.h"
 
 namespace {
@@ -111,6 +113,14 @@ std::string StatsText(const ProbeStats& aStats) {
     return stats;
 }
 
+// Nothing for stored bytes; else how the image is kept in them.
+std::string EncodingText(const ProbeDescription& aDescription) {
+    if (aDescription.mPictureEncoding == kCoverEncoding_Raw) return std::string();
+    return " (" + std::string(CoverEncodingName(aDescription.mPictureEncoding)) +
+           ", the image at byte " + std::to_string(aDescription.mPictureDataOffset) +
+           " of the decoded block)";
+}
+
 }  // namespace
 
 std::string Printable(const std::string& aText) {
@@ -159,6 +169,10 @@ void JsonRenderer::Record(const std::string& aPath, const ProbeDescription& aDes
     JsonWriter json;
     json.BeginObject();
     WriteJsonPath(json, "file", "filePath", aPath);
+    if (aDescription.mfFileFacts) {
+        json.Key("size").UInt(aDescription.mFileSize);
+        json.Key("mtime").Int(aDescription.mModified);
+    }
     json.Key("parser").String(aDescription.mParser);
     json.Key("record").BeginObject();
     for (const ProbeValue& value : aDescription.mValues) {
@@ -173,6 +187,8 @@ void JsonRenderer::Record(const std::string& aPath, const ProbeDescription& aDes
         json.Key("mime").String(aDescription.mPictureMime);
         json.Key("offset").UInt(aDescription.mPictureOffset);
         json.Key("size").UInt(aDescription.mPictureSize);
+        json.Key("encoding").String(CoverEncodingName(aDescription.mPictureEncoding));
+        json.Key("dataOffset").UInt(aDescription.mPictureDataOffset);
         json.EndObject();
     }
     json.Key("protocolInfo").String(aDescription.mProtocolInfo);
@@ -224,8 +240,18 @@ void JsonRenderer::PlaylistEnd(qvuint64, const std::string& aError, const ProbeS
     Line(mPlaylist);
 }
 
+void TextRenderer::Separate() {
+    if (mfWritten && !mfKeys) mOut.Write("\n", 1);
+    mfWritten = true;
+}
+
 void TextRenderer::Record(const std::string& aPath, const ProbeDescription& aDescription,
                           const ProbeStats* aStats) {
+    Separate();
+    if (!mfKeys) {
+        mOut.Write(HumanText(aPath, aDescription) + (aStats ? StatsText(*aStats) : ""));
+        return;
+    }
     std::string text = Printable(aPath) + "\n  parser: " + aDescription.mParser + "\n";
     for (const ProbeValue& value : aDescription.mValues) {
         char line[96];
@@ -238,17 +264,20 @@ void TextRenderer::Record(const std::string& aPath, const ProbeDescription& aDes
     if (aDescription.mfPicture) {
         text += "  picture: " + Printable(aDescription.mPictureMime) + " at offset " +
                 std::to_string(aDescription.mPictureOffset) + ", " +
-                std::to_string(aDescription.mPictureSize) + " bytes\n";
+                std::to_string(aDescription.mPictureSize) + " bytes" + EncodingText(aDescription) +
+                "\n";
     }
     if (aStats) text += StatsText(*aStats);
     mOut.Write(text);
 }
 
 void TextRenderer::Failure(const std::string& aPath, const std::string& aError, const ProbeStats*) {
+    Separate();
     mOut.Write(Printable(aPath) + ": " + aError + "\n");
 }
 
 void TextRenderer::PlaylistBegin(const std::string& aPath, const char* aParser) {
+    Separate();
     mOut.Write(Printable(aPath) + "\n  parser: " + aParser + "\n");
 }
 

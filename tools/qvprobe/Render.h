@@ -64,6 +64,11 @@ struct ProbeValue {
 
 struct ProbeDescription {
     std::string mParser;
+    // The file's size and modification time (seconds since 1970 UTC), when
+    // the caller asked for them.
+    bool mfFileFacts = false;
+    qvuint64 mFileSize = 0;
+    qvint64 mModified = 0;
     std::vector<ProbeValue> mValues;
     uint32 mTrack = 0;  // 0: none
     uint32 mDisc = 0;
@@ -71,6 +76,8 @@ struct ProbeDescription {
     std::string mPictureMime;
     qvuint64 mPictureOffset = 0;
     uint32 mPictureSize = 0;
+    uint32 mPictureEncoding = 0;    // how the stored bytes hold the image (CoverEncodingName)
+    uint32 mPictureDataOffset = 0;  // where the image starts in the decoded bytes
     std::string mProtocolInfo;
 };
 
@@ -108,9 +115,11 @@ class JsonRenderer : public ProbeRenderer {
     JsonWriter mPlaylist;  // the open playlist object
 };
 
+// For people by default (one block per file, a blank line between files);
+// with afKeys, the record's keys, their names and values, one a line.
 class TextRenderer : public ProbeRenderer {
   public:
-    explicit TextRenderer(OutputSink& aOut) : mOut(aOut) {}
+    explicit TextRenderer(OutputSink& aOut, bool afKeys = false) : mOut(aOut), mfKeys(afKeys) {}
     void Record(const std::string& aPath, const ProbeDescription& aDescription,
                 const ProbeStats* aStats) override;
     void Failure(const std::string& aPath, const std::string& aError,
@@ -120,7 +129,10 @@ class TextRenderer : public ProbeRenderer {
     void PlaylistEnd(qvuint64 aCount, const std::string& aError, const ProbeStats* aStats) override;
 
   private:
+    void Separate();
     OutputSink& mOut;
+    bool mfKeys;
+    bool mfWritten = false;
 };
 
 // Hands everything to two renderers.

@@ -1,6 +1,7 @@
 // `qvprobe scan`: the walk feeds a queue, workers parse the files with one
 // parser object per file, and the results are written as they finish or,
 // with --sort, in path order at the end.
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +18,6 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 #include "platform/log/qvLog.h"
@@ -32,11 +32,16 @@
 
 namespace {
 
+// Paths found but not yet taken by a worker: the walk waits while this many
+// are queued, so a walk far ahead of the parsers holds no more.
+constexpr size_t kScanQueueDepth = 4096;
+
 class WorkQueue {
   public:
     void Push(std::string aPath) {
         {
-            std::lock_guard<std::mutex> lock(mMutex);
+            std::unique_lock<std::mutex> lock(mMutex);
+            mRoom.wait(lock, [this] { return mPaths.size() < kScanQueueDepth; });
             mPaths.push_back(std::move(aPath));
         }
         mReady.notify_one();
@@ -57,12 +62,15 @@ class WorkQueue {
         if (mPaths.empty()) return false;
         aPath = std::move(mPaths.front());
         mPaths.pop_front();
+        lock.unlock();
+        mRoom.notify_one();
         return true;
     }
 
   private:
     std::mutex mMutex;
     std::condition_variable mReady;
+    std::condition_variable mRoom;
     std::deque<std::string> mPaths;
     bool mfClosed = false;
 };
@@ -109,10 +117,17 @@ class SortSpool {
         if (mFile) std::fclose(mFile);
     }
 
+    // False when the line could not be kept; may throw when memory runs out,
+    // leaving the spool as it was.
     bool Add(const std::string& aPath, ScanBuffer& aLine) {
         if (!mFile) mFile = std::tmpfile();
-        if (!mFile || !aLine.CopyTo(mFile)) return false;
+        if (!mFile) return false;
         mLines.push_back({aPath, mSize, aLine.Size()});
+        // A line that failed half-way is written over by the next.
+        if (::fseeko(mFile, static_cast<off_t>(mSize), SEEK_SET) != 0 || !aLine.CopyTo(mFile)) {
+            mLines.pop_back();
+            return false;
+        }
         mSize += aLine.Size();
         return true;
     }
@@ -149,8 +164,13 @@ class ScanRun : public ScanWalkSink {
     }
 
     void OnFile(const std::string& aPath) override {
+        try {
+            mQueue.Push(aPath);
+        } catch (...) {
+            OnUnreadable(aPath, ToolFailureReason());
+            return;
+        }
         ++mCounters.mFound;
-        mQueue.Push(aPath);
     }
 
     void OnUnreadable(const std::string& aPath, const std::string& aReason) override {
@@ -165,7 +185,11 @@ class ScanRun : public ScanWalkSink {
 
     void OnSkipped(const std::string& aPath, const std::string& aReason) override {
         std::lock_guard<std::mutex> lock(mMutex);
-        mSummary.AddSkipped(aPath, aReason);
+        try {
+            mSummary.AddSkipped(aPath, aReason);
+        } catch (...) {
+            mfLost = true;
+        }
     }
 
     void Work() {
@@ -203,22 +227,56 @@ class ScanRun : public ScanWalkSink {
     // Writes the lines held back by --sort once every worker has ended; false
     // when some were lost.
     bool WriteSorted() { return mSpool.WriteAll(mOut) && !mfSpoolFailed; }
+    // Whether some file's line or count could not be kept even as a failure.
+    bool Lost() const { return mfLost; }
 
     ScanSummary& Summary() { return mSummary; }
 
   private:
+    // Memory running out while a file's line is kept makes the line that
+    // failure's, and the scan goes on.
     void Record(const std::string& aPath, const ProbeOutcome& aOutcome, ScanBuffer& aLine) {
         mCounters.mBytesRead += aOutcome.mBytesRead;
         {
             std::lock_guard<std::mutex> lock(mMutex);
-            mSummary.Add(aPath, aOutcome);
-            if (mOptions.mScan.mfSort) {
-                if (!mSpool.Add(aPath, aLine)) mfSpoolFailed = true;
-            } else {
-                WriteLine(aLine);
+            const ProbeOutcome* outcome = &aOutcome;
+            ProbeOutcome failure;
+            try {
+                KeepLine(aPath, aLine);
+            } catch (...) {
+                failure = KeepFailureLine(aPath, ToolFailureReason());
+                outcome = &failure;
+            }
+            try {
+                mSummary.Add(aPath, *outcome);
+            } catch (...) {
+                mfLost = true;
             }
         }
         ++mCounters.mDone;
+    }
+
+    void KeepLine(const std::string& aPath, ScanBuffer& aLine) {
+        if (!mOptions.mScan.mfSort) {
+            WriteLine(aLine);
+            return;
+        }
+        if (!mSpool.Add(aPath, aLine)) mfSpoolFailed = true;
+    }
+
+    ProbeOutcome KeepFailureLine(const std::string& aPath, const std::string& aReason) {
+        try {
+            ScanBuffer line;
+            JsonRenderer renderer(line);
+            ProbeOutcome outcome = ToolFailure(aPath, aReason, renderer);
+            KeepLine(aPath, line);
+            return outcome;
+        } catch (...) {
+            mfLost = true;
+        }
+        ProbeOutcome outcome;
+        outcome.mStatus = kProbe_Unreadable;
+        return outcome;
     }
 
     void WriteLine(ScanBuffer& aLine) {
@@ -238,7 +296,39 @@ class ScanRun : public ScanWalkSink {
     ScanSummary mSummary;
     SortSpool mSpool;
     bool mfSpoolFailed = false;
+    bool mfLost = false;
 };
+
+// Under a cap on the address space, the workers' stacks (8 MiB reserved each
+// by default) would take most of it: they get kCappedWorkerStack each then.
+constexpr size_t kCappedWorkerStack = 2u << 20;
+
+bool AddressSpaceCapped() {
+    struct rlimit limit;
+    return ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
+void* RunWorker(void* aRun) {
+    static_cast<ScanRun*>(aRun)->Work();
+    return nullptr;
+}
+
+// Starts up to aJobs workers; fewer when the system refuses more threads
+// (the ones started do all the work).
+std::vector<pthread_t> StartWorkers(unsigned aJobs, ScanRun& aRun) {
+    pthread_attr_t attributes;
+    ::pthread_attr_init(&attributes);
+    if (AddressSpaceCapped()) ::pthread_attr_setstacksize(&attributes, kCappedWorkerStack);
+    std::vector<pthread_t> workers;
+    workers.reserve(aJobs);
+    for (unsigned i = 0; i < aJobs; ++i) {
+        pthread_t thread;
+        if (::pthread_create(&thread, &attributes, RunWorker, &aRun) != 0) break;
+        workers.push_back(thread);
+    }
+    ::pthread_attr_destroy(&attributes);
+    return workers;
+}
 
 ScanProgress::Mode ProgressMode(const ScanSettings& aOptions) {
     if (aOptions.mfQuiet) return ScanProgress::kMode_None;
@@ -268,9 +358,7 @@ void LogThroughProgress(int aLevel, int aModule, const char* aFile, int aLine, c
 // attempt is retried on every allocation: the workers share one heap then.
 void FitHeapsToAddressCap() {
 #if defined(__GLIBC__) && defined(M_ARENA_MAX)
-    struct rlimit limit;
-    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        ::mallopt(M_ARENA_MAX, 1);
+    if (AddressSpaceCapped()) ::mallopt(M_ARENA_MAX, 1);
 #endif
 }
 
@@ -295,6 +383,7 @@ int RunScan(int aArgc, char** aArgv) {
         return kExit_Ok;
     }
     ApplyOptions(options);
+    options.mProbe.mfFileFacts = true;
     FitHeapsToAddressCap();
     ScanSettings& scan = options.mScan;
     OutputFile out, summaryFile, reportFile;
@@ -314,12 +403,22 @@ int RunScan(int aArgc, char** aArgv) {
     if (routeLog) qvLog_SetSink(LogThroughProgress, &progress);
     auto start = std::chrono::steady_clock::now();
     progress.Start();
-    std::vector<std::thread> workers;
-    for (unsigned i = 0; i < scan.mJobs; ++i) workers.emplace_back(&ScanRun::Work, &run);
+    std::vector<pthread_t> workers = StartWorkers(scan.mJobs, run);
+    if (workers.empty()) {
+        progress.Stop();
+        if (routeLog) qvLog_SetSink(nullptr, nullptr);
+        return Fail("cannot start a worker thread");
+    }
+    if (workers.size() < scan.mJobs) {
+        std::string note = "qvprobe scan: " + std::to_string(workers.size()) + " of " +
+                           std::to_string(scan.mJobs) + " workers started";
+        progress.WriteLine(note.c_str());
+        scan.mJobs = static_cast<unsigned>(workers.size());
+    }
     ScanWalkCounts walk = WalkScanRoots(options.mFiles, scan.mWalk, run);
     counters.mfWalkDone = true;
     run.CloseQueue();
-    for (std::thread& worker : workers) worker.join();
+    for (pthread_t worker : workers) ::pthread_join(worker, nullptr);
     double seconds = SecondsSince(start);
     progress.Stop();
     if (routeLog) qvLog_SetSink(nullptr, nullptr);
@@ -328,6 +427,7 @@ int RunScan(int aArgc, char** aArgv) {
     ScanSummary& summary = run.Summary();
     summary.Finish(seconds, scan.mJobs, walk);
     if (!sortedOk) return Fail("cannot keep the lines to sort in a temporary file");
+    if (run.Lost()) return Fail("out of memory: some files are missing from the output");
     if (!out.Close())
         return Fail("cannot write " + (scan.mOutput.empty() ? "stdout" : scan.mOutput));
     if (reportFile.mFile) {

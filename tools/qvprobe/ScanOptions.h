@@ -12,6 +12,7 @@ constexpr unsigned kScanMaxJobs = 256;
 struct ScanWalkOptions {
     bool mfFollowSymlinks = false;
     bool mfHidden = false;
+    bool mfCaseSensitiveGlob = false;  // else the patterns match letters in either case
     // Shell patterns; one without a '/' is matched against the base name, one
     // with a '/' against the path below the scanned root.
     std::vector<std::string> mIncludes;

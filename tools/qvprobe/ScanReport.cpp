@@ -133,21 +133,21 @@ std::string GroupSection(const Group& aGroup) {
     return html + "</section>\n";
 }
 
-std::string FailureSection(const char* aKey, const char* aTitle,
-                           const std::vector<ScanListed>& aList) {
+std::string FailureSection(const char* aKey, const char* aTitle, const ScanFailures& aFailures) {
+    std::vector<ScanListed> list = aFailures.Listed();
+    qvuint64 total = aFailures.Count();
     std::string html = "<section class=\"failures\" data-list=\"" + std::string(aKey) +
-                       "\" data-count=\"" + Number(aList.size()) + "\">\n<h2>" + aTitle + " (" +
-                       Number(aList.size()) + ")</h2>\n";
-    if (aList.empty()) return html + "<p>None.</p>\n</section>\n";
-    html += "<details><summary>" + Number(aList.size()) + " files</summary><ul>";
-    size_t shown = std::min(aList.size(), kListedFailures);
+                       "\" data-count=\"" + Number(total) + "\">\n<h2>" + aTitle + " (" +
+                       Number(total) + ")</h2>\n";
+    if (list.empty()) return html + "<p>None.</p>\n</section>\n";
+    html += "<details><summary>" + Number(total) + " files</summary><ul>";
+    size_t shown = std::min(list.size(), kListedFailures);
     for (size_t i = 0; i < shown; ++i) {
-        html += "<li>" + Escape(aList[i].mPath) + ": <span class=\"reason\">" +
-                Escape(aList[i].mReason) + "</span></li>";
+        html += "<li>" + Escape(list[i].mPath) + ": <span class=\"reason\">" +
+                Escape(list[i].mReason) + "</span></li>";
     }
     html += "</ul>";
-    if (aList.size() > shown)
-        html += "<p class=\"more\">and " + Number(aList.size() - shown) + " more</p>";
+    if (total > shown) html += "<p class=\"more\">and " + Number(total - shown) + " more</p>";
     return html + "</details>\n</section>\n";
 }
 
@@ -167,8 +167,8 @@ std::string ScanReportPage(const ScanSummary& aSummary) {
     html += "</style></head>\n<body>\n<h1>qvprobe scan report</h1>\n<table class=\"totals\">";
     html += Total("files", "Files", Number(aSummary.Files()));
     html += Total("recognised", "Recognised", Number(aSummary.Recognised()));
-    html += Total("notRecognised", "Not recognised", Number(aSummary.NotRecognised().size()));
-    html += Total("unreadable", "Not readable", Number(aSummary.Unreadable().size()));
+    html += Total("notRecognised", "Not recognised", Number(aSummary.NotRecognised().Count()));
+    html += Total("unreadable", "Not readable", Number(aSummary.Unreadable().Count()));
     html += Total("folders", "Folders", Number(aSummary.Walk().mFolders));
     html += Total("bytesRead", "Bytes read", Number(aSummary.BytesRead()));
     html += Total("seconds", "Seconds", Seconds(aSummary.Seconds()));

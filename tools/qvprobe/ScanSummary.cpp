@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "tools/qvprobe/JsonWriter.h"
 #include "tools/qvprobe/Render.h"
@@ -28,11 +29,6 @@ double PerFile(qvuint64 aBytes, qvuint64 aFiles) {
     return aFiles > 0 ? static_cast<double>(aBytes) / static_cast<double>(aFiles) : 0;
 }
 
-void SortByPath(std::vector<ScanListed>& aList) {
-    std::sort(aList.begin(), aList.end(),
-              [](const ScanListed& a, const ScanListed& b) { return a.mPath < b.mPath; });
-}
-
 void TextCounts(std::string& aOut, const char* aTitle, const ScanCount& aCount) {
     if (aCount.mCounts.empty()) return;
     aOut += std::string(aTitle) + ":\n";
@@ -43,11 +39,12 @@ void TextCounts(std::string& aOut, const char* aTitle, const ScanCount& aCount) 
     }
 }
 
-void TextList(std::string& aOut, const char* aTitle, const std::vector<ScanListed>& aList) {
-    if (aList.empty()) return;
-    aOut += std::string(aTitle) + " (" + std::to_string(aList.size()) + "):\n";
-    for (const ScanListed& item : aList)
+void TextList(std::string& aOut, const char* aTitle, const ScanFailures& aFailures) {
+    if (aFailures.Empty()) return;
+    aOut += std::string(aTitle) + " (" + std::to_string(aFailures.Count()) + "):\n";
+    for (const ScanListed& item : aFailures.Listed())
         aOut += "  " + Printable(item.mPath) + ": " + item.mReason + "\n";
+    if (aFailures.Unlisted()) aOut += "  and " + std::to_string(aFailures.Unlisted()) + " more\n";
 }
 
 void JsonCounts(JsonWriter& aJson, const char* aKey, const ScanCount& aCount) {
@@ -56,14 +53,18 @@ void JsonCounts(JsonWriter& aJson, const char* aKey, const ScanCount& aCount) {
     aJson.EndObject();
 }
 
-void JsonList(JsonWriter& aJson, const char* aKey, const std::vector<ScanListed>& aList) {
+// The listed files under aKey, and how many more were only counted under
+// aKey + "Unlisted" when any were.
+void JsonList(JsonWriter& aJson, const char* aKey, const ScanFailures& aFailures) {
     aJson.Key(aKey).BeginArray();
-    for (const ScanListed& item : aList) {
+    for (const ScanListed& item : aFailures.Listed()) {
         aJson.BeginObject();
         WriteJsonPath(aJson, "file", "filePath", item.mPath);
         aJson.Key("reason").String(item.mReason).EndObject();
     }
     aJson.EndArray();
+    if (aFailures.Unlisted())
+        aJson.Key((std::string(aKey) + "Unlisted").c_str()).UInt(aFailures.Unlisted());
 }
 
 // "AVC1 / AAC" for a film, "PCM" for a song, "(none)" for a picture.
@@ -82,15 +83,48 @@ void ScanCount::Add(const std::string& aValue, const std::string& aPath, bool af
     if (paths.size() < kScanListedPaths) paths.push_back(aPath);
 }
 
+void ScanFailures::Add(const std::string& aPath, const std::string& aReason) {
+    ++mCount;
+    auto found = mReasons.find(aReason);
+    if (found == mReasons.end()) {
+        const std::string& key = mReasons.size() < kScanReasons ? aReason : kOtherReasons;
+        found = mReasons.emplace(key, Reason()).first;
+    }
+    Reason& reason = found->second;
+    ++reason.mCount;
+    if (reason.mPaths.size() == kScanListedPerReason) {
+        if (!(aPath < *reason.mPaths.rbegin())) return;
+        reason.mPaths.erase(std::prev(reason.mPaths.end()));
+    }
+    reason.mPaths.insert(aPath);
+}
+
+std::vector<ScanListed> ScanFailures::Listed() const {
+    std::vector<ScanListed> list;
+    for (const auto& reason : mReasons) {
+        for (const std::string& path : reason.second.mPaths) list.push_back({path, reason.first});
+    }
+    std::sort(list.begin(), list.end(), [](const ScanListed& a, const ScanListed& b) {
+        return a.mPath != b.mPath ? a.mPath < b.mPath : a.mReason < b.mReason;
+    });
+    return list;
+}
+
+qvuint64 ScanFailures::Unlisted() const {
+    qvuint64 listed = 0;
+    for (const auto& reason : mReasons) listed += reason.second.mPaths.size();
+    return mCount - listed;
+}
+
 void ScanSummary::Add(const std::string& aPath, const ProbeOutcome& aOutcome) {
     ++mFiles;
     mBytesRead += aOutcome.mBytesRead;
     if (aOutcome.mStatus == kProbe_Unreadable) {
-        mUnreadable.push_back({aPath, aOutcome.mError});
+        mUnreadable.Add(aPath, aOutcome.mError);
         return;
     }
     if (aOutcome.mStatus == kProbe_NotRecognised) {
-        mNotRecognised.push_back({aPath, aOutcome.mError});
+        mNotRecognised.Add(aPath, aOutcome.mError);
         return;
     }
     ++mRecognised;
@@ -102,16 +136,13 @@ void ScanSummary::Add(const std::string& aPath, const ProbeOutcome& aOutcome) {
 }
 
 void ScanSummary::AddSkipped(const std::string& aPath, const std::string& aReason) {
-    mSkipped.push_back({aPath, aReason});
+    mSkipped.Add(aPath, aReason);
 }
 
 void ScanSummary::Finish(double aSeconds, unsigned aJobs, const ScanWalkCounts& aWalk) {
     mSeconds = aSeconds;
     mJobs = aJobs;
     mWalk = aWalk;
-    SortByPath(mNotRecognised);
-    SortByPath(mUnreadable);
-    SortByPath(mSkipped);
 }
 
 std::string ScanSummary::Text() const {
@@ -124,8 +155,8 @@ std::string ScanSummary::Text() const {
         "%llu links not followed\n",
         static_cast<unsigned long long>(mFiles), mSeconds, mJobs, PerSecond(mFiles, mSeconds),
         static_cast<unsigned long long>(mRecognised),
-        static_cast<unsigned long long>(mNotRecognised.size()),
-        static_cast<unsigned long long>(mUnreadable.size()),
+        static_cast<unsigned long long>(mNotRecognised.Count()),
+        static_cast<unsigned long long>(mUnreadable.Count()),
         static_cast<unsigned long long>(mBytesRead), PerFile(mBytesRead, mFiles),
         static_cast<unsigned long long>(mWalk.mFolders),
         static_cast<unsigned long long>(mWalk.mFiltered),
@@ -146,8 +177,8 @@ std::string ScanSummary::Json() const {
     json.BeginObject();
     json.Key("files").UInt(mFiles);
     json.Key("recognised").UInt(mRecognised);
-    json.Key("notRecognised").UInt(mNotRecognised.size());
-    json.Key("unreadable").UInt(mUnreadable.size());
+    json.Key("notRecognised").UInt(mNotRecognised.Count());
+    json.Key("unreadable").UInt(mUnreadable.Count());
     JsonCounts(json, "byParser", mByParser);
     JsonCounts(json, "byMimeType", mByMimeType);
     JsonCounts(json, "byClass", mByClass);

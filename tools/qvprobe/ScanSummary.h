@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,33 @@ struct ScanCount {
     void Add(const std::string& aValue, const std::string& aPath, bool afKeepPath);
 };
 
+// The files of one kind of failure (not recognised, not readable, passed
+// over): every file counted under its reason, and only the first
+// kScanListedPerReason paths of each reason (in path order) kept, so a
+// collection of a million broken files costs the memory of a few thousand.
+class ScanFailures {
+  public:
+    static constexpr size_t kScanListedPerReason = 1000;
+    // Reasons past this many are counted under kOtherReasons.
+    static constexpr size_t kScanReasons = 64;
+    static constexpr const char* kOtherReasons = "(other reasons)";
+
+    void Add(const std::string& aPath, const std::string& aReason);
+    qvuint64 Count() const { return mCount; }
+    bool Empty() const { return mCount == 0; }
+    // The kept files, in path order, and how many were only counted.
+    std::vector<ScanListed> Listed() const;
+    qvuint64 Unlisted() const;
+
+  private:
+    struct Reason {
+        qvuint64 mCount = 0;
+        std::set<std::string> mPaths;  // the first in path order
+    };
+    std::map<std::string, Reason> mReasons;
+    qvuint64 mCount = 0;
+};
+
 class ScanSummary {
   public:
     // Not thread-safe: the scan serialises the calls.
@@ -32,7 +60,7 @@ class ScanSummary {
     void AddSkipped(const std::string& aPath, const std::string& aReason);
     void Finish(double aSeconds, unsigned aJobs, const ScanWalkCounts& aWalk);
 
-    bool AllRecognised() const { return mNotRecognised.empty() && mUnreadable.empty(); }
+    bool AllRecognised() const { return mNotRecognised.Empty() && mUnreadable.Empty(); }
     std::string Text() const;
     std::string Json() const;
 
@@ -41,9 +69,9 @@ class ScanSummary {
     const ScanCount& ByClass() const { return mByClass; }
     const ScanCount& ByProfile() const { return mByProfile; }
     const ScanCount& ByCodec() const { return mByCodec; }
-    const std::vector<ScanListed>& NotRecognised() const { return mNotRecognised; }
-    const std::vector<ScanListed>& Unreadable() const { return mUnreadable; }
-    const std::vector<ScanListed>& Skipped() const { return mSkipped; }
+    const ScanFailures& NotRecognised() const { return mNotRecognised; }
+    const ScanFailures& Unreadable() const { return mUnreadable; }
+    const ScanFailures& Skipped() const { return mSkipped; }
     qvuint64 Files() const { return mFiles; }
     qvuint64 Recognised() const { return mRecognised; }
     qvuint64 BytesRead() const { return mBytesRead; }
@@ -57,9 +85,9 @@ class ScanSummary {
     ScanCount mByClass;
     ScanCount mByProfile;
     ScanCount mByCodec;
-    std::vector<ScanListed> mNotRecognised;
-    std::vector<ScanListed> mUnreadable;
-    std::vector<ScanListed> mSkipped;
+    ScanFailures mNotRecognised;
+    ScanFailures mUnreadable;
+    ScanFailures mSkipped;
     qvuint64 mFiles = 0;
     qvuint64 mRecognised = 0;
     qvuint64 mBytesRead = 0;

@@ -108,9 +108,10 @@ std::string TrimSlashes(const std::string& aPath) {
     return path;
 }
 
-bool AnyMatches(const std::vector<std::string>& aPatterns, const std::string& aRelative) {
+bool AnyMatches(const std::vector<std::string>& aPatterns, const std::string& aRelative,
+                bool afCaseSensitive) {
     for (const std::string& pattern : aPatterns) {
-        if (ScanGlobMatches(pattern, aRelative)) return true;
+        if (ScanGlobMatches(pattern, aRelative, afCaseSensitive)) return true;
     }
     return false;
 }
@@ -240,7 +241,7 @@ class Walker {
             ++mCounts.mFiltered;
             return;
         }
-        if (AnyMatches(mOptions.mExcludes, aRelative)) {
+        if (AnyMatches(mOptions.mExcludes, aRelative, mOptions.mfCaseSensitiveGlob)) {
             ++mCounts.mFiltered;
             return;
         }
@@ -259,7 +260,8 @@ class Walker {
             aSubfolders.push_back({aPath, aRelative, aNode, aFolder, aEntry.mName});
             return;
         }
-        if (!mOptions.mIncludes.empty() && !AnyMatches(mOptions.mIncludes, aRelative)) {
+        if (!mOptions.mIncludes.empty() &&
+            !AnyMatches(mOptions.mIncludes, aRelative, mOptions.mfCaseSensitiveGlob)) {
             ++mCounts.mFiltered;
             return;
         }
@@ -309,13 +311,16 @@ class Walker {
 
 }  // namespace
 
-bool ScanGlobMatches(const std::string& aPattern, const std::string& aRelativePath) {
+bool ScanGlobMatches(const std::string& aPattern, const std::string& aRelativePath,
+                     bool afCaseSensitive) {
+    // Collections mix "Song.MP3" and "song.mp3": "*.mp3" takes both unless asked.
+    int caseFold = afCaseSensitive ? 0 : FNM_CASEFOLD;
     if (aPattern.find('/') != std::string::npos) {
-        return ::fnmatch(aPattern.c_str(), aRelativePath.c_str(), FNM_PATHNAME) == 0;
+        return ::fnmatch(aPattern.c_str(), aRelativePath.c_str(), FNM_PATHNAME | caseFold) == 0;
     }
     size_t slash = aRelativePath.rfind('/');
     std::string name = slash == std::string::npos ? aRelativePath : aRelativePath.substr(slash + 1);
-    return ::fnmatch(aPattern.c_str(), name.c_str(), 0) == 0;
+    return ::fnmatch(aPattern.c_str(), name.c_str(), caseFold) == 0;
 }
 
 ScanWalkCounts WalkScanRoots(const std::vector<std::string>& aRoots,

@@ -31,5 +31,7 @@ struct ScanWalkCounts {
 ScanWalkCounts WalkScanRoots(const std::vector<std::string>& aRoots,
                              const ScanWalkOptions& aOptions, ScanWalkSink& aSink);
 
-// Whether a shell pattern selects the entry (exposed for tests).
-bool ScanGlobMatches(const std::string& aPattern, const std::string& aRelativePath);
+// Whether a shell pattern selects the entry (exposed for tests); letters
+// match in either case unless afCaseSensitive.
+bool ScanGlobMatches(const std::string& aPattern, const std::string& aRelativePath,
+                     bool afCaseSensitive = false);

@@ -25,10 +25,14 @@ int Probe(int argc, char** argv) {
         std::printf("qvprobe %s\n", QVPARSERS_VERSION);
         return kExit_Ok;
     }
+    if (options.mfListTypes || options.mfListProperties) {
+        std::fputs((options.mfListTypes ? TypeList() : PropertyList()).c_str(), stdout);
+        return kExit_Ok;
+    }
     ApplyOptions(options);
     FileSink out(stdout);
     JsonRenderer json(out);
-    TextRenderer text(out);
+    TextRenderer text(out, options.mfKeys);
     ProbeRenderer& renderer = options.mfJson ? static_cast<ProbeRenderer&>(json) : text;
     int exitCode = kExit_Ok;
     for (const std::string& file : options.mFiles) {

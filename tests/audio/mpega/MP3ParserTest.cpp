@@ -788,7 +788,7 @@ TEST(MP3Parser, ProberShowsTagsPictureAndFullFileSetting) {
     for (const char* part :
          {"\"ti\": \"FF Title\"", "\"ge\": \"Pop\"", "\"da\": \"2009;;;\"", "\"sf\": 44100",
           "\"cn\": \"item.audioItem\"", "\"track\": 5", "\"disc\": 1",
-          "\"picture\": {\"mime\": \"image/png\", \"offset\": 182, \"size\": 83}"}) {
+          "\"picture\": {\"mime\": \"image/png\", \"offset\": 182, \"size\": 83, "}) {
         EXPECT_NE(tagged.find(part), std::string::npos) << part << " in " << tagged;
     }
     std::string first = ProbeJson({DataPath("mp3/vbr_xing.mp3")});

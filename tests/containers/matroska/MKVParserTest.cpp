@@ -534,7 +534,7 @@ TEST(MKVParserTest, QvprobeShowsTheCoverLocation) {
     size_t at = json.find(picture);
     ASSERT_NE(at, std::string::npos) << json;
     uint64_t offset = std::stoull(json.substr(at + picture.size()));
-    EXPECT_NE(json.find("\"size\": " + std::to_string(cover.size()) + "}", at), std::string::npos);
+    EXPECT_NE(json.find("\"size\": " + std::to_string(cover.size()) + ",", at), std::string::npos);
     ASSERT_LE(offset + cover.size(), bytes.size());
     EXPECT_EQ(Bytes(bytes.begin() + offset, bytes.begin() + offset + cover.size()), cover);
 }
