@@ -148,11 +148,27 @@ namespace {
 
 constexpr size_t kParserCount = sizeof sParsers / sizeof sParsers[0];
 
+// A program stream opens with a pack header (ISO/IEC 11172-1 2.4.3.2 and
+// ISO/IEC 13818-1 2.5.3.3 share its start code): such a head is a system
+// stream, even one its parser refuses (an MPEG-1 pack, a file too short for
+// a chunk), and its payload holds video and audio headers that a raw-video
+// or frame-sync search would take for a file of its own. A transport
+// stream's sync pattern is its parser's signature and claims the file.
+constexpr char kPackStartCode[] = {0x00, 0x00, 0x01, static_cast<char>(0xBA)};
+
+bool ShowsPackStart(qvByteCursor aHead) {
+    return aHead.Peek(kPackStartCode, sizeof kPackStartCode);
+}
+
 // The parsers to run, in order: the table's order with the extension's parser
-// first, except that a frame-sync parser chosen by extension waits behind any
-// parser whose probe recognised its own signature in the head. With
-// afUseProbes false every parser is tried (the probes' verdicts are checked
-// against that order in the tests).
+// first. A file whose head carries the signature of a parser not marked weak
+// is claimed: only the parsers whose probes recognised it are run, the
+// extension's parser first when it is one of them, and when they all refuse
+// it the file is not recognised (a broken MP4 is no E-AC-3 file, a WAVE
+// named .avi goes to the WAVE parser). A head that shows a system stream's
+// sync is offered to no weak parser either. With afUseProbes false a "no"
+// excludes nothing (the probes' verdicts are checked against that order in
+// the tests); the claims and the sync rule route the file in both modes.
 size_t PlanParsers(const char* aPath, qvHeadStream& aHead, qvuint64 aMediaSize, bool afUseProbes,
                    const qvParserEntry* aPlan[kParserCount]) {
     qvProbeScore scores[kParserCount];
@@ -178,14 +194,19 @@ size_t PlanParsers(const char* aPath, qvHeadStream& aHead, qvuint64 aMediaSize, 
         if (scores[i] == kqvProbe_Yes && !sParsers[i].mfWeakSignature) strongYes = true;
         if (!afUseProbes && scores[i] == kqvProbe_No) scores[i] = kqvProbe_Maybe;
     }
+    const bool systemSync = ShowsPackStart(aHead.Head());
+    auto offered = [&](size_t i) {
+        if (strongYes) return scores[i] == kqvProbe_Yes && !sParsers[i].mfWeakSignature;
+        if (systemSync && sParsers[i].mfWeakSignature) return false;
+        return scores[i] != kqvProbe_No;
+    };
     qvPathName path(aPath ? aPath : "");
     const qvParserEntry* first =
         qvParserRegistry_Find(qvParserRegistry_TypeForExtension(path.GetExtension().CStr()));
-    if (first && first->mfWeakSignature && strongYes) first = nullptr;
     size_t count = 0;
-    if (first && scores[first - sParsers] != kqvProbe_No) aPlan[count++] = first;
+    if (first && offered(static_cast<size_t>(first - sParsers))) aPlan[count++] = first;
     for (size_t i = 0; i < kParserCount; ++i) {
-        if (&sParsers[i] != first && scores[i] != kqvProbe_No) aPlan[count++] = &sParsers[i];
+        if (&sParsers[i] != first && offered(i)) aPlan[count++] = &sParsers[i];
     }
     return count;
 }

@@ -128,17 +128,14 @@ qvCString RIFFParser::GetWaveFormat(uint16 aFormatTag) {
 }
 
 qvProbeScore RIFFParser::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
-    // Forms this parser names by signature; any other RIFF file still gets a
-    // record from it, so only a head that is not RIFF at all is refused.
-    static const char kForms[][5] = {"AVI ", "PAL ", "RDIB", "RMID", "RMMP"};
+    // Every RIFF form is this parser's to take or refuse but WAVE, which the
+    // WAVE parser claims (this one reads it only when chosen by type).
+    static const char kWaveForm[] = "WAVE";
     size_t present = aHead.Size();
     if (present == 0) return aMediaSize == 0 ? kqvProbe_Maybe : kqvProbe_No;
     if (std::memcmp(aHead.Data(), "RIFF", present < 4 ? present : 4) != 0) return kqvProbe_No;
     if (present < kMinHeadSize) return aMediaSize == 0 ? kqvProbe_Maybe : kqvProbe_No;
-    for (const char* form : kForms) {
-        if (std::memcmp(aHead.Data() + 8, form, 4) == 0) return kqvProbe_Yes;
-    }
-    return kqvProbe_Maybe;
+    return std::memcmp(aHead.Data() + 8, kWaveForm, 4) == 0 ? kqvProbe_Maybe : kqvProbe_Yes;
 }
 
 qvMediaInfo* RIFFParser::Parse(qvMediaParserStream& aStream) {
@@ -176,6 +173,14 @@ qvMediaInfo* RIFFParser::Read(const uint8* aHead, uint32 aHeadSize, const uint8*
     mHead = qvByteCursor(aHead, aHeadSize);
     mOffset = 0;
     if (aHeadSize < kMinHeadSize || !mHead.Peek("RIFF", 4)) return nullptr;
+    // A form with no row of its own (WEBP, CDXA, ...) is another format's:
+    // a record of zeros would only hide it.
+    qvByteCursor top = mHead;
+    qvRiffChunk file;
+    if (!qvRiff_ReadChunk(top, file) || !FindRule(kTop, file)) {
+        QV_LOG_DEBUG("RIFFParser::Read() - not a RIFF form of ours\n");
+        return nullptr;
+    }
     mAVIInfo = new (std::nothrow) qvMediaInfo();
     if (!mAVIInfo) return nullptr;
     mShouldStop = false;

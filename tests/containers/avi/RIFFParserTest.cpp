@@ -249,7 +249,7 @@ TEST(RIFFParser, AudioFormats) {
 TEST(RIFFParser, OtherForms) {
     const std::pair<const char*, const char*> forms[] = {
         {"RMID", nullptr}, {"PAL ", nullptr}, {"RDIB", nullptr},     {"RMMP", nullptr},
-        {"AVIX", nullptr}, {"WEBP", nullptr}, {"AVI ", "video/avi"},
+        {"AVIX", nullptr}, {"AVI ", "video/avi"},
     };
     for (const auto& [form, mime] : forms) {
         SCOPED_TRACE(form);
@@ -262,6 +262,11 @@ TEST(RIFFParser, OtherForms) {
         EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec, "none"), "");
         RIFFParser parser(nullptr);
         EXPECT_EQ(parser.AdjustDLNAInfo(info.get()), mime != nullptr);
+    }
+    // Forms of other formats are refused, not described as empty RIFF files.
+    for (const char* form : {"WEBP", "CDXA", "ACON"}) {
+        SCOPED_TRACE(form);
+        EXPECT_FALSE(Parse(RiffBuilder(form).Chunk("VP8 ", Bytes(40, 0)).Build()));
     }
 }
 
@@ -405,7 +410,7 @@ TEST(RIFFParser, Probe) {
         {"RMID", RiffBuilder("RMID").Chunk("data", Bytes(40, 0)).Build(), true, kqvProbe_Yes},
         {"WAVE", RiffBuilder().Fmt(1, 2, 8000, 32000, 16).Build(), true, kqvProbe_Maybe},
         {"other form", RiffBuilder("WEBP").Chunk("VP8 ", Bytes(40, 0)).Build(), true,
-         kqvProbe_Maybe},
+         kqvProbe_Yes},
         {"not RIFF", Bytes(100, 'x'), true, kqvProbe_No},
         {"short file", Bytes{'R', 'I', 'F', 'F', 0, 0}, true, kqvProbe_No},
         {"short head of unknown size", Bytes{'R', 'I', 'F', 'F', 0, 0}, false, kqvProbe_Maybe},
