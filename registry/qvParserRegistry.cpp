@@ -169,8 +169,15 @@ bool ShowsPackStart(qvByteCursor aHead) {
 // sync is offered to no weak parser either. With afUseProbes false a "no"
 // excludes nothing (the probes' verdicts are checked against that order in
 // the tests); the claims and the sync rule route the file in both modes.
+struct PlannedParser {
+    const qvParserEntry* mEntry = nullptr;
+    qvProbeScore mScore = kqvProbe_Maybe;
+    // Its search ran past the head, which the deep head has not yet answered.
+    bool mfDeferred = false;
+};
+
 size_t PlanParsers(const char* aPath, qvHeadStream& aHead, qvuint64 aMediaSize, bool afUseProbes,
-                   const qvParserEntry* aPlan[kParserCount]) {
+                   PlannedParser aPlan[kParserCount]) {
     qvProbeScore scores[kParserCount];
     bool claimed = false, beyond = false;
     for (size_t i = 0; i < kParserCount; ++i) {
@@ -189,7 +196,9 @@ size_t PlanParsers(const char* aPath, qvHeadStream& aHead, qvuint64 aMediaSize, 
         }
     }
     bool strongYes = false;
+    bool deferred[kParserCount];
     for (size_t i = 0; i < kParserCount; ++i) {
+        deferred[i] = scores[i] == kqvProbe_Beyond;
         if (scores[i] == kqvProbe_Beyond) scores[i] = kqvProbe_Maybe;
         if (scores[i] == kqvProbe_Yes && !sParsers[i].mfWeakSignature) strongYes = true;
         if (!afUseProbes && scores[i] == kqvProbe_No) scores[i] = kqvProbe_Maybe;
@@ -204,27 +213,51 @@ size_t PlanParsers(const char* aPath, qvHeadStream& aHead, qvuint64 aMediaSize, 
     const qvParserEntry* first =
         qvParserRegistry_Find(qvParserRegistry_TypeForExtension(path.GetExtension().CStr()));
     size_t count = 0;
-    if (first && offered(static_cast<size_t>(first - sParsers))) aPlan[count++] = first;
+    auto add = [&](size_t i) { aPlan[count++] = {&sParsers[i], scores[i], deferred[i]}; };
+    if (first && offered(static_cast<size_t>(first - sParsers)))
+        add(static_cast<size_t>(first - sParsers));
     for (size_t i = 0; i < kParserCount; ++i) {
-        if (&sParsers[i] != first && offered(i)) aPlan[count++] = &sParsers[i];
+        if (&sParsers[i] != first && offered(i)) add(i);
     }
     return count;
+}
+
+// A parser whose search ran past the head is asked again over the deep head
+// (one read for all of them) just before it would run: a file that no
+// parser takes costs the head and the deep head, however many parsers the
+// head left undecided. Frame-sync parsers search the same first bytes one
+// after another, so what they read past the head grows the head for the
+// next: at once to the deep head when the parser is guessing, in doublings
+// when its signature is in the head (its reads are then few and short).
+bool StillOffered(const PlannedParser& aPlanned, qvHeadStream& aHead, qvuint64 aMediaSize,
+                  bool afUseProbes) {
+    if (aPlanned.mfDeferred && afUseProbes) {
+        aHead.Extend(kqvProbe_DeepSize);
+        if (aPlanned.mEntry->mProbe(aHead.Head(), aMediaSize) == kqvProbe_No) return false;
+    }
+    if (aPlanned.mEntry->mfWeakSignature)
+        aHead.SetGrowth(kqvProbe_DeepSize, aPlanned.mScore == kqvProbe_Yes);
+    else
+        aHead.SetGrowth(0, false);
+    return true;
 }
 
 qvParseResult ParseWithPlan(qvMediaParserStream& aStream, const qvParseRequest& aRequest,
                             bool afUseProbes) {
     qvParseResult result;
     qvHeadStream head(aStream, kqvProbe_HeadSize);
-    const qvParserEntry* plan[kParserCount];
+    PlannedParser plan[kParserCount];
     size_t count = 0;
+    const qvuint64 mediaSize = aStream.GetMediaSize();
     if (aRequest.mForcedType) {
         const qvParserEntry* entry = qvParserRegistry_Find(aRequest.mForcedType);
-        if (entry) plan[count++] = entry;
+        if (entry) plan[count++].mEntry = entry;
     } else {
-        count = PlanParsers(aRequest.mPath, head, aStream.GetMediaSize(), afUseProbes, plan);
+        count = PlanParsers(aRequest.mPath, head, mediaSize, afUseProbes, plan);
     }
     for (size_t i = 0; i < count && !result.mInfo; ++i) {
-        result.mInfo = RunParser(*plan[i], head, aRequest, result);
+        if (!StillOffered(plan[i], head, mediaSize, afUseProbes)) continue;
+        result.mInfo = RunParser(*plan[i].mEntry, head, aRequest, result);
     }
     aStream.CountSeeks(head.GetSeekCount());
     return result;

@@ -254,7 +254,9 @@ bool MP3Parser::MP3Extract(qvMediaParserStream& aStream, qvMediaInfo* anInfo) {
     qvID3Tags tags;
     ID3TagReader reader(tagBlock, tags);
     qvuint64 tagEnd = 0;
-    reader.GetTag(version, tagEnd);
+    // The ID3v1 block at the end is read once the frames show the file is
+    // MP3: a file of no format costs no read of its tail.
+    if (version != id3_v1) reader.GetTag(version, tagEnd);
 
     // A length frame stands for the whole walk. A stream of unknown size is
     // taken on the tag alone.
@@ -265,6 +267,7 @@ bool MP3Parser::MP3Extract(qvMediaParserStream& aStream, qvMediaInfo* anInfo) {
         if (!MP3Parse(aStream, tagEnd, frames)) return false;
         walked = true;
     }
+    if (version == id3_v1) reader.GetTag(version, tagEnd);
     WriteRecord(anInfo, tags, walked ? &frames : nullptr);
     return true;
 }
