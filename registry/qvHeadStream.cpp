@@ -36,7 +36,8 @@ bool qvHeadStream::ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer, uint32
     if (mGrowthLimit > mHead.size() && !mfWholeFile && aOffset <= mHead.size() &&
         end > mHead.size()) {
         qvuint64 grown = mGrowthLimit;
-        if (mfDoubling) grown = std::min<qvuint64>(grown, std::max<qvuint64>(end, 2 * mHead.size()));
+        if (mfDoubling)
+            grown = std::min<qvuint64>(grown, std::max<qvuint64>(end, 2 * mHead.size()));
         Extend(static_cast<uint32>(grown));
     }
     uint32 served = 0;

@@ -309,17 +309,17 @@ void qvVorbisComment_FoundNewComment(qvMediaInfo* aInfo, const qvCString& aName,
 
 bool qvVorbisComment_Parse(qvBlockCache& aCache, qvuint64 aOffset, qvuint64 aAvailable,
                            qvMediaInfo* aInfo) {
-    return WalkComments(aCache, aOffset, aAvailable, true,
-                        [aInfo](const qvCString& aName, const qvCString& aValue, qvuint64 aAt,
-                                uint32 aLength) {
-                            // A long picture comment comes as the start of
-                            // its value: its place and size are the whole's.
-                            const qvuint64 valueLength = aLength - aName.Length() - 1;
-                            if (aValue.Length() < valueLength)
-                                FoundPicture(aInfo, aValue, valueLength, aAt + aName.Length() + 1);
-                            else
-                                qvVorbisComment_FoundNewComment(aInfo, aName, aValue, aAt);
-                        });
+    return WalkComments(
+        aCache, aOffset, aAvailable, true,
+        [aInfo](const qvCString& aName, const qvCString& aValue, qvuint64 aAt, uint32 aLength) {
+            // A long picture comment comes as the start of
+            // its value: its place and size are the whole's.
+            const qvuint64 valueLength = aLength - aName.Length() - 1;
+            if (aValue.Length() < valueLength)
+                FoundPicture(aInfo, aValue, valueLength, aAt + aName.Length() + 1);
+            else
+                qvVorbisComment_FoundNewComment(aInfo, aName, aValue, aAt);
+        });
 }
 
 bool qvVorbisComment_Skip(qvBlockCache& aCache, qvuint64 aOffset, qvuint64 aAvailable) {
