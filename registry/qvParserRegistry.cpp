@@ -7,6 +7,7 @@
 #include "audio/aac/AACParser.h"
 #include "audio/ac3/AC3Parser.h"
 #include "audio/dts/DTSParser.h"
+#include "audio/id3/ID3TagReader.h"
 #include "audio/mpega/MP3Parser.h"
 #include "audio/mpega/MPEGAudioParser.h"
 #include "audio/riff/WAVParser.h"
@@ -235,8 +236,12 @@ bool StillOffered(const PlannedParser& aPlanned, qvHeadStream& aHead, qvuint64 a
         aHead.Extend(kqvProbe_DeepSize);
         if (aPlanned.mEntry->mProbe(aHead.Head(), aMediaSize) == kqvProbe_No) return false;
     }
+    // A tag at the head (ID3v2 before MPEG audio or ADTS frames) is read by
+    // its size, not searched: its reads grow the head in doublings too.
+    qvID3TagHeader tag;
+    const bool tagged = qvID3_DecodeTagHeader(aHead.Head(), tag);
     if (aPlanned.mEntry->mfWeakSignature)
-        aHead.SetGrowth(kqvProbe_DeepSize, aPlanned.mScore == kqvProbe_Yes);
+        aHead.SetGrowth(kqvProbe_DeepSize, aPlanned.mScore == kqvProbe_Yes || tagged);
     else
         aHead.SetGrowth(0, false);
     return true;

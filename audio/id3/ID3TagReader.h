@@ -84,7 +84,7 @@ class QV_EXPORT ID3TagReader {
     static constexpr uint32 kWorkBufferSize = 1024;
     // A tag up to this size (header included) is read in one call and walked
     // in memory; a larger one is walked in blocks of this size.
-    static constexpr uint32 kMaxTagBlockSize = 256 * 1024;
+    static constexpr uint32 kMaxTagBlockSize = 64 * 1024;
     // The walk ends after this many bytes of frame headers stepped through
     // (empty frames walked 10 bytes at a time) or this many frame headers
     // that lie outside the block held (each a read call).

@@ -82,8 +82,8 @@ std::vector<ReadCase> ReadCases() {
     // Frames a block apart: each header outside the held block is a read,
     // and only a few of them are made.
     Bytes far = {'P', 'R', 'I', 'V', 0, 4, 0, 0, 0, 0};
-    far.resize(far.size() + 0x40000, 0x55);
-    cases.push_back({"frames 256 KiB apart", 3, Id3Builder(3).TagSize(kLargestTag).Build(), far,
+    far.resize(far.size() + 0x10000, 0x55);
+    cases.push_back({"frames 64 KiB apart", 3, Id3Builder(3).TagSize(kLargestTag).Build(), far,
                      kLargestTag + 10 + kMiB, 24});
     return cases;
 }
@@ -101,11 +101,11 @@ TEST(ID3TagReads, LargeTagsAreWalkedInFewReads) {
     }
 }
 
-// A tag of a few hundred small frames, then its audio: one read for the
+// A tag of a hundred small frames, then its audio: one read for the
 // caller's first block and one for the rest of the tag, and every frame read.
 TEST(ID3TagReads, ATagUpToTheBlockCapIsReadInOneCall) {
     Id3Builder tag(3);
-    for (int i = 0; i < 300; ++i) tag.Frame("PRIV", Bytes(500, 0x20));
+    for (int i = 0; i < 100; ++i) tag.Frame("PRIV", Bytes(500, 0x20));
     tag.Text("TALB", "Last frame");
     Bytes bytes = tag.Build();
     ASSERT_LT(bytes.size(), ID3TagReader::kMaxTagBlockSize);
