@@ -428,7 +428,8 @@ TEST(RIFFParser, Probe) {
     }
 }
 
-// The head and the tail, one read call each; the debug lines say what happened.
+// Headers that end in the first 16 KiB cost one read of 16 KiB and no tail;
+// the debug lines say what happened.
 TEST(RIFFParser, ReadsAndLogLines) {
     Bytes bytes = WorkedExample();
     qvMemoryMediaStream stream(bytes.data(), bytes.size());
@@ -436,8 +437,8 @@ TEST(RIFFParser, ReadsAndLogLines) {
     RIFFParser parser(nullptr);
     std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
     ASSERT_TRUE(info);
-    EXPECT_EQ(stream.GetReadCount(), 2u);
-    EXPECT_EQ(stream.GetBytesRead(), 2u * 0x20000);
+    EXPECT_EQ(stream.GetReadCount(), 1u);
+    EXPECT_EQ(stream.GetBytesRead(), 16384u);
     EXPECT_TRUE(log.Contains("RIFFParser::Parse()\n"));
     EXPECT_TRUE(log.Contains("RIFFParser::Parse() - returned Succeed\n"));
     EXPECT_TRUE(log.Contains("RIFFParser::FillInfo() - mVideoCodec = XVID - mAudioCodec = MP3\n"));
@@ -457,19 +458,40 @@ TEST(RIFFParser, ReadsAndLogLines) {
     EXPECT_TRUE(failLog.Contains("RIFFParser::Parse() - Read() returned false\n"));
 }
 
-// A file shorter than the head and tail blocks together: the tail is taken
-// from the head where they overlap, so no byte is read twice.
-TEST(RIFFParser, SmallFileReadOnce) {
-    for (size_t size : {size_t(5000), size_t(0x20000 + 3000), size_t(3 * 0x20000)}) {
-        SCOPED_TRACE(size);
-        Bytes bytes = Avi(Concat({Avih(10), VideoStream("XVID", 1, 25)}), size);
+// Headers that run past the first 16 KiB (a JUNK chunk before movi, as
+// writers leave for a rewritten header) get the rest of the 128 KiB head in
+// one more read; the tail is never read, and no byte is read twice.
+TEST(RIFFParser, HeadIsReadAsFarAsTheHeadersGo) {
+    struct Case {
+        const char* mName;
+        size_t mJunk;
+        size_t mFileSize;
+        qvuint64 mBytes;
+        qvuint64 mReads;
+    } cases[] = {
+        {"small file", 0, 5000, 5000, 1},
+        {"headers in the first block", 0, 3 * 0x20000, 16384, 1},
+        {"headers past the first block", 30000, 3 * 0x20000, 0x20000, 2},
+        {"headers past the first block, short file", 30000, 40000, 40000, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        Bytes junk = c.mJunk ? Chunk("JUNK", Bytes(c.mJunk, 0)) : Bytes();
+        Bytes bytes = Avi(Concat({Avih(10), VideoStream("XVID", 1, 25)}), c.mFileSize, junk);
         qvMemoryMediaStream stream(bytes.data(), bytes.size());
         RIFFParser parser(nullptr);
         std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
         ASSERT_TRUE(info);
-        EXPECT_EQ(stream.GetBytesRead(), std::min<qvuint64>(size, 2 * 0x20000));
-        EXPECT_EQ(stream.GetReadCount(), size <= 0x20000 ? 1u : 2u);
+        EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), "XVID");
+        EXPECT_EQ(stream.GetBytesRead(), c.mBytes);
+        EXPECT_EQ(stream.GetReadCount(), c.mReads);
     }
+    // An INFO list after a long JUNK is still read.
+    Bytes tags = Concat({Chunk("JUNK", Bytes(30000, 0)),
+                         List("INFO", Chunk("INAM", RiffBuilder::TextBytes("Late", true)))});
+    auto late = Parse(Avi(Concat({Avih(10), VideoStream("XVID", 1, 25)}), 3 * 0x20000, tags));
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->mTitle, "Late");
 }
 
 TEST(RIFFParser, RegistryRow) {
