@@ -101,14 +101,22 @@ void TableReporter::ReportRuns(const std::vector<Run>& aRuns) {
 }
 
 void TableReporter::Finalize() {
+    struct NetworkTotal {
+        double mOurs = 0, mPeer = 0;
+        size_t mFiles = 0;
+        std::vector<std::string> mDearer;
+    };
+    std::map<std::string, NetworkTotal> totals;
     std::string header = "| file | parser | from | qv us |";
     for (const std::string& peer : mPeers) header += " " + peer + " us | " + peer + "/qv |";
     header += " qv bytes (reads) |";
     for (const std::string& peer : mPeers) header += " " + peer + " bytes (reads) |";
     header += " qv heap KiB |";
     for (const std::string& peer : mPeers) header += " " + peer + " heap KiB |";
+    header += " qv net ms |";
+    for (const std::string& peer : mPeers) header += " " + peer + " net ms |";
     std::printf("%s\n|", header.c_str());
-    for (size_t i = 0, columns = 4 + 4 * mPeers.size() + 2; i < columns; ++i) std::printf("---|");
+    for (size_t i = 0, columns = 4 + 5 * mPeers.size() + 3; i < columns; ++i) std::printf("---|");
     std::printf("\n");
 
     for (const auto& entry : mRows) {
@@ -140,16 +148,47 @@ void TableReporter::Finalize() {
             const Cell* cell = find(peer);
             line += " " + (cell ? Kib(cell->mPeakHeap) : "-") + " |";
         }
+        line +=
+            " " + (ours && ours->mBytesRead >= 0 ? Format("%.2f", NetworkMs(*ours)) : "-") + " |";
+        for (const std::string& peer : mPeers) {
+            const Cell* cell = find(peer);
+            line += " " + (cell && cell->mBytesRead >= 0 ? Format("%.2f", NetworkMs(*cell)) : "-") +
+                    " |";
+            if (ours && cell && ours->mBytesRead >= 0 && cell->mBytesRead >= 0) {
+                NetworkTotal& total = totals[peer];
+                total.mOurs += NetworkMs(*ours);
+                total.mPeer += NetworkMs(*cell);
+                ++total.mFiles;
+                if (NetworkMs(*ours) > NetworkMs(*cell))
+                    total.mDearer.push_back(line.substr(2, line.find(" |") - 2) + " (" +
+                                            entry.first.second + ")");
+            }
+        }
         std::printf("%s\n", line.c_str());
     }
     std::printf(
         "\nTimes: real time per parse. Ratios: the peer's time over ours. Bytes (read calls): "
         "ours from our stream's counters; the peers' from counting I/O callbacks in 32 KiB "
         "blocks (mem rows) or from the process's read system calls (file rows). Heap: peak "
-        "bytes in use during one parse.\n");
+        "bytes in use during one parse. Net: the network model, read calls x 1 ms + bytes / "
+        "10 MB/s.\n");
+    for (const auto& [peer, total] : totals) {
+        std::printf(
+            "\nNetwork model against %s over %zu rows: ours %.1f ms, %s %.1f ms (%.1fx); "
+            "rows where ours costs more: %zu\n",
+            peer.c_str(), total.mFiles, total.mOurs, peer.c_str(), total.mPeer,
+            total.mOurs > 0 ? total.mPeer / total.mOurs : 0.0, total.mDearer.size());
+        for (const std::string& row : total.mDearer) std::printf("  %s\n", row.c_str());
+    }
     PrintCalls();
     PrintOthers();
     std::fflush(stdout);
+}
+
+// Read calls x 1 ms of latency + bytes at 10 MB/s: what a parse costs over
+// a network share, where each call is a round trip.
+double TableReporter::NetworkMs(const Cell& aCell) {
+    return static_cast<double>(aCell.mReads) + static_cast<double>(aCell.mBytesRead) / 10000.0;
 }
 
 void TableReporter::PrintCalls() const {

@@ -49,6 +49,7 @@ class TableReporter : public benchmark::BenchmarkReporter {
 
     bool IsTableTool(const std::string& aTool) const;
     void PrintCalls() const;
+    static double NetworkMs(const Cell& aCell);
     void PrintOthers() const;
 
     std::vector<std::string> mPeers;

@@ -32,6 +32,14 @@ void qvHeadStream::Extend(uint32 aSize) {
 // of the head is read twice and the call count is that of the request alone.
 bool qvHeadStream::ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer, uint32* aRead) {
     uint8* out = static_cast<uint8*>(aBuffer);
+    const qvuint64 end = aOffset + aCount;
+    if (mGrowthLimit > mHead.size() && !mfWholeFile && aOffset <= mHead.size() &&
+        end > mHead.size()) {
+        qvuint64 grown = mGrowthLimit;
+        if (mfDoubling)
+            grown = std::min<qvuint64>(grown, std::max<qvuint64>(end, 2 * mHead.size()));
+        Extend(static_cast<uint32>(grown));
+    }
     uint32 served = 0;
     if (aOffset < mHead.size()) {
         served = static_cast<uint32>(std::min<qvuint64>(aCount, mHead.size() - aOffset));

@@ -19,6 +19,15 @@ class qvHeadStream : public qvMediaParserStream {
     // when the head already holds the whole file).
     void Extend(uint32 aSize);
     bool HeadReadOk() const { return mfHeadOk; }
+    // How a read that runs past the head (and starts inside it) is served
+    // from now on: from the file, as asked (aLimit 0); or by growing the head
+    // first, to aLimit at once or (afDoubling) to twice its size or the
+    // request's end, whichever is larger, never past aLimit. Parsers that
+    // search the same first bytes one after another then read them once.
+    void SetGrowth(uint32 aLimit, bool afDoubling) {
+        mGrowthLimit = aLimit;
+        mfDoubling = afDoubling;
+    }
 
     qvuint64 GetMediaSize() override { return mStream.GetMediaSize(); }
     qvCString GetFullPath() override { return mStream.GetFullPath(); }
@@ -32,4 +41,6 @@ class qvHeadStream : public qvMediaParserStream {
     std::vector<uint8> mHead;
     bool mfHeadOk = false;
     bool mfWholeFile = false;
+    uint32 mGrowthLimit = 0;
+    bool mfDoubling = false;
 };

@@ -7,6 +7,7 @@
 #include "audio/aac/AACParser.h"
 #include "audio/ac3/AC3Parser.h"
 #include "audio/dts/DTSParser.h"
+#include "audio/id3/ID3TagReader.h"
 #include "audio/mpega/MP3Parser.h"
 #include "audio/mpega/MPEGAudioParser.h"
 #include "audio/riff/WAVParser.h"
@@ -148,13 +149,36 @@ namespace {
 
 constexpr size_t kParserCount = sizeof sParsers / sizeof sParsers[0];
 
+// A program stream opens with a pack header (ISO/IEC 11172-1 2.4.3.2 and
+// ISO/IEC 13818-1 2.5.3.3 share its start code): such a head is a system
+// stream, even one its parser refuses (an MPEG-1 pack, a file too short for
+// a chunk), and its payload holds video and audio headers that a raw-video
+// or frame-sync search would take for a file of its own. A transport
+// stream's sync pattern is its parser's signature and claims the file.
+constexpr char kPackStartCode[] = {0x00, 0x00, 0x01, static_cast<char>(0xBA)};
+
+bool ShowsPackStart(qvByteCursor aHead) {
+    return aHead.Peek(kPackStartCode, sizeof kPackStartCode);
+}
+
 // The parsers to run, in order: the table's order with the extension's parser
-// first, except that a frame-sync parser chosen by extension waits behind any
-// parser whose probe recognised its own signature in the head. With
-// afUseProbes false every parser is tried (the probes' verdicts are checked
-// against that order in the tests).
+// first. A file whose head carries the signature of a parser not marked weak
+// is claimed: only the parsers whose probes recognised it are run, the
+// extension's parser first when it is one of them, and when they all refuse
+// it the file is not recognised (a broken MP4 is no E-AC-3 file, a WAVE
+// named .avi goes to the WAVE parser). A head that shows a system stream's
+// sync is offered to no weak parser either. With afUseProbes false a "no"
+// excludes nothing (the probes' verdicts are checked against that order in
+// the tests); the claims and the sync rule route the file in both modes.
+struct PlannedParser {
+    const qvParserEntry* mEntry = nullptr;
+    qvProbeScore mScore = kqvProbe_Maybe;
+    // Its search ran past the head, which the deep head has not yet answered.
+    bool mfDeferred = false;
+};
+
 size_t PlanParsers(const char* aPath, qvHeadStream& aHead, qvuint64 aMediaSize, bool afUseProbes,
-                   const qvParserEntry* aPlan[kParserCount]) {
+                   PlannedParser aPlan[kParserCount]) {
     qvProbeScore scores[kParserCount];
     bool claimed = false, beyond = false;
     for (size_t i = 0; i < kParserCount; ++i) {
@@ -173,37 +197,72 @@ size_t PlanParsers(const char* aPath, qvHeadStream& aHead, qvuint64 aMediaSize, 
         }
     }
     bool strongYes = false;
+    bool deferred[kParserCount];
     for (size_t i = 0; i < kParserCount; ++i) {
+        deferred[i] = scores[i] == kqvProbe_Beyond;
         if (scores[i] == kqvProbe_Beyond) scores[i] = kqvProbe_Maybe;
         if (scores[i] == kqvProbe_Yes && !sParsers[i].mfWeakSignature) strongYes = true;
         if (!afUseProbes && scores[i] == kqvProbe_No) scores[i] = kqvProbe_Maybe;
     }
+    const bool systemSync = ShowsPackStart(aHead.Head());
+    auto offered = [&](size_t i) {
+        if (strongYes) return scores[i] == kqvProbe_Yes && !sParsers[i].mfWeakSignature;
+        if (systemSync && sParsers[i].mfWeakSignature) return false;
+        return scores[i] != kqvProbe_No;
+    };
     qvPathName path(aPath ? aPath : "");
     const qvParserEntry* first =
         qvParserRegistry_Find(qvParserRegistry_TypeForExtension(path.GetExtension().CStr()));
-    if (first && first->mfWeakSignature && strongYes) first = nullptr;
     size_t count = 0;
-    if (first && scores[first - sParsers] != kqvProbe_No) aPlan[count++] = first;
+    auto add = [&](size_t i) { aPlan[count++] = {&sParsers[i], scores[i], deferred[i]}; };
+    if (first && offered(static_cast<size_t>(first - sParsers)))
+        add(static_cast<size_t>(first - sParsers));
     for (size_t i = 0; i < kParserCount; ++i) {
-        if (&sParsers[i] != first && scores[i] != kqvProbe_No) aPlan[count++] = &sParsers[i];
+        if (&sParsers[i] != first && offered(i)) add(i);
     }
     return count;
+}
+
+// A parser whose search ran past the head is asked again over the deep head
+// (one read for all of them) just before it would run: a file that no
+// parser takes costs the head and the deep head, however many parsers the
+// head left undecided. Frame-sync parsers search the same first bytes one
+// after another, so what they read past the head grows the head for the
+// next: at once to the deep head when the parser is guessing, in doublings
+// when its signature is in the head (its reads are then few and short).
+bool StillOffered(const PlannedParser& aPlanned, qvHeadStream& aHead, qvuint64 aMediaSize,
+                  bool afUseProbes) {
+    if (aPlanned.mfDeferred && afUseProbes) {
+        aHead.Extend(kqvProbe_DeepSize);
+        if (aPlanned.mEntry->mProbe(aHead.Head(), aMediaSize) == kqvProbe_No) return false;
+    }
+    // A tag at the head (ID3v2 before MPEG audio or ADTS frames) is read by
+    // its size, not searched: its reads grow the head in doublings too.
+    qvID3TagHeader tag;
+    const bool tagged = qvID3_DecodeTagHeader(aHead.Head(), tag);
+    if (aPlanned.mEntry->mfWeakSignature)
+        aHead.SetGrowth(kqvProbe_DeepSize, aPlanned.mScore == kqvProbe_Yes || tagged);
+    else
+        aHead.SetGrowth(0, false);
+    return true;
 }
 
 qvParseResult ParseWithPlan(qvMediaParserStream& aStream, const qvParseRequest& aRequest,
                             bool afUseProbes) {
     qvParseResult result;
     qvHeadStream head(aStream, kqvProbe_HeadSize);
-    const qvParserEntry* plan[kParserCount];
+    PlannedParser plan[kParserCount];
     size_t count = 0;
+    const qvuint64 mediaSize = aStream.GetMediaSize();
     if (aRequest.mForcedType) {
         const qvParserEntry* entry = qvParserRegistry_Find(aRequest.mForcedType);
-        if (entry) plan[count++] = entry;
+        if (entry) plan[count++].mEntry = entry;
     } else {
-        count = PlanParsers(aRequest.mPath, head, aStream.GetMediaSize(), afUseProbes, plan);
+        count = PlanParsers(aRequest.mPath, head, mediaSize, afUseProbes, plan);
     }
     for (size_t i = 0; i < count && !result.mInfo; ++i) {
-        result.mInfo = RunParser(*plan[i], head, aRequest, result);
+        if (!StillOffered(plan[i], head, mediaSize, afUseProbes)) continue;
+        result.mInfo = RunParser(*plan[i].mEntry, head, aRequest, result);
     }
     aStream.CountSeeks(head.GetSeekCount());
     return result;

@@ -17,7 +17,10 @@ struct QV_EXPORT qvParserEntry {
     // The parser's look at the head block; NULL answers "maybe".
     qvParserProbe mProbe = nullptr;
     // Recognised by a frame sync or a two-letter mark rather than a signature
-    // of its own: tried after every parser whose probe says "yes".
+    // of its own: tried after every parser whose probe says "yes". Every
+    // other row's "yes" is a strong signature that claims the file: only the
+    // parsers that said so are run, and when all of them refuse the file it
+    // is not recognised.
     bool mfWeakSignature = false;
 };
 
@@ -46,9 +49,10 @@ struct QV_EXPORT qvParseResult {
 // Reads the file's head block once and asks every parser's probe about it;
 // then offers the stream to the extension's parser and to every other parser
 // in order, skipping those whose probe excluded the file, until one gives a
-// record. A frame-sync parser chosen by extension comes after any parser that
-// recognised its own signature in the head. With a forced type only that
-// parser runs. Reads inside the head block are served from memory.
+// record. A file claimed by a strong signature goes only to the parsers that
+// claimed it, whatever its name; a head that opens with a pack header goes
+// to no weak parser. With a forced type only that parser runs. Reads inside
+// the head block are served from memory.
 QV_EXPORT qvParseResult qvParserRegistry_Parse(qvMediaParserStream& aStream,
                                                const qvParseRequest& aRequest);
 // The same order with every parser run whatever its probe said: the reference

@@ -1,6 +1,8 @@
 #include "audio/id3/ID3TagReader.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/log/qvLog.h"
 #include "platform/util/qvUTF.h"
@@ -325,7 +327,9 @@ ID3TagReader::ID3TagReader(qvBlockCache& aCache, qvID3Tags& aTags)
 
 bool ID3TagReader::Fetch(qvuint64 aPos, uint32 aCount, qvByteCursor& aOut) {
     if (aCount > kWorkBufferSize) return false;
-    if (mCache.Fetch(aPos, aCount, aOut)) return true;
+    const bool inTag = mTagBlock && aPos < mTagBlockEnd && aCount <= mTagBlockEnd - aPos &&
+                       !mCache.Holds(aPos, aCount);
+    if ((inTag ? *mTagBlock : mCache).Fetch(aPos, aCount, aOut)) return true;
     qvID3_LogCannotRead(aPos, aCount);
     return false;
 }
@@ -339,6 +343,16 @@ bool ID3TagReader::ReadTagHeader(uint8& aFlags, qvuint64& aTagSize) {
     aFlags = header.mFlags;
     aTagSize = header.mSize;
     mfUnsynchronised = (aFlags & kTagFlag_Unsynchronisation) != 0;
+    // Frame headers and texts come from one block over the tag: a tag of a
+    // few hundred kilobytes costs one read call, not one per frame. Bytes the
+    // caller's block holds are served from it; the tag's block is allocated
+    // by its first read.
+    const qvuint64 tagEnd = kTagHeaderSize + aTagSize + kFooterSize;
+    const uint32 blockSize = static_cast<uint32>(std::min<qvuint64>(tagEnd, kMaxTagBlockSize));
+    if (blockSize > mCache.BlockSize()) {
+        mTagBlock.reset(new (std::nothrow) qvBlockCache(mCache.Window(), blockSize));
+        mTagBlockEnd = mTagBlock ? tagEnd : 0;
+    }
     return true;
 }
 
@@ -363,13 +377,26 @@ bool ID3TagReader::ReadFrameHeader(id3_version_t aVersion, qvuint64 aPos, FrameH
 void ID3TagReader::WalkFrames(id3_version_t aVersion, qvuint64 aPos, qvuint64 anEnd,
                               qvuint64 aTagSize) {
     const qvuint64 headerLength = aVersion == id3_v2_0 ? 6 : kTagHeaderSize;
+    const size_t idLength = aVersion == id3_v2_0 ? 3 : 4;
+    static const char kPaddingId[4] = {0, 0, 0, 0};
+    qvuint64 headerBytes = 0;
+    uint32 farHeaders = 0;
     while (aPos < anEnd) {
         if (anEnd - aPos < headerLength) {
             if (aVersion == id3_v2_4) QV_LOG_WARNING("MP3: offset out of file\n");
             return;
         }
+        headerBytes += headerLength;
+        if (mTagBlock && !mTagBlock->Holds(aPos, headerLength)) ++farHeaders;
+        if (headerBytes > kMaxHeaderBytesWalked || farHeaders > kMaxFarFrameHeaders) {
+            QV_LOG_DEBUG("MP3: frame walk ends at %llu\n", static_cast<unsigned long long>(aPos));
+            return;
+        }
         FrameHeader header;
         if (!ReadFrameHeader(aVersion, aPos, header)) return;
+        // No frame id is made of zero bytes: the padding has begun, and
+        // nothing after it is a frame (ID3v2.3 3.0, ID3v2.4 structure 3.3).
+        if (std::memcmp(header.mId, kPaddingId, idLength) == 0) return;
         if (header.mSize == 0 || header.mSize > aTagSize ||
             header.mSize > anEnd - aPos - headerLength) {
             // ID3v2.3 writers leave empty frames inside the tag: step over

@@ -3,6 +3,8 @@
 // its record.
 #pragma once
 
+#include <memory>
+
 #include "frame/qvBlockCache.h"
 #include "frame/qvByteCursor.h"
 #include "platform/framework/qvMediaParserStream.h"
@@ -80,6 +82,14 @@ QV_EXPORT qvCString qvID3_ResolveGenre(const qvCString& aText);
 class QV_EXPORT ID3TagReader {
   public:
     static constexpr uint32 kWorkBufferSize = 1024;
+    // A tag up to this size (header included) is read in one call and walked
+    // in memory; a larger one is walked in blocks of this size.
+    static constexpr uint32 kMaxTagBlockSize = 64 * 1024;
+    // The walk ends after this many bytes of frame headers stepped through
+    // (empty frames walked 10 bytes at a time) or this many frame headers
+    // that lie outside the block held (each a read call).
+    static constexpr qvuint64 kMaxHeaderBytesWalked = 1024 * 1024;
+    static constexpr uint32 kMaxFarFrameHeaders = 16;
 
     ID3TagReader(qvMediaParserStream& aStream, qvID3Tags& aTags);
     // Reads through aCache, which the caller may use for its own reads too;
@@ -133,4 +143,7 @@ class QV_EXPORT ID3TagReader {
     // follow, which keeps the read calls of a tag low on network streams.
     qvBlockCache mOwnCache;
     qvBlockCache& mCache;
+    // The tag's own block, [0, mTagBlockEnd), once its header gave the size.
+    std::unique_ptr<qvBlockCache> mTagBlock;
+    qvuint64 mTagBlockEnd = 0;
 };

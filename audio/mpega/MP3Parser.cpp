@@ -1,6 +1,8 @@
 #include "audio/mpega/MP3Parser.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "audio/id3/qvID3Record.h"
@@ -37,6 +39,56 @@ bool IsCandidate(const uint8* aBytes) {
 // takes 16, 256 or every frame of the file, and on a network stream each
 // read is a round trip that costs far more than the bytes.
 constexpr uint32 kReadAheadSize = 8192;
+
+// A Xing or VBRI tag in the first frame of a variable-rate stream gives its
+// frames and bytes, so the bytes the walk's frames take are known before it
+// starts: they are read in one block of up to this size rather than
+// kReadAheadSize at a time. (An Info tag marks a constant rate, whose walk
+// ends after a few frames.)
+constexpr uint32 kMaxTaggedWalkBlock = 256 * 1024;
+constexpr uint32 kXingFramesFlag = 0x1;
+constexpr uint32 kXingBytesFlag = 0x2;
+// From a VBRI tag's start: version, delay and quality (2 bytes each), then
+// the stream's bytes and frames (4 each).
+constexpr uint32 kVBRIBytesAt = 10;
+
+// The block the walk of the frame at aPos needs when that frame carries a
+// Xing or VBRI tag with the stream's frames and bytes; 0 when it does not.
+uint32 TaggedWalkBlock(qvBlockCache& aBlock, qvuint64 aPos, const uint8* aHeader,
+                       uint32 aFrames) {
+    const qvMPEGAudioHeader header = qvMPEGAudio_Decode(qvMPEGAudio_Word(aHeader));
+    if (!HasSync(aHeader) || !qvMPEGAudio_IsComplete(header)) return 0;
+    uint32 frames = 0, bytes = 0;
+    qvByteCursor tag;
+    uint32 flags = 0;
+    if (aBlock.Fetch(aPos + qvMPEGAudio_XingOffset(header), 16, tag) &&
+        tag.Peek("Xing", 4) && tag.Skip(4) && tag.BE32(flags) &&
+        (flags & (kXingFramesFlag | kXingBytesFlag)) == (kXingFramesFlag | kXingBytesFlag)) {
+        if (!tag.BE32(frames) || !tag.BE32(bytes)) return 0;
+    } else if (aBlock.Fetch(aPos + kqvMPEGAudio_VBRIOffset, kVBRIBytesAt + 8, tag) &&
+               tag.Peek("VBRI", 4)) {
+        if (!tag.Skip(kVBRIBytesAt) || !tag.BE32(bytes) || !tag.BE32(frames)) return 0;
+    }
+    if (frames == 0 || bytes == 0) return 0;
+    const qvuint64 span = static_cast<qvuint64>(bytes) / frames * (aFrames + 2);
+    return static_cast<uint32>(std::min<qvuint64>(kMaxTaggedWalkBlock, span));
+}
+
+// Hands the bytes aFrom holds from aPos on to aTo, so that they are not read
+// again.
+void AdoptHeld(qvBlockCache& aFrom, qvuint64 aPos, qvBlockCache& aTo) {
+    uint32 low = 0, high = aFrom.BlockSize();
+    while (low < high) {
+        const uint32 middle = low + (high - low + 1) / 2;
+        if (aFrom.Holds(aPos, middle))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    qvByteCursor held;
+    if (low != 0 && aFrom.Fetch(aPos, low, held))
+        aTo.Adopt(aPos, held.Data(), static_cast<uint32>(held.Size()));
+}
 
 // A frame header from the walk's block. Where the block cannot be filled (a
 // read that fails or comes back short), the 4 bytes are read on their own, as
@@ -257,7 +309,9 @@ bool MP3Parser::MP3Extract(qvMediaParserStream& aStream, qvMediaInfo* anInfo) {
     qvID3Tags tags;
     ID3TagReader reader(tagBlock, tags);
     qvuint64 tagEnd = 0;
-    reader.GetTag(version, tagEnd);
+    // The ID3v1 block at the end is read once the frames show the file is
+    // MP3: a file of no format costs no read of its tail.
+    if (version != id3_v1) reader.GetTag(version, tagEnd);
 
     // A length frame stands for the whole walk. A stream of unknown size is
     // taken on the tag alone.
@@ -268,6 +322,7 @@ bool MP3Parser::MP3Extract(qvMediaParserStream& aStream, qvMediaInfo* anInfo) {
         if (!MP3Parse(aStream, tagEnd, frames)) return false;
         walked = true;
     }
+    if (version == id3_v1) reader.GetTag(version, tagEnd);
     WriteRecord(anInfo, tags, walked ? &frames : nullptr);
     return true;
 }
@@ -319,7 +374,10 @@ qvChainEnd WalkChain(qvBlockCache& aBlock, qvWalk& aWalk, uint8 (&aHeader)[4], b
 bool MP3Parser::MP3Parse(qvMediaParserStream& aStream, qvuint64 aTagHeaderSize,
                          qvMP3Frames& aFrames) {
     const bool fullFile = IsParseFullFileIfVBR();
-    qvBlockCache block(qvStreamWindow(aStream), kReadAheadSize);
+    qvBlockCache first(qvStreamWindow(aStream), kReadAheadSize);
+    // Widened once the first frame shows a tag with the stream's size.
+    std::unique_ptr<qvBlockCache> wide;
+    qvBlockCache* blocks = &first;
     qvWalk walk;
     walk.mStart = aTagHeaderSize;
     walk.mMediaSize = aStream.GetMediaSize();
@@ -335,16 +393,26 @@ bool MP3Parser::MP3Parse(qvMediaParserStream& aStream, qvuint64 aTagHeaderSize,
             return false;
         }
         bool endReached = false;
-        qvuint64 found = SearchHeader(aStream, walk.mOffset, &endReached, &block);
+        qvuint64 found = SearchHeader(aStream, walk.mOffset, &endReached, blocks);
         uint8 header[4];
-        if (found == kNoHeader || !ReadHeader(block, found, header)) {
+        if (found == kNoHeader || !ReadHeader(*blocks, found, header)) {
             // Frames already counted stand when the data ends before another one.
             if (walk.mFrames > 0 && (found != kNoHeader || endReached)) break;
             QV_LOG_WARNING("MP3: Start frame not found (too far or read failed)\n");
             return false;
         }
         walk.mOffset = found;
-        qvChainEnd end = WalkChain(block, walk, header, fullFile);
+        if (!wide && !walk.mfFirstFrameSeen && !fullFile) {
+            const uint32 size = TaggedWalkBlock(*blocks, found, header, kVBRFrames);
+            if (size > kReadAheadSize) {
+                wide.reset(new (std::nothrow) qvBlockCache(qvStreamWindow(aStream), size));
+                if (wide) {
+                    AdoptHeld(first, found, *wide);
+                    blocks = wide.get();
+                }
+            }
+        }
+        qvChainEnd end = WalkChain(*blocks, walk, header, fullFile);
         if (end == kChain_Fail) return false;
         done = end == kChain_Done || (walk.mFrames >= kVBRFrames && !fullFile);
     }

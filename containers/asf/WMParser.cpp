@@ -628,7 +628,8 @@ bool WMParser::AdjustDLNAInfo(qvMediaInfo* aInfo) {
     } else {
         aInfo->Set(kqvInfo_ClassName, kqvClassName_AudioItem);
     }
-    aInfo->Set(kqvInfo_DLNA, prefix + profile);
+    // No profile fits: "dl" is left out rather than written as a bare prefix.
+    if (*profile) aInfo->Set(kqvInfo_DLNA, prefix + profile);
     return true;
 }
 

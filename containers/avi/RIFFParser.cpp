@@ -1,7 +1,9 @@
 #include "containers/avi/RIFFParser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "audio/riff/qvRiffInfo.h"
 #include "audio/riff/qvWaveFormat.h"
@@ -12,8 +14,13 @@
 
 namespace {
 
-// The head and the tail of the file are read once each, at most this much.
+// The head is read at most this much. The tail, which no record value comes
+// from, is not read at all.
 constexpr uint32 kBufferSize = 0x20000;
+// The head's first read: AVI headers (the hdrl list, INFO, JUNK) mostly end
+// within it; the rest of kBufferSize is read only when a chunk before the
+// movi list (or a WAVE's data chunk) ends past it.
+constexpr uint32 kFirstHeadSize = 16384;
 // A head this short holds no RIFF file worth a record.
 constexpr uint32 kMinHeadSize = 32;
 // Bit-rate derivation: the container's own share of the overall rate, and the
@@ -78,6 +85,24 @@ uint16 ReadLE16At(qvByteCursor aCursor, size_t aOffset) {
     return value;
 }
 
+// Where the chunks the walk reads end: the top-level chunks of the form up
+// to the header of its movi list (or of a WAVE's data chunk), as far as the
+// head shows them; past the head when one of them runs beyond it.
+qvuint64 HeadersEnd(qvByteCursor aHead) {
+    qvByteCursor at = aHead;
+    qvRiffChunk chunk;
+    if (!qvRiff_ReadChunk(at, chunk)) return 0;
+    qvuint64 offset = kqvRiffListHeaderSize;
+    while (offset + kqvRiffListHeaderSize <= aHead.Size()) {
+        at = aHead;
+        if (!at.SeekTo(static_cast<size_t>(offset)) || !qvRiff_ReadChunk(at, chunk)) break;
+        chunk.mOffset = offset;
+        if (chunk.IsListOf("movi") || chunk.Is("data")) return offset + kqvRiffListHeaderSize;
+        offset = chunk.PaddedEnd();
+    }
+    return offset + kqvRiffListHeaderSize;
+}
+
 }  // namespace
 
 const RIFFParser::Rule RIFFParser::sRules[] = {
@@ -128,43 +153,39 @@ qvCString RIFFParser::GetWaveFormat(uint16 aFormatTag) {
 }
 
 qvProbeScore RIFFParser::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
-    // Forms this parser names by signature; any other RIFF file still gets a
-    // record from it, so only a head that is not RIFF at all is refused.
-    static const char kForms[][5] = {"AVI ", "PAL ", "RDIB", "RMID", "RMMP"};
+    // Every RIFF form is this parser's to take or refuse but WAVE, which the
+    // WAVE parser claims (this one reads it only when chosen by type).
+    static const char kWaveForm[] = "WAVE";
     size_t present = aHead.Size();
     if (present == 0) return aMediaSize == 0 ? kqvProbe_Maybe : kqvProbe_No;
     if (std::memcmp(aHead.Data(), "RIFF", present < 4 ? present : 4) != 0) return kqvProbe_No;
     if (present < kMinHeadSize) return aMediaSize == 0 ? kqvProbe_Maybe : kqvProbe_No;
-    for (const char* form : kForms) {
-        if (std::memcmp(aHead.Data() + 8, form, 4) == 0) return kqvProbe_Yes;
-    }
-    return kqvProbe_Maybe;
+    return std::memcmp(aHead.Data() + 8, kWaveForm, 4) == 0 ? kqvProbe_Maybe : kqvProbe_Yes;
 }
 
 qvMediaInfo* RIFFParser::Parse(qvMediaParserStream& aStream) {
     QV_LOG_DEBUG("RIFFParser::Parse()\n");
     qvuint64 mediaSize = aStream.GetMediaSize();
     uint32 headSize = kBufferSize;
-    uint32 tailSize = kBufferSize;
-    if (mediaSize != 0 && mediaSize < kBufferSize) headSize = tailSize = qvClampU32(mediaSize);
+    if (mediaSize != 0 && mediaSize < kBufferSize) headSize = qvClampU32(mediaSize);
     qvStreamWindow window(aStream);
-    qvBlockCache headCache(window, headSize);
-    qvByteCursor head;
-    if (!headCache.FetchSome(0, headSize, head)) {
+    std::vector<uint8> head(std::min(headSize, kFirstHeadSize));
+    uint32 got = static_cast<uint32>(head.size());
+    if (!window.ReadSomeAt(0, &got, head.data()) || got == 0) {
         QV_LOG_DEBUG("RIFFParser::Parse() - Read() returned false\n");
         return nullptr;
     }
-    // The tail block starts from the head's bytes: where the two overlap (a
-    // file shorter than both together) only what the head lacks is read.
-    qvBlockCache tailCache(window, tailSize);
-    tailCache.Adopt(0, head.Data(), static_cast<uint32>(head.Size()));
-    qvByteCursor tail;
-    if (mediaSize == 0 || !tailCache.FetchBefore(mediaSize, tailSize, tail)) {
-        QV_LOG_DEBUG("RIFFParser::Parse() - ReadFromEnd() returned false\n");
-        tail = qvByteCursor();
+    head.resize(got);
+    if (got == kFirstHeadSize && headSize > got &&
+        HeadersEnd(qvByteCursor(head.data(), head.size())) > got) {
+        head.resize(headSize);
+        uint32 more = headSize - got;
+        if (!window.ReadSomeAt(got, &more, head.data() + got)) more = 0;
+        head.resize(got + more);
     }
-    qvMediaInfo* info = Read(head.Data(), static_cast<uint32>(head.Size()), tail.Data(),
-                             static_cast<uint32>(tail.Size()), mediaSize);
+    // No value of the record comes from the tail: it is not read.
+    if (mediaSize == 0) QV_LOG_DEBUG("RIFFParser::Parse() - ReadFromEnd() returned false\n");
+    qvMediaInfo* info = Read(head.data(), static_cast<uint32>(head.size()), nullptr, 0, mediaSize);
     QV_LOG_DEBUG("RIFFParser::Parse() - returned %s\n", info ? "Succeed" : "Failed");
     return info;
 }
@@ -176,6 +197,14 @@ qvMediaInfo* RIFFParser::Read(const uint8* aHead, uint32 aHeadSize, const uint8*
     mHead = qvByteCursor(aHead, aHeadSize);
     mOffset = 0;
     if (aHeadSize < kMinHeadSize || !mHead.Peek("RIFF", 4)) return nullptr;
+    // A form with no row of its own (WEBP, CDXA, ...) is another format's:
+    // a record of zeros would only hide it.
+    qvByteCursor top = mHead;
+    qvRiffChunk file;
+    if (!qvRiff_ReadChunk(top, file) || !FindRule(kTop, file)) {
+        QV_LOG_DEBUG("RIFFParser::Read() - not a RIFF form of ours\n");
+        return nullptr;
+    }
     mAVIInfo = new (std::nothrow) qvMediaInfo();
     if (!mAVIInfo) return nullptr;
     mShouldStop = false;

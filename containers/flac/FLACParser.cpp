@@ -26,6 +26,13 @@ constexpr uint8 kMaxBlockType = FLAC_BLOCK_TYPE_PICTURE;
 // Each block takes at least its header, but a file of padding blocks should
 // not keep the walk going for ever.
 constexpr uint32 kMaxBlocks = 4096;
+// Past the first block of the file, block headers are read through a cache
+// of this size, so that the headers of many small blocks come from one read;
+// padding bodies are never read.
+constexpr uint32 kMetadataBlockSize = 64 * 1024;
+// A block header outside the cached bytes costs a read call (a layout of
+// blocks spread a cache apart): the walk ends after this many of them.
+constexpr uint32 kMaxFarBlockHeaders = 32;
 // A picture header whose MIME text and description run past the head block
 // is read again, whole, at most this many times.
 constexpr uint32 kMaxPictureHeaderReads = 3;
@@ -49,8 +56,19 @@ qvMediaInfo* FLACParser::Parse(qvMediaParserStream& aStream) {
     std::unique_ptr<qvMediaInfo> info(new (std::nothrow) qvMediaInfo());
     if (!info) return nullptr;
     qvuint64 position = sizeof sFLACSignature;
+    qvBlockCache wide(window, kMetadataBlockSize);
+    qvBlockCache* blocks = &cache;
+    uint32 farHeaders = 0;
     for (uint32 block = 0; block < kMaxBlocks; ++block) {
-        if (!ReadMetaDataBlock(cache, info.get(), position, &position)) break;
+        if (!blocks->Holds(position, kBlockHeaderSize)) {
+            if (++farHeaders > kMaxFarBlockHeaders) {
+                QV_LOG_DEBUG("FLAC: metadata walk ends at %llu\n",
+                             static_cast<unsigned long long>(position));
+                break;
+            }
+            blocks = &wide;
+        }
+        if (!ReadMetaDataBlock(*blocks, info.get(), position, &position)) break;
     }
     if (info->GetInt(kqvInfo_AudioTrackCount, 0) == 0) return nullptr;
 

@@ -1,6 +1,8 @@
 #include "containers/isobmff/qvIsoFile.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <new>
 
 #include "platform/log/qvLog.h"
@@ -21,6 +23,112 @@ constexpr size_t kMaxChildren = 1024;
 // block of bytes). Real files hold a handful of boxes before "moov".
 constexpr uint32 kMaxStepsBeforeMovie = 1024;
 constexpr uint32 kMaxHeaderBlocksBeforeMovie = 48;
+
+// A movie of at most this many bytes is read whole, in one call. A larger
+// one (the sample tables of a long movie) is read box by box: the payloads of
+// the tables no record value comes from are stepped over unread, and what
+// the movie reader does not look at stays zero in the movie's image.
+constexpr qvuint64 kMaxMovieReadWhole = 256u * 1024u;
+// What a read of a movie read box by box takes after the bytes it needs, so
+// that the headers and small boxes that follow come with it.
+constexpr uint32 kMovieBlockSize = 64u * 1024u;
+// Containers of the movie are walked at most this deep (moov, trak, mdia,
+// minf, stbl).
+constexpr uint32 kMaxMovieDepth = 5;
+
+enum MovieBoxUse { kBox_Skip, kBox_Copy, kBox_Walk };
+
+// What the movie reader takes from each box, by its parent: the headers and
+// descriptions it decodes, the sample sizes behind the rates, the user data
+// with the tags; not the chunk offsets, sample-to-chunk, time-to-sample,
+// sync-sample or composition-offset tables.
+struct MovieBoxRule {
+    uint32 mParent;
+    uint32 mType;
+    MovieBoxUse mUse;
+};
+
+constexpr MovieBoxRule sMovieBoxRules[] = {
+    {qvIsoFourCC("moov"), qvIsoFourCC("mvhd"), kBox_Copy},
+    {qvIsoFourCC("moov"), qvIsoFourCC("mvex"), kBox_Copy},
+    {qvIsoFourCC("moov"), qvIsoFourCC("ainf"), kBox_Copy},
+    {qvIsoFourCC("moov"), qvIsoFourCC("udta"), kBox_Copy},
+    {qvIsoFourCC("moov"), qvIsoFourCC("trak"), kBox_Walk},
+    {qvIsoFourCC("trak"), qvIsoFourCC("tkhd"), kBox_Copy},
+    {qvIsoFourCC("trak"), qvIsoFourCC("mdia"), kBox_Walk},
+    {qvIsoFourCC("mdia"), qvIsoFourCC("mdhd"), kBox_Copy},
+    {qvIsoFourCC("mdia"), qvIsoFourCC("hdlr"), kBox_Copy},
+    {qvIsoFourCC("mdia"), qvIsoFourCC("minf"), kBox_Walk},
+    {qvIsoFourCC("minf"), qvIsoFourCC("stbl"), kBox_Walk},
+    {qvIsoFourCC("stbl"), qvIsoFourCC("stsd"), kBox_Copy},
+    {qvIsoFourCC("stbl"), qvIsoFourCC("stsz"), kBox_Copy},
+    {qvIsoFourCC("stbl"), qvIsoFourCC("stz2"), kBox_Copy},
+};
+
+MovieBoxUse UseOf(uint32 aParent, uint32 aType) {
+    for (const MovieBoxRule& rule : sMovieBoxRules) {
+        if (rule.mParent == aParent && rule.mType == aType) return rule.mUse;
+    }
+    return kBox_Skip;
+}
+
+// The image of a movie's payload, filled as its walk goes: every read lands
+// in place, a block at a time, and the bytes of the last read serve the
+// headers and small boxes that follow.
+class MovieImage {
+  public:
+    MovieImage(const qvStreamWindow& aWindow, uint8* aImage, qvuint64 aBase, qvuint64 anEnd)
+        : mWindow(aWindow), mImage(aImage), mBase(aBase), mEnd(anEnd) {}
+
+    // Makes [aPos, aPos + aCount) present, reading on to a block past it.
+    bool Ensure(qvuint64 aPos, qvuint64 aCount) {
+        if (aPos >= mFrom && aPos - mFrom <= mTo - mFrom && aCount <= mTo - aPos) return true;
+        if (aPos > mEnd || aCount > mEnd - aPos) return false;
+        const qvuint64 length = std::min<qvuint64>(mEnd - aPos, aCount + kMovieBlockSize);
+        uint32 got = static_cast<uint32>(length);
+        if (!mWindow.ReadSomeAt(aPos, &got, At(aPos))) return false;
+        mFrom = aPos;
+        mTo = aPos + got;
+        return got >= aCount;
+    }
+    uint8* At(qvuint64 aPos) { return mImage + (aPos - mBase); }
+    qvuint64 Present(qvuint64 aPos) const { return aPos >= mFrom && aPos < mTo ? mTo - aPos : 0; }
+
+  private:
+    const qvStreamWindow& mWindow;
+    uint8* mImage;
+    qvuint64 mBase, mEnd;
+    qvuint64 mFrom = 0, mTo = 0;
+};
+
+// Fills the image with the boxes of [aStart, aEnd), children of a box of
+// type aParent: every header, and the payloads the reader uses. Each box
+// moves the walk to its end whatever its payload held; a header that cannot
+// be read ends the walk of its parent, and the zeros after it are the end of
+// that parent to the reader.
+void FillMovieImage(MovieImage& anImage, uint32 aParent, qvuint64 aStart, qvuint64 aEnd,
+                    uint32 aDepth) {
+    constexpr qvuint64 kLongestHeader = 32;
+    qvuint64 pos = aStart;
+    while (aEnd - pos >= 8) {
+        const qvuint64 headerBytes = std::min<qvuint64>(kLongestHeader, aEnd - pos);
+        if (!anImage.Ensure(pos, 8)) return;
+        qvByteCursor cursor(anImage.At(pos),
+                            static_cast<size_t>(std::min(headerBytes, anImage.Present(pos))));
+        qvIsoBoxHeader header;
+        if (!qvIsoDecodeBoxHeader(cursor, header)) return;
+        const qvuint64 size = header.mfToEnd ? aEnd - pos : header.mSize;
+        if (size < header.mHeaderSize || size > aEnd - pos) return;
+        const qvuint64 payload = pos + header.mHeaderSize;
+        const MovieBoxUse use = UseOf(aParent, header.mType);
+        if (use == kBox_Walk && aDepth < kMaxMovieDepth) {
+            FillMovieImage(anImage, header.mType, payload, pos + size, aDepth + 1);
+        } else if (use == kBox_Copy && !anImage.Ensure(payload, size - header.mHeaderSize)) {
+            return;
+        }
+        pos += size;
+    }
+}
 
 }  // namespace
 
@@ -82,9 +190,23 @@ bool qvIsoFile::ReadFileType(const qvIsoTopLevelBox& aBox) {
     return true;
 }
 
+bool qvIsoFile::ReadMovieByBoxes(const qvIsoTopLevelBox& aBox, qvIsoBoxBytes& aBytes) {
+    const qvuint64 size = aBox.mSize - aBox.mHeaderSize;
+    const qvuint64 start = aBox.mOffset + aBox.mHeaderSize;
+    if (size > kMaxBoxPayload) return false;
+    aBytes.mData.reset(new (std::nothrow) uint8[static_cast<size_t>(size)]());
+    if (!aBytes.mData) return false;
+    aBytes.mSize = static_cast<size_t>(size);
+    aBytes.mFileOffset = mCache.Window().Start() + start;
+    MovieImage image(mCache.Window(), aBytes.mData.get(), start, start + size);
+    FillMovieImage(image, aBox.mType, start, start + size, 1);
+    return true;
+}
+
 bool qvIsoFile::ReadMovie(const qvIsoTopLevelBox& aBox) {
     qvIsoBoxBytes bytes;
-    if (!ReadPayload(aBox, bytes)) {
+    const bool byBoxes = aBox.mSize - aBox.mHeaderSize > kMaxMovieReadWhole && mFileSize != 0;
+    if (!(byBoxes ? ReadMovieByBoxes(aBox, bytes) : ReadPayload(aBox, bytes))) {
         QV_LOG_WARNING("MP4Parser: cannot read moov (offset %llu, size %llu)\n",
                        static_cast<unsigned long long>(aBox.mOffset),
                        static_cast<unsigned long long>(aBox.mSize));

@@ -63,6 +63,8 @@ class qvIsoFile {
   private:
     bool ReadFileType(const qvIsoTopLevelBox& aBox);
     bool ReadMovie(const qvIsoTopLevelBox& aBox);
+    // A large movie's image: the boxes its reader uses, the rest left zero.
+    bool ReadMovieByBoxes(const qvIsoTopLevelBox& aBox, qvIsoBoxBytes& aBytes);
 
     qvBlockCache mCache;
     qvuint64 mFileSize = 0;  // 0 when the stream does not know it

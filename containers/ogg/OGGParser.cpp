@@ -27,8 +27,11 @@ constexpr const char* kMimeVideo = "video/ogg";
 constexpr uint32 kHeadBlockSize = 16384;
 // Header pages walked before the first data page; Skeleton adds one per stream.
 constexpr uint32 kMaxHeaderPages = 256;
-// The tail is read in blocks of this size, backwards, until a page of the
-// stream that gives the duration is found, and never more than this many.
+// The tail is read backwards, a first block of kFirstTailBlockSize (Ogg pages
+// are at most 65307 bytes, and most are 4 to 8 KiB) and then blocks of
+// kTailBlockSize, until a page of the stream that gives the duration is
+// found, and never more than kMaxTailBlocks blocks.
+constexpr uint32 kFirstTailBlockSize = 16384;
 constexpr uint32 kTailBlockSize = 65536;
 constexpr uint32 kMaxTailBlocks = 16;
 
@@ -288,9 +291,12 @@ bool FindLastGranule(qvBlockCache& aHead, qvuint64 aFloor, uint32 aSerial, qvuin
     const qvStreamWindow& window = aHead.Window();
     qvuint64 end = window.Size();
     // A small file needs no more than what lies after its headers.
-    qvBlockCache tail(window,
+    qvBlockCache first(window,
+                       static_cast<uint32>(std::min<qvuint64>(kFirstTailBlockSize, end - aFloor)));
+    qvBlockCache wide(window,
                       static_cast<uint32>(std::min<qvuint64>(kTailBlockSize, end - aFloor)));
     for (uint32 block = 0; block < kMaxTailBlocks && end > aFloor; ++block) {
+        qvBlockCache& tail = block == 0 ? first : wide;
         qvuint64 start = end - aFloor > tail.BlockSize() ? end - tail.BlockSize() : aFloor;
         // When the rest of the file fits in the head block, the bytes it
         // already holds are not read again.

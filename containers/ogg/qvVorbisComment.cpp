@@ -15,6 +15,17 @@
 namespace {
 
 constexpr uint16 kMaxTagNumber = 65535;
+// The walk ends after this many comments (a list of millions of empty ones
+// would otherwise be read to its end).
+constexpr uint32 kMaxComments = 4096;
+// A comment longer than this is not copied: only its name is read, and a
+// picture's value only as far as its picture block's fields reach.
+constexpr uint32 kMaxCommentLength = 64 * 1024;
+// The name looked at in a long comment, and what of a long picture's value
+// is decoded (a multiple of 4 base64 characters).
+constexpr uint32 kLongCommentNameSize = 64;
+constexpr uint32 kPicturePrefixSize = 16 * 1024;
+constexpr const char* kPictureCommentName = "METADATA_BLOCK_PICTURE";
 // The record's mark for a picture stored as base64 text of a picture block.
 constexpr uint32 kPictureEncoding_Base64PictureBlock = 1;
 
@@ -90,6 +101,19 @@ class CommentBytes {
         Consume(aCount);
         return true;
     }
+    // The first aCount of the next aTotal bytes as text; all aTotal consumed
+    // when afConsume.
+    bool Prefix(uint32 aCount, uint32 aTotal, qvCString& aText, qvuint64& aFileOffset,
+                bool afConsume) {
+        if (!Fits(aTotal) || !mCache.Window().Contains(mOffset, aTotal)) return false;
+        aFileOffset = mCache.Window().Start() + mOffset;
+        aCount = std::min({aCount, aTotal, mCache.BlockSize()});
+        qvByteCursor cursor;
+        if (!mCache.Fetch(mOffset, aCount, cursor)) return false;
+        aText = TextOf(cursor.Here(), aCount);
+        if (afConsume) Consume(aTotal);
+        return true;
+    }
     // aCount bytes of text, up to the first zero byte, as a zero-terminated buffer holds it.
     bool Text(uint32 aCount, qvCString& aText, qvuint64& aFileOffset) {
         // A length inside the page or block may still claim more than the file.
@@ -128,6 +152,22 @@ class CommentBytes {
     qvuint64 mAvailable;
 };
 
+// A comment over the length cap: a picture comment's name and the start of
+// its value, or nothing (aText empty) for any other; every byte consumed.
+bool ReadLongComment(CommentBytes& aBytes, uint32 aLength, qvCString& aText,
+                     qvuint64& aFileOffset) {
+    const uint32 nameLength = static_cast<uint32>(std::strlen(kPictureCommentName));
+    qvCString name;
+    if (!aBytes.Prefix(kLongCommentNameSize, aLength, name, aFileOffset, false)) return false;
+    const bool picture = name.Length() > nameLength && name.CStr()[nameLength] == '=' &&
+                         name.Left(nameLength).EqualsNoCase(kPictureCommentName);
+    if (!picture) {
+        aText = qvCString();
+        return aBytes.Skip(aLength);
+    }
+    return aBytes.Prefix(nameLength + 1 + kPicturePrefixSize, aLength, aText, aFileOffset, true);
+}
+
 template <typename OnComment>
 bool WalkComments(qvBlockCache& aCache, qvuint64 aOffset, qvuint64 aAvailable, bool afRead,
                   OnComment aOnComment) {
@@ -139,6 +179,10 @@ bool WalkComments(qvBlockCache& aCache, qvuint64 aOffset, qvuint64 aAvailable, b
     // Each comment takes at least its 4-byte length, so the bytes available
     // bound the walk whatever the count claims.
     for (uint32 i = 0; i < count; ++i) {
+        if (i == kMaxComments) {
+            QV_LOG_DEBUG("OGG: comment walk ends after %u comments\n", kMaxComments);
+            return true;
+        }
         uint32 length = 0;
         if (!bytes.Length(length)) return false;
         if (!afRead) {
@@ -147,8 +191,14 @@ bool WalkComments(qvBlockCache& aCache, qvuint64 aOffset, qvuint64 aAvailable, b
         }
         qvCString text;
         qvuint64 fileOffset = 0;
+        if (length > kMaxCommentLength) {
+            if (!ReadLongComment(bytes, length, text, fileOffset)) return false;
+            if (!text.IsEmpty())
+                aOnComment(text.BeforeFirst('='), text.AfterFirst('='), fileOffset, length);
+            continue;
+        }
         if (!bytes.Text(length, text, fileOffset)) return false;
-        aOnComment(text.BeforeFirst('='), text.AfterFirst('='), fileOffset);
+        aOnComment(text.BeforeFirst('='), text.AfterFirst('='), fileOffset, length);
     }
     return true;
 }
@@ -167,7 +217,10 @@ qvCString DateOf(const qvCString& aValue) {
                              rest.BeforeFirst('-').CStr(), rest.AfterFirst('-').CStr());
 }
 
-void FoundPicture(qvMediaInfo* aInfo, const qvCString& aValue, qvuint64 aValueOffset) {
+// aValue is the comment's value or, for a value longer than the comment
+// cap, its first characters; aLength is the whole value's length.
+void FoundPicture(qvMediaInfo* aInfo, const qvCString& aValue, qvuint64 aLength,
+                  qvuint64 aValueOffset) {
     size_t length = aValue.Length();
     size_t expected = (length + 3) / 4 * 3 + 1;
     size_t decodedSize = 0;
@@ -198,12 +251,13 @@ void FoundPicture(qvMediaInfo* aInfo, const qvCString& aValue, qvuint64 aValueOf
         QV_LOG_WARNING("%s", sPictureFieldMessages[failed]);
         return;
     }
-    if (picture.mDataLength > decodedSize - picture.mDataPosition) {
+    const qvuint64 wholeDecoded = length < aLength ? aLength / 4 * 3 : decodedSize;
+    if (picture.mDataLength > wholeDecoded - picture.mDataPosition) {
         QV_LOG_WARNING(
             "OGG: Cover art extraction failure: picture too big to fit in vorbis comment block; "
             "will be clipped\n");
     }
-    uint32 size = qvClampU32(length);
+    uint32 size = qvClampU32(aLength);
     if (!qvPictureBlock_Takes(*aInfo, picture.mMimeType, size)) return;
     aInfo->mPictureMimeType = picture.mMimeType;
     aInfo->mPictureOffset = aValueOffset;
@@ -248,20 +302,27 @@ void qvVorbisComment_FoundNewComment(qvMediaInfo* aInfo, const qvCString& aName,
             if (NumberBeforeSlash(aValue, number)) aInfo->SetDiscNumber(number);
             break;
         case kComment_Picture:
-            FoundPicture(aInfo, aValue, aOffset + aName.Length() + 1);
+            FoundPicture(aInfo, aValue, aValue.Length(), aOffset + aName.Length() + 1);
             break;
     }
 }
 
 bool qvVorbisComment_Parse(qvBlockCache& aCache, qvuint64 aOffset, qvuint64 aAvailable,
                            qvMediaInfo* aInfo) {
-    return WalkComments(aCache, aOffset, aAvailable, true,
-                        [aInfo](const qvCString& aName, const qvCString& aValue, qvuint64 aAt) {
-                            qvVorbisComment_FoundNewComment(aInfo, aName, aValue, aAt);
-                        });
+    return WalkComments(
+        aCache, aOffset, aAvailable, true,
+        [aInfo](const qvCString& aName, const qvCString& aValue, qvuint64 aAt, uint32 aLength) {
+            // A long picture comment comes as the start of
+            // its value: its place and size are the whole's.
+            const qvuint64 valueLength = aLength - aName.Length() - 1;
+            if (aValue.Length() < valueLength)
+                FoundPicture(aInfo, aValue, valueLength, aAt + aName.Length() + 1);
+            else
+                qvVorbisComment_FoundNewComment(aInfo, aName, aValue, aAt);
+        });
 }
 
 bool qvVorbisComment_Skip(qvBlockCache& aCache, qvuint64 aOffset, qvuint64 aAvailable) {
     return WalkComments(aCache, aOffset, aAvailable, false,
-                        [](const qvCString&, const qvCString&, qvuint64) {});
+                        [](const qvCString&, const qvCString&, qvuint64, uint32) {});
 }

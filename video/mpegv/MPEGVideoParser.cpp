@@ -1,5 +1,6 @@
 #include "video/mpegv/MPEGVideoParser.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -24,6 +25,16 @@ int RunStreamParser(const uint8* aHead, uint32 aSize, std::unique_ptr<qvMediaInf
         status = parser.AddPacket(aHead, aSize, false);
     aRecord.reset(parser.Close());
     return status;
+}
+
+// The stream parser finishes only after a whole sequence header start code:
+// a head without one is refused before the parser and its buffer are made.
+bool HoldsSequenceHeaderStart(const uint8* aBytes, uint32 aSize) {
+    for (uint32 i = 0; i + sizeof kSequenceHeaderStart <= aSize; ++i) {
+        if (std::memcmp(aBytes + i, kSequenceHeaderStart, sizeof kSequenceHeaderStart) == 0)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -68,6 +79,7 @@ qvCString MPEGVideoParser::GetDLNAInfo() {
 qvProbeScore MPEGVideoParser::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
     (void)aMediaSize;
     uint32 size = aHead.Size() < kHeadSize ? static_cast<uint32>(aHead.Size()) : kHeadSize;
+    if (!HoldsSequenceHeaderStart(aHead.Data(), size)) return kqvProbe_No;
     std::unique_ptr<qvMediaInfo> record;
     if (RunStreamParser(aHead.Data(), size, record) != qvElementaryStreamParser::kStatus_Finished)
         return kqvProbe_No;

@@ -320,7 +320,7 @@ TEST(WMParserTest, FileProperties) {
         }
         // No stream: an audio record without a profile.
         EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "audio/x-ms-wma");
-        EXPECT_EQ(info->GetCString(kqvInfo_DLNA), "DLNA.ORG_PN=");
+        EXPECT_FALSE(info->Has(kqvInfo_DLNA));  // no profile: no bare prefix either
     }
 }
 
@@ -379,7 +379,8 @@ TEST(WMParserTest, AudioStreamAndRates) {
         EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), c.mExpectedRate);
         EXPECT_EQ(info->GetUInt32(kqvInfo_AudioMaxBitRate, 99), c.mMax);
         EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.audioItem");
-        EXPECT_EQ(info->GetCString(kqvInfo_DLNA), std::string("DLNA.ORG_PN=") + c.mProfile);
+        EXPECT_EQ(info->GetCString(kqvInfo_DLNA, "none"),
+                  *c.mProfile ? std::string("DLNA.ORG_PN=") + c.mProfile : "none");
     }
 }
 
@@ -410,7 +411,7 @@ TEST(WMParserTest, VideoStreamAndFrameRate) {
     // A WMV without audio: the bare prefix.
     auto info = ParseAsf(A::File({A::VideoStream(1, 320, 240, 24, "WMV2")}));
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->GetCString(kqvInfo_DLNA), "DLNA.ORG_PN=");
+    EXPECT_FALSE(info->Has(kqvInfo_DLNA));
     EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.videoItem");
 }
 
@@ -480,9 +481,11 @@ TEST(WMParserTest, ProfileTable) {
                     }
                     if (afProtected) info.Set(kqvInfo_Protection, "WMDRM");
                     ASSERT_TRUE(parser.AdjustDLNAInfo(&info));
-                    EXPECT_EQ(info.GetCString(kqvInfo_DLNA),
-                              std::string(afProtected ? "DLNA.ORG_PN=WMDRM_" : "DLNA.ORG_PN=") +
-                                  c.mProfile);
+                    EXPECT_EQ(info.GetCString(kqvInfo_DLNA, "none"),
+                              *c.mProfile ? std::string(afProtected ? "DLNA.ORG_PN=WMDRM_"
+                                                                    : "DLNA.ORG_PN=") +
+                                                c.mProfile
+                                          : "none");
                     EXPECT_EQ(info.GetCString(kqvInfo_ClassName),
                               c.mfVideo ? "item.videoItem" : "item.audioItem");
                 }

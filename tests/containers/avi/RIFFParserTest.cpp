@@ -249,7 +249,7 @@ TEST(RIFFParser, AudioFormats) {
 TEST(RIFFParser, OtherForms) {
     const std::pair<const char*, const char*> forms[] = {
         {"RMID", nullptr}, {"PAL ", nullptr}, {"RDIB", nullptr},     {"RMMP", nullptr},
-        {"AVIX", nullptr}, {"WEBP", nullptr}, {"AVI ", "video/avi"},
+        {"AVIX", nullptr}, {"AVI ", "video/avi"},
     };
     for (const auto& [form, mime] : forms) {
         SCOPED_TRACE(form);
@@ -262,6 +262,11 @@ TEST(RIFFParser, OtherForms) {
         EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec, "none"), "");
         RIFFParser parser(nullptr);
         EXPECT_EQ(parser.AdjustDLNAInfo(info.get()), mime != nullptr);
+    }
+    // Forms of other formats are refused, not described as empty RIFF files.
+    for (const char* form : {"WEBP", "CDXA", "ACON"}) {
+        SCOPED_TRACE(form);
+        EXPECT_FALSE(Parse(RiffBuilder(form).Chunk("VP8 ", Bytes(40, 0)).Build()));
     }
 }
 
@@ -405,7 +410,7 @@ TEST(RIFFParser, Probe) {
         {"RMID", RiffBuilder("RMID").Chunk("data", Bytes(40, 0)).Build(), true, kqvProbe_Yes},
         {"WAVE", RiffBuilder().Fmt(1, 2, 8000, 32000, 16).Build(), true, kqvProbe_Maybe},
         {"other form", RiffBuilder("WEBP").Chunk("VP8 ", Bytes(40, 0)).Build(), true,
-         kqvProbe_Maybe},
+         kqvProbe_Yes},
         {"not RIFF", Bytes(100, 'x'), true, kqvProbe_No},
         {"short file", Bytes{'R', 'I', 'F', 'F', 0, 0}, true, kqvProbe_No},
         {"short head of unknown size", Bytes{'R', 'I', 'F', 'F', 0, 0}, false, kqvProbe_Maybe},
@@ -423,7 +428,8 @@ TEST(RIFFParser, Probe) {
     }
 }
 
-// The head and the tail, one read call each; the debug lines say what happened.
+// Headers that end in the first 16 KiB cost one read of 16 KiB and no tail;
+// the debug lines say what happened.
 TEST(RIFFParser, ReadsAndLogLines) {
     Bytes bytes = WorkedExample();
     qvMemoryMediaStream stream(bytes.data(), bytes.size());
@@ -431,8 +437,8 @@ TEST(RIFFParser, ReadsAndLogLines) {
     RIFFParser parser(nullptr);
     std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
     ASSERT_TRUE(info);
-    EXPECT_EQ(stream.GetReadCount(), 2u);
-    EXPECT_EQ(stream.GetBytesRead(), 2u * 0x20000);
+    EXPECT_EQ(stream.GetReadCount(), 1u);
+    EXPECT_EQ(stream.GetBytesRead(), 16384u);
     EXPECT_TRUE(log.Contains("RIFFParser::Parse()\n"));
     EXPECT_TRUE(log.Contains("RIFFParser::Parse() - returned Succeed\n"));
     EXPECT_TRUE(log.Contains("RIFFParser::FillInfo() - mVideoCodec = XVID - mAudioCodec = MP3\n"));
@@ -452,19 +458,40 @@ TEST(RIFFParser, ReadsAndLogLines) {
     EXPECT_TRUE(failLog.Contains("RIFFParser::Parse() - Read() returned false\n"));
 }
 
-// A file shorter than the head and tail blocks together: the tail is taken
-// from the head where they overlap, so no byte is read twice.
-TEST(RIFFParser, SmallFileReadOnce) {
-    for (size_t size : {size_t(5000), size_t(0x20000 + 3000), size_t(3 * 0x20000)}) {
-        SCOPED_TRACE(size);
-        Bytes bytes = Avi(Concat({Avih(10), VideoStream("XVID", 1, 25)}), size);
+// Headers that run past the first 16 KiB (a JUNK chunk before movi, as
+// writers leave for a rewritten header) get the rest of the 128 KiB head in
+// one more read; the tail is never read, and no byte is read twice.
+TEST(RIFFParser, HeadIsReadAsFarAsTheHeadersGo) {
+    struct Case {
+        const char* mName;
+        size_t mJunk;
+        size_t mFileSize;
+        qvuint64 mBytes;
+        qvuint64 mReads;
+    } cases[] = {
+        {"small file", 0, 5000, 5000, 1},
+        {"headers in the first block", 0, 3 * 0x20000, 16384, 1},
+        {"headers past the first block", 30000, 3 * 0x20000, 0x20000, 2},
+        {"headers past the first block, short file", 30000, 40000, 40000, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        Bytes junk = c.mJunk ? Chunk("JUNK", Bytes(c.mJunk, 0)) : Bytes();
+        Bytes bytes = Avi(Concat({Avih(10), VideoStream("XVID", 1, 25)}), c.mFileSize, junk);
         qvMemoryMediaStream stream(bytes.data(), bytes.size());
         RIFFParser parser(nullptr);
         std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
         ASSERT_TRUE(info);
-        EXPECT_EQ(stream.GetBytesRead(), std::min<qvuint64>(size, 2 * 0x20000));
-        EXPECT_EQ(stream.GetReadCount(), size <= 0x20000 ? 1u : 2u);
+        EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), "XVID");
+        EXPECT_EQ(stream.GetBytesRead(), c.mBytes);
+        EXPECT_EQ(stream.GetReadCount(), c.mReads);
     }
+    // An INFO list after a long JUNK is still read.
+    Bytes tags = Concat({Chunk("JUNK", Bytes(30000, 0)),
+                         List("INFO", Chunk("INAM", RiffBuilder::TextBytes("Late", true)))});
+    auto late = Parse(Avi(Concat({Avih(10), VideoStream("XVID", 1, 25)}), 3 * 0x20000, tags));
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->mTitle, "Late");
 }
 
 TEST(RIFFParser, RegistryRow) {

@@ -602,7 +602,8 @@ TEST(OGGParserTest, DurationFromTheLastGranulePosition) {
 
 TEST(OGGParserTest, TailIsReadInBoundedBlocks) {
     // 40 audio pages of 4000 bytes, then 100 KiB of another stream: the first
-    // tail block has no page of the audio stream, so a second one is read.
+    // tail block (16 KiB) has no page of the audio stream, so wider ones
+    // (64 KiB) are read until one has.
     Stream s(1), other(2);
     std::vector<Bytes> parts = {s.Page({VorbisId(2, 44100)}),
                                 s.Page({VorbisComment({}), VorbisSetup()})};
@@ -615,8 +616,18 @@ TEST(OGGParserTest, TailIsReadInBoundedBlocks) {
     std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), 40u);
-    EXPECT_EQ(stream.GetReadCount(), 3u);  // the head, two tail blocks
-    EXPECT_LE(stream.GetBytesRead(), 16384u + 2 * 65536u);
+    EXPECT_EQ(stream.GetReadCount(), 4u);  // the head, three tail blocks
+    EXPECT_LE(stream.GetBytesRead(), 2 * 16384u + 2 * 65536u);
+
+    // The audio pages alone: the last one lies in the first tail block.
+    Bytes audio = Cat(std::vector<Bytes>(parts.begin(), parts.begin() + 42));
+    ASSERT_GT(audio.size(), 100000u);
+    qvMemoryMediaStream audioStream(audio.data(), audio.size());
+    info.reset(parser.Parse(audioStream));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), 40u);
+    EXPECT_EQ(audioStream.GetReadCount(), 2u);
+    EXPECT_LE(audioStream.GetBytesRead(), 2 * 16384u);
 
     // Without a page of the stream in the tail, the scan gives up after a bound.
     Bytes big = Cat({VorbisFile({}, 0), Bytes(2 * 1024 * 1024, 0)});
@@ -624,7 +635,7 @@ TEST(OGGParserTest, TailIsReadInBoundedBlocks) {
     info.reset(parser.Parse(bigStream));
     ASSERT_NE(info, nullptr);
     EXPECT_FALSE(info->Has(kqvInfo_Duration));
-    EXPECT_LE(bigStream.GetBytesRead(), 16384u + 16 * 65536u);
+    EXPECT_LE(bigStream.GetBytesRead(), 2 * 16384u + 15 * 65536u);
 }
 
 TEST(OGGParserTest, DamagedPagesGiveNullOrAPartialRecord) {
