@@ -113,7 +113,7 @@ bool MPEGBaseParser::ParseEltStreams(qvMPEGStreamCache& aCache, qvMediaInfo* aIn
     OpenParsers();
     QV_LOG_DEBUG("MPEGBaseParser: Start Substream parsing of %u streams\n", StreamCount());
     const qvuint64 first = aCache.Tell();
-    const qvuint64 budget = StartBudget(aCache.GetMediaSize());
+    const qvuint64 budget = StartPhaseBudget(aCache.GetMediaSize());
     qvuint64 last = first;
     uint32 stalled = 0;
     while (InBudget(aCache, first, budget) && stalled < kMaxStalledPackets) {

@@ -65,6 +65,9 @@ class QV_EXPORT MPEGBaseParser : public qvMediaParser {
     virtual bool ParseEltStreams(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo);
     // True when the start phase may stop once every parser has finished.
     virtual bool EnoughParsed(qvMPEGStreamCache& aCache) = 0;
+    // How far past its first packet the start phase may read for a file of
+    // aMediaSize bytes; StartBudget unless the container knows better.
+    virtual qvuint64 StartPhaseBudget(qvuint64 aMediaSize) const { return StartBudget(aMediaSize); }
     virtual void ParseEnd(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo);
     // Readies packet reading at the cursor, the start of a tail section;
     // false skips the section.

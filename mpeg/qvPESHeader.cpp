@@ -4,6 +4,7 @@ namespace {
 
 constexpr uint32 kPrefixSize = 6;  // start code prefix, stream id, packet length
 constexpr uint32 kMPEG2PackHeaderSize = 14;
+constexpr uint32 kMPEG1PackHeaderSize = 12;  // ISO/IEC 11172-1 2.4.3.2
 constexpr uint32 kMPEG2FixedHeaderSize = 9;  // up to PES_header_data_length
 constexpr uint32 kStampSize = 5;
 constexpr uint32 kMPEG1MaxStuffing = 16;  // ISO/IEC 11172-1 2.4.3.6
@@ -31,7 +32,11 @@ uint32 DecodeStamp(const uint8* p) {
 
 uint32 ParsePackHeader(const uint8* p, uint32 aAvailable, qvPESHeader& aHeader) {
     if (aAvailable < 5) return aAvailable;
-    if ((p[4] & 0xC0) != 0x40) return kOtherHeaderSize;  // MPEG-1 pack
+    if ((p[4] & 0xF0) == 0x20) {  // '0010': an MPEG-1 pack, no stuffing
+        aHeader.mPacketLength = kMPEG1PackHeaderSize;
+        return aAvailable < kMPEG1PackHeaderSize ? aAvailable : kMPEG1PackHeaderSize;
+    }
+    if ((p[4] & 0xC0) != 0x40) return kOtherHeaderSize;
     if (aAvailable < kMPEG2PackHeaderSize) return aAvailable;
     aHeader.mPacketLength = kMPEG2PackHeaderSize + (p[13] & 7);
     return aHeader.mPacketLength;

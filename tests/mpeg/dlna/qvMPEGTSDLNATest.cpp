@@ -439,7 +439,11 @@ TEST(MPEGTSDLNA, VideoLimits) {
          With(JpH14(), [](TsRecord& r) { r.mVideoRate = 24'000'001; }), nullptr},
         {"MPEG1 at its video rate", 0, Mpeg1(), "MPEG1"},
         {"MPEG1 above its video rate", 0,
-         With(Mpeg1(), [](TsRecord& r) { r.mVideoRate = 1'151'931; }), nullptr},
+         With(Mpeg1(), [](TsRecord& r) { r.mVideoRate = 1'152'001; }), nullptr},
+        // bit_rate_value 2880 (mpeg2enc's Video CD streams); gupnp-dlna's
+        // MPEG1 row takes up to 1152000 as well.
+        {"MPEG1 at 1152000", 0, With(Mpeg1(), [](TsRecord& r) { r.mVideoRate = 1'152'000; }),
+         "MPEG1"},
         {"MPEG1 with a level", 0, With(Mpeg1(), [](TsRecord& r) { r.mLevel = 8; }), nullptr},
         {"AVC level 4.1", 0, With(AvcEu(), [](TsRecord& r) { r.mLevel = 41; }), nullptr},
         {"AVC level 3.0", 0, With(AvcEu(), [](TsRecord& r) { r.mLevel = 30; }), "AVC_TS_EU_ISO"},

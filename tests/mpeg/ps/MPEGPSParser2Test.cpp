@@ -338,7 +338,7 @@ TEST(MPEGPSParser2, AHugeFileIsReadOnlyAtItsHeadAndTail) {
 // ---------------------------------------------------------------------------
 // What is refused.
 
-TEST(MPEGPSParser2, OnlyMPEG2PacksWithAWholeChunkAreTaken) {
+TEST(MPEGPSParser2, MPEG1AndMPEG2PacksWithAWholeChunkAreTaken) {
     struct Case {
         const char* mName;
         Bytes mBytes;
@@ -355,6 +355,8 @@ TEST(MPEGPSParser2, OnlyMPEG2PacksWithAWholeChunkAreTaken) {
     PsBuilder late;
     late.Padding(100).Pack().Pes(0xE0, VideoEs());
     late.PadTo(80000);
+    Bytes reserved = mpeg1.Bytes();
+    reserved[4] = 0x84;
     Bytes stuffed = Start(7).Bytes();
     PsBuilder stuffedPs;
     stuffedPs.Raw(stuffed).PadTo(kFirstChunkEnd + 7 - 1);
@@ -362,11 +364,12 @@ TEST(MPEGPSParser2, OnlyMPEG2PacksWithAWholeChunkAreTaken) {
         {"one byte short of a chunk", sized(kFirstChunkEnd - 1), false},
         {"a whole chunk", sized(kFirstChunkEnd), true},
         {"stuffing, one byte short of a chunk", stuffedPs.Bytes(), false},
-        {"MPEG-1 pack", mpeg1.Bytes(), false},
+        {"MPEG-1 pack", mpeg1.Bytes(), true},
+        {"pack marker neither '01' nor '0010'", reserved, false},
         {"no pack at offset 0", late.Bytes(), false},
         {"empty", {}, false},
         {"a pack header alone", PsBuilder().Pack().Bytes(), false},
-        {"the real MPEG-1 system stream", ReadDataFile("mpegps/ff_mpeg1_system.bin"), false},
+        {"the real MPEG-1 system stream", ReadDataFile("mpegps/ff_mpeg1_system.bin"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -396,7 +399,11 @@ TEST(MPEGPSParser2, ProbeAnswersOnThePackHeader) {
          kqvProbe_No},
         {"exactly a chunk", Bytes(good.begin(), good.begin() + 4096), kFirstChunkEnd, kqvProbe_Yes},
         {"MPEG-1 pack", Bytes(mpeg1.Bytes().begin(), mpeg1.Bytes().begin() + 4096), 80000,
-         kqvProbe_No},
+         kqvProbe_Yes},
+        {"MPEG-1 pack, one byte short of a chunk",
+         Bytes(mpeg1.Bytes().begin(), mpeg1.Bytes().begin() + 4096), 12 + kChunk - 1, kqvProbe_No},
+        {"pack marker '11'", Bytes({0, 0, 1, 0xBA, 0xC4, 0, 4, 0, 4, 1, 1, 0x89, 0xC3, 0xF8}),
+         80000, kqvProbe_No},
         {"13 bytes", Bytes(good.begin(), good.begin() + 13), 13, kqvProbe_No},
         {"video start code",
          {0, 0, 1, 0xB3, 0x2D, 0x02, 0x40, 0x33, 0, 0, 0, 0, 0, 0},
@@ -432,33 +439,51 @@ TEST(MPEGPSParser2, SixteenStreamsAtMost) {
 // ---------------------------------------------------------------------------
 // How far the start phase reads.
 
-Bytes LateLpcm(size_t aSize, size_t aAt) {
-    PsBuilder ps = Start();
+// An LPCM stream first seen at aAt; with afAnnounced the system header's
+// audio_bound says it will come.
+Bytes LateLpcm(size_t aSize, size_t aAt, bool afAnnounced = false) {
+    PsBuilder ps;
+    if (afAnnounced)
+        ps = Start();
+    else
+        ps.Pack().Pes(0xE0, VideoEs(), kSecond);
     ps.PadTo(aAt);
     Bytes lpcm = DvdLpcmHeader(0x01);
     ps.Private1(0xA0, Bytes(lpcm.begin(), lpcm.begin() + 3), Bytes(lpcm.begin() + 3, lpcm.end()));
     return Finish(ps, aSize);
 }
 
-TEST(MPEGPSParser2, TheStartPhaseReadsAtLeast64KiBAndOnePercent) {
+TEST(MPEGPSParser2, TheStartPhaseWaitsForAnnouncedStreamsWithinItsBudget) {
     struct Case {
         size_t mSize;
         size_t mAt;
+        bool mfAnnounced;
         bool mfParsed;
+        size_t mReadTo;  // where the start phase may stop at the latest
     };
-    // 300000 bytes: up to 65536; 8000000: up to 80000.
+    // Unannounced: 64 KiB, or 1 % up to the budget. Announced: waited for up
+    // to the budget, and no further once it has come.
     const Case cases[] = {
-        {300000, 40000, true},   {300000, 65000, true},  {300000, 70000, false},
-        {300000, 200000, false}, {8000000, 79000, true}, {8000000, 120000, false},
+        {300000, 40000, false, true, 65536},
+        {300000, 65000, false, true, 65536},
+        {300000, 70000, false, false, 65536},
+        {8000000, 79000, false, true, 80000},
+        {8000000, 120000, false, false, 80000},
+        {300000000, 2000000, false, false, kMPEGPS_StartBudget},
+        {300000, 200000, true, true, 200000},
+        {8000000, 1000000, true, true, 1000000},
+        {8000000, 1100000, true, false, kMPEGPS_StartBudget},
+        {300000000, 40000, true, true, 65536},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.mSize) + " bytes, stream at " + std::to_string(c.mAt));
+        SCOPED_TRACE(std::to_string(c.mSize) + " bytes, stream at " + std::to_string(c.mAt) +
+                     (c.mfAnnounced ? ", announced" : ""));
         qvuint64 read = 0;
-        std::unique_ptr<qvMediaInfo> info = Parse(LateLpcm(c.mSize, c.mAt), &read);
+        std::unique_ptr<qvMediaInfo> info = Parse(LateLpcm(c.mSize, c.mAt, c.mfAnnounced), &read);
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->Has(kqvInfo_AudioCodec), c.mfParsed);
         // The start phase and the tail section.
-        EXPECT_LT(read, c.mAt + 3 * kChunk + kMPEGPS_EndMaxBuffer);
+        EXPECT_LT(read, c.mReadTo + 3 * kChunk + kMPEGPS_EndMaxBuffer);
     }
 }
 
@@ -536,7 +561,9 @@ TEST(MPEGPSParser2, DLNAProfilesByVideoSizeAndAudioCodec) {
         {"AAC", 720, 576, {"AAC"}, nullptr, true},
         {"three audio tracks", 720, 576, {"AC3", "AC3", "AC3"}, nullptr, false},
         {"no audio", 720, 576, {}, nullptr, false},
-        {"MPEG-1 video", 352, 288, {"MP2"}, "MPEG_PS_PAL", true, "MPEG-1"},
+        // MPEG-1 video has the MPEG1 profile's rules (the audio's rate and
+        // bit rate, missing here), never the MPEG-2 program-stream ones.
+        {"MPEG-1 video", 352, 288, {"MP2"}, nullptr, true, "MPEG-1"},
         {"MPEG-4 video", 720, 576, {"AC3"}, nullptr, false, "MPEG-4"},
         {"another MIME type", 720, 576, {"AC3"}, nullptr, false, "MPEG-2", "video/mp2t"},
         {"no video track", 720, 576, {"AC3"}, nullptr, false, "MPEG-2", "video/mpeg", 0},

@@ -189,11 +189,28 @@ TEST(MPEGTSParser, TableEdges) {
              OnePmt(t);
          }),
          true, nullptr},
-        {"two programs", WithTables([](TsBuilder& t) {
+        // A multiplex: the first program of the PAT whose map lists a stream.
+        {"two programs, the first mapped", WithTables([](TsBuilder& t) {
              t.Pat({{1, kPmtPID}, {2, 0x1100}});
              OnePmt(t);
          }),
-         false, "MPEGTSParser2: Can't parse Multiple Program Transport Stream: 2 programs\n"},
+         true, "MPEGTSParser2: reading program 1 of 2 (PMT PID 4096)\n"},
+        {"two programs, the first with an empty map", WithTables([](TsBuilder& t) {
+             t.Pat({{1, 0x1100}, {2, kPmtPID}});
+             t.Pmt(0x1100, 0x1FFF, {});
+             OnePmt(t);
+         }),
+         true, "MPEGTSParser2: program with PMT PID 4352 has no stream, skipped\n"},
+        {"two programs, the first map after the second", WithTables([](TsBuilder& t) {
+             t.Pat({{1, 0x1100}, {2, kPmtPID}});
+             OnePmt(t);
+             t.Pmt(0x1100, kVideoPID, {{0x02, kVideoPID, {}}});
+         }),
+         true, "MPEGTSParser2: reading program 1 of 2 (PMT PID 4352)\n"},
+        {"two programs, neither mapped", WithTables([](TsBuilder& t) {
+             t.Pat({{1, 0x1100}, {2, 0x1200}});
+         }),
+         false, "MPEGTSParser2: Multiple Program Transport Stream: 2 programs\n"},
         {"no program", WithTables([](TsBuilder& t) {
              t.Pat({{0, 0x10}});
              OnePmt(t);
@@ -338,7 +355,7 @@ TEST(MPEGTSParser, AbsentProgramMapStopsWithinTheBudget) {
     MPEGTSParser2 parser(nullptr);
     std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
     EXPECT_FALSE(info);
-    EXPECT_LE(stream.GetBytesRead(), MPEGBaseParser::StartBudget(size) + 2 * kMPEGTS_EndBufferSize);
+    EXPECT_LE(stream.GetBytesRead(), kMPEGTS_TableSearchLimit + 2 * kMPEGTS_EndBufferSize);
 }
 
 TEST(MPEGTSParser, ContinuityCounters) {
