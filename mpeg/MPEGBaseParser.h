@@ -37,6 +37,10 @@ constexpr uint32 kMPEGBase_StartBudgetPercent = 1;
 constexpr qvuint64 kMPEGBase_StartMaxBudget = 64ull * 1024 * 1024;
 // Time stamps count 45 kHz ticks: the 33-bit 90 kHz values shifted right by one.
 constexpr uint32 kMPEGBase_StampRate = 45000;
+// A last stamp this far behind the first is a clock discontinuity, not a wrap.
+constexpr uint32 kMPEGBase_MaxBackwardStep = 60 * kMPEGBase_StampRate;
+// Stamps more than half the clock's range ahead are taken as behind.
+constexpr uint32 kMPEGBase_HalfClock = 0x80000000u;
 
 class QV_EXPORT MPEGBaseParser : public qvMediaParser {
   public:
@@ -111,6 +115,14 @@ class QV_EXPORT MPEGBaseParser : public qvMediaParser {
     uint32 mLastPCRStamp = 0;
     uint32 mFirstPTSStamp = 0;
     uint32 mLastPTSStamp = 0;
+    // Whether each stamp was seen: a clock may start at exactly 0.
+    bool mfFirstPCR = false;
+    bool mfLastPCR = false;
+    bool mfFirstPTS = false;
+    bool mfLastPTS = false;
+    // The latest presentation stamp of the tail section.
+    uint32 mMaxLastPTSStamp = 0;
+    bool mfMaxLastPTS = false;
     const uint8* mPayload = nullptr;
     uint32 mPayloadSize = 0;
 
@@ -126,7 +138,9 @@ class QV_EXPORT MPEGBaseParser : public qvMediaParser {
     void FeedPacket(qvMPEGStreamCache& aCache, uint32 aOffset);
     void MergeRecords(qvMediaInfo* aInfo, bool afMerge);
     bool InBudget(const qvMPEGStreamCache& aCache, qvuint64 aFirst, qvuint64 aBudget) const;
-    uint32 ElapsedTicks() const;
+    bool ElapsedTicks(uint32& aTicks) const;
+    void SetDurationMs(qvMediaInfo* aInfo, uint32 aTicks) const;
+    static void SetClassName(qvMediaInfo* aInfo);
 
     std::vector<Stream> mStreams;
 };

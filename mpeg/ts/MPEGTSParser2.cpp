@@ -193,7 +193,7 @@ uint32 MPEGTSParser2::ParseAdaptationField(const uint8* aData, bool afAtEnd) {
     if (length > kMaxAdaptationFieldLength) return kMPEGTS_PacketPayload;
     const bool clock = mPCRPID == kMPEGTS_Any_PID || mPCRPID == mHeader.mPID;
     if (clock && length + 1 >= 8 && (aData[1] & kMPEGTS_AdaptPCRMask)) {
-        if (afAtEnd || mFirstPCRStamp == 0) {
+        if (afAtEnd || !mfFirstPCR) {
             uint32 high = aData[2] >> 7;
             uint32 next = static_cast<uint32>(aData[2] & 0x7F) << 25 |
                           static_cast<uint32>(aData[3]) << 17 | static_cast<uint32>(aData[4]) << 9 |
