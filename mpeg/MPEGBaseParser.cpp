@@ -195,7 +195,8 @@ void MPEGBaseParser::ParseEnd(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo) {
 // broadcaster's clock step): the head and the tail are all these phases read,
 // so the runs between the discontinuities are not measured, and no duration
 // is given rather than the 26-hour span a wrap would make of it. A smaller
-// step back (stamps of reordered pictures) gives 0.
+// step back (the stamps of reordered pictures in a clip shorter than its
+// reordering) gives none either, without the warning.
 bool MPEGBaseParser::ElapsedTicks(uint32& aTicks) const {
     aTicks = 0;
     uint32 first = 0, last = 0;
@@ -216,9 +217,8 @@ bool MPEGBaseParser::ElapsedTicks(uint32& aTicks) const {
         if (back > kMPEGBase_MaxBackwardStep) {
             QV_LOG_WARNING("MPEGBaseParser: clock steps back %u s: a discontinuity, no duration\n",
                            back / kMPEGBase_StampRate);
-            return false;
         }
-        return true;
+        return false;
     }
     aTicks = forward;
     return true;

@@ -407,6 +407,7 @@ void MPEGPSParser2::CreateEltStreamParser(uint32 aStreamType, uint32 aPayloadAt)
 bool MPEGPSParser2::EnoughParsed(qvMPEGStreamCache& aCache) {
     qvuint64 at = mChunk ? mChunkOffset + mChunkPos + mPayloadSize : aCache.Tell();
     if (at < mMinSizeToParse) return false;
+    if (StreamCount() == 0 && at >= kMPEGPS_NoStreamLimit) return true;
     if (mAudioBound + mVideoBound + mMappedAudio + mMappedVideo != 0)
         return AnnouncedStreamsSeen() || at > kMPEGPS_StartBudget;
     return at > mMaxSizeToParse;

@@ -35,6 +35,9 @@ constexpr qvuint64 kMPEGPS_StartBudget = 1024 * 1024;
 // A program stream has a start code at least once in the largest PES packet
 // (65535 + 6 bytes): a longer run without one is not a program stream.
 constexpr qvuint64 kMPEGPS_MaxStartCodeGap = 65541;
+// Packs (or padding) without one elementary-stream packet this far in: not a
+// program stream worth reading on.
+constexpr qvuint64 kMPEGPS_NoStreamLimit = 256 * 1024;
 
 enum mpeg_ps_audio_t {
     MPEG_PS_AUDIO_REGULAR = 0,

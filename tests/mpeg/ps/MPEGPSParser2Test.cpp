@@ -15,6 +15,7 @@
 #include "tests/support/MediaStreamDoubles.h"
 #include "tests/support/MpegVideoBuilder.h"
 #include "tests/support/ParseHelpers.h"
+#include "tests/support/PatternStream.h"
 #include "tests/support/PsBuilder.h"
 
 namespace {
@@ -488,6 +489,79 @@ TEST(MPEGPSParser2, TheStartPhaseWaitsForAnnouncedStreamsWithinItsBudget) {
 }
 
 // ---------------------------------------------------------------------------
+// Read bounds on recordings of any size: the head, at most the start budget,
+// and the tail.
+
+// One 2048-byte DVD pack holding a video packet: the repeating body.
+Bytes VideoPack() {
+    PsBuilder ps;
+    ps.Pack(kSecond).Pes(0xE0, {0, 0, 1, 0}, 2 * kSecond);
+    ps.PadTo(2048);
+    return ps.Bytes();
+}
+
+Bytes HeadThenPacks(PsBuilder aHead) {
+    aHead.PadTo(4096);
+    return aHead.Bytes();
+}
+
+TEST(MPEGPSParser2, LargeRecordingsAreReadWithinTheStartBudget) {
+    constexpr qvuint64 kGiB = 1024ull * 1024 * 1024;
+    PsBuilder late = Start();  // audio announced, never carried
+    PsBuilder early = Start();
+    early.Private1(0x80, kDvdAudioHeader, TwoAc3Frames());
+    struct Case {
+        const char* mName;
+        Bytes mHead;
+        qvuint64 mStartBytes;  // what the start phase may read
+        uint32_t mReads;
+    };
+    const Case cases[] = {
+        {"announced audio never comes", HeadThenPacks(late), kMPEGPS_StartBudget, 40},
+        {"every announced stream early", HeadThenPacks(early), kMPEGPS_ParseMinSize, 8},
+    };
+    for (const Case& c : cases) {
+        for (qvuint64 size : {qvuint64{60000000}, qvuint64{640000000}, 6 * kGiB}) {
+            SCOPED_TRACE(std::string(c.mName) + ", " + std::to_string(size) + " bytes");
+            PatternStream stream(c.mHead, VideoPack(), size);
+            MPEGPSParser2 parser(nullptr);
+            std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+            ASSERT_NE(info, nullptr);
+            EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), "MPEG-2");
+            // The start phase, a chunk it had begun, and one tail section.
+            EXPECT_LE(stream.GetBytesRead(), c.mStartBytes + 3 * kChunk);
+            EXPECT_LE(stream.GetReadCount(), c.mReads);
+        }
+    }
+}
+
+TEST(MPEGPSParser2, StreamsWithoutPacketsAreRefusedInFewReads) {
+    constexpr qvuint64 kSize = 6ull * 1024 * 1024 * 1024;
+    PsBuilder pack;
+    pack.Pack();
+    PsBuilder padding;
+    padding.Pack().Padding(2048 - PsBuilder::kPackSize);
+    struct Case {
+        const char* mName;
+        Bytes mHead;
+        Bytes mUnit;
+    };
+    const Case cases[] = {
+        {"a pack, then zeros", pack.Bytes(), {0}},
+        {"a pack, then bytes without a start code", pack.Bytes(), {0x12, 0x34, 0x56, 0x78, 0x9A}},
+        {"packs of padding only", padding.Bytes(), padding.Bytes()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        PatternStream stream(c.mHead, c.mUnit, kSize);
+        MPEGPSParser2 parser(nullptr);
+        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+        EXPECT_EQ(info, nullptr);
+        EXPECT_LE(stream.GetReadCount(), 16u);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Duration and bit rate from the first and last PTS.
 
 TEST(MPEGPSParser2, DurationFromTheFirstAndLastPresentationTimeStamps) {
@@ -681,6 +755,49 @@ TEST(MPEGPSParser2, RealFilesMatchFfprobe) {
         EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
         EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mRate);
         EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), c.mBitRate);
+        EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.videoItem");
+        EXPECT_EQ(info->GetCString(kqvInfo_DLNA),
+                  c.mProfile ? std::string("DLNA.ORG_PN=") + c.mProfile : std::string());
+    }
+}
+
+// Recordings from DVD and VCD authoring tools, against ffprobe and
+// MediaInfo: the late first audio pack of mplex's DVD stream (124 KiB in),
+// MPEG-1 packs and Video CD zero fill, ADTS AAC under an MPEG audio stream id.
+TEST(MPEGPSParser2, AuthoringToolRecordingsMatchThePeers) {
+    struct Case {
+        const char* mPath;
+        const char* mVideo;
+        uint32_t mWidth, mHeight;
+        const char* mAudio;
+        uint32_t mRate, mChannels;
+        double mDuration;      // ffprobe's
+        const char* mProfile;  // NULL: none
+        float mAspect = 0;     // 0: square samples, the picture's shape
+    } const cases[] = {
+        {"mpegps/dvdauthor_pal_ac3.vob", "MPEG-2", 720, 576, "AC3", 48000, 1, 2.93, "MPEG_PS_PAL",
+         16.0f / 9},
+        {"mpegps/mplex_dvd_ntsc_mp2.mpg", "MPEG-2", 720, 480, "MP2", 48000, 2, 1.92,
+         "MPEG_PS_NTSC"},
+        {"mpegps/mplex_vcd_pal.mpg", "MPEG-1", 352, 288, "MP2", 44100, 2, 1.99, "MPEG1"},
+        {"mpegps/ff_ntsc_vcd.mpg", "MPEG-1", 352, 240, "MP2", 44100, 2, 2.01, "MPEG1"},
+        {"mpegps/ff_mpeg1_system.bin", "MPEG-1", 352, 288, "MP2", 48000, 1, 2.84, nullptr},
+        {"mpegps/gst_mpegpsmux_mpeg2_aac.mpg", "MPEG-2", 720, 576, "AAC_LC", 48000, 1, 2.03,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mPath);
+        std::unique_ptr<qvMediaInfo> info = Parse(ReadDataFile(c.mPath));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), c.mVideo);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), c.mWidth);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Height, 0), c.mHeight);
+        EXPECT_FLOAT_EQ(info->GetFloat(kqvInfo_VideoAspectRatio, 0),
+                        c.mAspect ? c.mAspect : static_cast<float>(c.mWidth) / c.mHeight);
+        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), c.mAudio);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mRate);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
+        EXPECT_LT(std::fabs(info->GetUInt32(kqvInfo_DurationMs, 0) / 1000.0 - c.mDuration), 1.0);
         EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.videoItem");
         EXPECT_EQ(info->GetCString(kqvInfo_DLNA),
                   c.mProfile ? std::string("DLNA.ORG_PN=") + c.mProfile : std::string());

@@ -170,6 +170,55 @@ Bytes WithTables(const std::function<void(TsBuilder&)>& aTables) {
     return ts.Get();
 }
 
+// Durations from the first and the last clock reference (90 kHz), as whole
+// seconds ("du") and as milliseconds plus one frame ("dm").
+TEST(MPEGTSParser, ClockSpans) {
+    constexpr uint64_t kSecond = 90000;
+    constexpr uint64_t kClock = 1ull << 33;
+    struct Case {
+        const char* mName;
+        uint64_t mFirst, mLast;
+        int64_t mDu;  // -1: none
+        int64_t mSpanMs;
+    } const cases[] = {
+        {"9 s", kSecond, 10 * kSecond, 9, 9000},
+        {"a clock that starts at 0", 0, 9 * kSecond, 9, 9000},
+        {"3.01 s", kSecond, kSecond + 270900, 3, 3010},
+        {"wrapped once", kClock - 4 * kSecond, 5 * kSecond, 9, 9000},
+        {"an hour back: a discontinuity", 2 * 3600 * kSecond, 3600 * kSecond, -1, -1},
+        {"61 s back", 100 * kSecond, 39 * kSecond, -1, -1},
+        {"one second back: no duration", 10 * kSecond, 9 * kSecond, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        Layout layout;
+        layout.mFirstPCR = c.mFirst;
+        layout.mLastPCR = c.mLast;
+        auto info = Parse(Build(layout));
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->GetInt(kqvInfo_Duration, -1), c.mDu);
+        if (c.mSpanMs < 0) {
+            EXPECT_FALSE(info->Has(kqvInfo_DurationMs));
+            continue;
+        }
+        const float rate = info->GetFloat(kqvInfo_VideoFrameRate, 0);
+        ASSERT_GT(rate, 0);
+        EXPECT_EQ(info->GetInt(kqvInfo_DurationMs, -1),
+                  c.mSpanMs + static_cast<int64_t>(1000 / rate + 0.5f));
+    }
+}
+
+TEST(MPEGTSParser, ClassByStreamsFound) {
+    auto video = Parse(Build(Layout()));
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->GetCString(kqvInfo_ClassName), "item.videoItem");
+    Bytes bytes = ReadDataFile("audio_es/ts_adts_ac3_dts.ts");
+    auto audio = Parse(bytes);
+    ASSERT_TRUE(audio);
+    EXPECT_FALSE(audio->Has(kqvInfo_HasVideoTrack));
+    EXPECT_EQ(audio->GetCString(kqvInfo_ClassName), "item.audioItem");
+}
+
 void OnePmt(TsBuilder& aTs) {
     aTs.Pmt(kPmtPID, kVideoPID, {{0x02, kVideoPID, {}}});
 }
