@@ -102,23 +102,24 @@ bool MPEGBaseParser::InBudget(const qvMPEGStreamCache& aCache, qvuint64 aFirst,
     return at < aFirst || at - aFirst <= aBudget;
 }
 
-void MPEGBaseParser::FeedPacket(qvMPEGStreamCache& aCache, uint32 aOffset) {
-    if (!PESHasPayload(aOffset) || aOffset >= mPayloadSize || !mPayload) return;
+bool MPEGBaseParser::FeedPacket(qvMPEGStreamCache& aCache, uint32 aOffset) {
+    if (!PESHasPayload(aOffset) || aOffset >= mPayloadSize || !mPayload) return false;
     for (Stream& stream : mStreams) {
         if (!PESIsRelated(stream.mInfo.get())) continue;
         qvElementaryStreamParser& parser = *stream.mParser;
-        if (parser.GetParserStatus() != qvElementaryStreamParser::kStatus_Parsing) return;
-        if (!PESIsUsable(stream.mInfo.get())) return;
+        if (parser.GetParserStatus() != qvElementaryStreamParser::kStatus_Parsing) return false;
+        if (!PESIsUsable(stream.mInfo.get())) return false;
         bool lost = PESHasLostPacket(stream.mInfo.get());
         int status = parser.AddPacket(mPayload + aOffset, mPayloadSize - aOffset, lost);
-        if (status == qvElementaryStreamParser::kStatus_Parsing) return;
+        if (status == qvElementaryStreamParser::kStatus_Parsing) return true;
         QV_LOG_DEBUG("MPEGBaseParser: Substream parsing of %s completed at offset %llu / %llu. \n",
                      parser.GetName(), static_cast<unsigned long long>(aCache.Tell()),
                      static_cast<unsigned long long>(aCache.GetMediaSize()));
         QV_LOG_DEBUG("MPEGBaseParser: Substream Completed Count %u / %u\n", CompletedCount(),
                      StreamCount());
-        return;
+        return true;
     }
+    return false;
 }
 
 bool MPEGBaseParser::ParseEltStreams(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo) {
@@ -127,14 +128,16 @@ bool MPEGBaseParser::ParseEltStreams(qvMPEGStreamCache& aCache, qvMediaInfo* aIn
     const qvuint64 first = aCache.Tell();
     const qvuint64 budget = StartPhaseBudget(aCache.GetMediaSize());
     qvuint64 last = first;
+    qvuint64 fed = first;
     uint32 stalled = 0;
     while (InBudget(aCache, first, budget) && stalled < kMaxStalledPackets) {
         if (StreamCount() <= CompletedCount() && EnoughParsed(aCache)) break;
+        if (aCache.Tell() > fed && aCache.Tell() - fed > kMPEGBase_IdleBudget) break;
         uint32 offset = 0;
         if (!GetPacketStreamPayloadStart(aCache, offset, false)) break;
         stalled = aCache.Tell() == last ? stalled + 1 : 0;
         last = aCache.Tell();
-        FeedPacket(aCache, offset);
+        if (FeedPacket(aCache, offset)) fed = aCache.Tell();
     }
     bool success = CompletedCount() != 0;
     // The duration needs a first stamp: read on to one, within the budget.

@@ -35,6 +35,10 @@
 constexpr qvuint64 kMPEGBase_StartMinBudget = 8ull * 1024 * 1024;
 constexpr uint32 kMPEGBase_StartBudgetPercent = 1;
 constexpr qvuint64 kMPEGBase_StartMaxBudget = 64ull * 1024 * 1024;
+// The start phase also ends when this many bytes have passed without a
+// packet for a parser still at work: a stream the tables list but the
+// multiplex never carries cannot keep it reading.
+constexpr qvuint64 kMPEGBase_IdleBudget = 1024 * 1024;
 // Time stamps count 45 kHz ticks: the 33-bit 90 kHz values shifted right by one.
 constexpr uint32 kMPEGBase_StampRate = 45000;
 // A last stamp this far behind the first is a clock discontinuity, not a wrap.
@@ -135,7 +139,7 @@ class QV_EXPORT MPEGBaseParser : public qvMediaParser {
     void Reset();
     void OpenParsers();
     uint32 CompletedCount() const;
-    void FeedPacket(qvMPEGStreamCache& aCache, uint32 aOffset);
+    bool FeedPacket(qvMPEGStreamCache& aCache, uint32 aOffset);
     void MergeRecords(qvMediaInfo* aInfo, bool afMerge);
     bool InBudget(const qvMPEGStreamCache& aCache, qvuint64 aFirst, qvuint64 aBudget) const;
     bool ElapsedTicks(uint32& aTicks) const;

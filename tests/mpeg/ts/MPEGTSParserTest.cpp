@@ -13,6 +13,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/MpegVideoBuilder.h"
 #include "tests/support/ParseHelpers.h"
+#include "tests/support/PatternStream.h"
 #include "tests/support/PesBuilder.h"
 #include "tests/support/TsBuilder.h"
 
@@ -405,6 +406,40 @@ TEST(MPEGTSParser, AbsentProgramMapStopsWithinTheBudget) {
     std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
     EXPECT_FALSE(info);
     EXPECT_LE(stream.GetBytesRead(), kMPEGTS_TableSearchLimit + 2 * kMPEGTS_EndBufferSize);
+}
+
+// 6 GiB of null packets behind no tables, a PAT alone, or both tables whose
+// streams are never carried: refused after the first MiB. (Each read is one
+// 36096-byte window: 30 of them.)
+TEST(MPEGTSParser, LargeStreamsWithoutContent) {
+    constexpr qvuint64 kSize = 6ull * 1024 * 1024 * 1024;
+    TsBuilder null;
+    null.Padding(1);
+    TsBuilder pat;
+    pat.Pat({{1, kPmtPID}});
+    TsBuilder tables;
+    tables.Pat({{1, kPmtPID}});
+    OnePmt(tables);
+    struct Case {
+        const char* mName;
+        Bytes mHead;
+        bool mfRecord;
+        qvuint64 mMaxBytes;
+    } const cases[] = {
+        {"null packets only", null.Get(), false, kMPEGTS_TableSearchLimit + kMPEGTS_EndBufferSize},
+        {"a PAT, no PMT", pat.Get(), false, kMPEGTS_TableSearchLimit + kMPEGTS_EndBufferSize},
+        {"tables, no stream packet", tables.Get(), false,
+         kMPEGBase_IdleBudget + 2 * kMPEGTS_EndBufferSize},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        PatternStream stream(c.mHead, null.Get(), kSize);
+        MPEGTSParser2 parser(nullptr);
+        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+        EXPECT_EQ(info != nullptr, c.mfRecord);
+        EXPECT_LE(stream.GetBytesRead(), c.mMaxBytes);
+        EXPECT_LE(stream.GetReadCount(), c.mMaxBytes / kMPEGTS_EndBufferSize + 1);
+    }
 }
 
 TEST(MPEGTSParser, ContinuityCounters) {
