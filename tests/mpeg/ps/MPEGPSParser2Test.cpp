@@ -177,6 +177,47 @@ TEST(MPEGPSParser2, StreamsTakeTheirTypeFromTheStreamId) {
     EXPECT_EQ(info->GetCString(qvInfoAudioID(2, kqvInfo_AudioCodec)), "LPCM");
 }
 
+// A program stream map (ISO/IEC 13818-1 2.5.4) of (stream_type, stream id).
+Bytes StreamMap(const std::vector<std::pair<uint8_t, uint8_t>>& anEntries) {
+    Bytes entries;
+    for (const auto& e : anEntries) entries.insert(entries.end(), {e.first, e.second, 0, 0});
+    Bytes body = {0x80, 0x01, 0, 0, 0, static_cast<uint8_t>(entries.size())};
+    body.insert(body.end(), entries.begin(), entries.end());
+    body.insert(body.end(), {0, 0, 0, 0});  // CRC_32, not checked
+    Bytes out = {0, 0, 1, 0xBC, 0, static_cast<uint8_t>(body.size())};
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+TEST(MPEGPSParser2, MapStreamTypesAndADTSPayloadsChooseTheAudioParser) {
+    EsBytes adts;
+    for (int i = 0; i < 4; ++i) Append(adts, AdtsFrame(AdtsForm()));
+    struct Case {
+        const char* mName;
+        Bytes mMap;
+        const char* mCodec;  // NULL: not AAC
+    } const cases[] = {
+        {"ADTS under 0xC0, no map", {}, "AAC_LC"},
+        {"ADTS under 0xC0, mapped as 0x0F", StreamMap({{0x02, 0xE0}, {0x0F, 0xC0}}), "AAC_LC"},
+        {"ADTS under 0xC1, mapped as 0x0F", StreamMap({{0x0F, 0xC1}}), "AAC_LC"},
+        {"the map says MPEG audio", StreamMap({{0x03, 0xC0}}), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const uint8_t id = std::string(c.mName).find("0xC1") != std::string::npos ? 0xC1 : 0xC0;
+        PsBuilder ps;
+        ps.Pack().Raw(c.mMap).Pes(0xE0, VideoEs(), kSecond).Pes(id, adts, kSecond);
+        std::unique_ptr<qvMediaInfo> info = Parse(Finish(ps));
+        ASSERT_NE(info, nullptr);
+        if (c.mCodec) {
+            EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), c.mCodec);
+            EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), 44100u);
+        } else {
+            EXPECT_NE(info->GetCString(kqvInfo_AudioCodec), "AAC_LC");
+        }
+    }
+}
+
 TEST(MPEGPSParser2, PackStuffingIsSkipped) {
     for (uint32_t stuffing : {0u, 5u, 7u}) {
         SCOPED_TRACE(stuffing);
