@@ -44,3 +44,11 @@ $FF -f lavfi -i "$tone:d=2" -c:a aac -b:a 64k -f adts "$tmp/a.aac"
 gst-launch-1.0 -q mpegpsmux name=mux ! filesink location=gst_mpegpsmux_mpeg2_aac.mpg \
     filesrc location="$tmp/v.m2v" ! mpegvideoparse ! mux. \
     filesrc location="$tmp/a.aac" ! aacparse ! mux.
+
+# The same muxer with H.264 video: only the stream map (stream type 0x1B)
+# tells it from MPEG video under stream id 0xE0.
+$FF -f lavfi -i testsrc=s=320x240:r=25:d=2 -c:v libx264 -preset ultrafast -bsf:v h264_mp4toannexb \
+    -f h264 "$tmp/v.h264"
+gst-launch-1.0 -q mpegpsmux name=mux ! filesink location=gst_mpegpsmux_h264_aac.mpg \
+    filesrc location="$tmp/v.h264" ! h264parse ! mux. \
+    filesrc location="$tmp/a.aac" ! aacparse ! mux.

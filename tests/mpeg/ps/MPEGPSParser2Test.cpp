@@ -825,6 +825,8 @@ TEST(MPEGPSParser2, AuthoringToolRecordingsMatchThePeers) {
         {"mpegps/ff_mpeg1_system.bin", "MPEG-1", 352, 288, "MP2", 48000, 1, 2.84, nullptr},
         {"mpegps/gst_mpegpsmux_mpeg2_aac.mpg", "MPEG-2", 720, 576, "AAC_LC", 48000, 1, 2.03,
          nullptr},
+        // H.264 under stream id 0xE0, told by the map's stream type 0x1B.
+        {"mpegps/gst_mpegpsmux_h264_aac.mpg", "AVC1", 320, 240, "AAC_LC", 48000, 1, 2.03, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mPath);
