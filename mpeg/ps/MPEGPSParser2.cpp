@@ -300,14 +300,14 @@ bool MPEGPSParser2::GetPacketStreamPayloadStart(qvMPEGStreamCache& aCache, uint3
             mPayload = mChunk;
             aOffset = StartPacket(afAtEnd);
         }
-    } else if (mRemainingPacketLength == 0) {
-        if (SkipZeroFill(aOffset)) return true;
-        QV_LOG_WARNING("MPEGPSParser2: Inconsistant packet, probably not a MPEG-PS stream\n");
-        return false;
     } else if (!afAtEnd && at - mLastStartCode > kMPEGPS_MaxStartCodeGap) {
         QV_LOG_WARNING(
             "MPEGPSParser2: No start code from offset %llu to %llu, not a MPEG-PS stream\n",
             static_cast<unsigned long long>(mLastStartCode), static_cast<unsigned long long>(at));
+        return false;
+    } else if (mRemainingPacketLength == 0) {
+        if (SkipZeroFill(aOffset)) return true;
+        QV_LOG_WARNING("MPEGPSParser2: Inconsistant packet, probably not a MPEG-PS stream\n");
         return false;
     }
     CutPacket(aOffset);
