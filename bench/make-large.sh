@@ -24,6 +24,7 @@
 # DIR/ts_mpeg2_ac3_60m.ts      65 MB MPEG-2 (720x480 29.97) and AC-3, as a broadcast recording
 # DIR/m2ts_h264_ac3_60m.m2ts   the H.264 video with AC-3 in 192-byte packets (time-stamped)
 # DIR/ps_mpeg2_ac3_60m.mpg     the MPEG-2 and AC-3 streams in a DVD-style program stream
+# DIR/ps_mpeg2_ac3_6g.mpg      6 GiB sparse: that stream's packs, a hole of zeros, its last MiB
 set -uo pipefail
 export DEBIAN_FRONTEND=noninteractive
 
@@ -218,6 +219,18 @@ ps_mpeg2_ac3() {
     [ -s ts_mpeg2_ac3_60m.ts ] && "${FF[@]}" -i ts_mpeg2_ac3_60m.ts -map 0 -c copy -f dvd "$1"
 }
 
+# The 60 MB program stream at the head of a sparse 6 GiB file, its last MiB
+# at the end: the start phase must stop at its budget, the end phase find
+# the tail's stamps, whatever lies between.
+ps_mpeg2_ac3_6g() {
+    local src=ps_mpeg2_ac3_60m.mpg size=$((6 * 1024 * 1024 * 1024)) tail=$((1024 * 1024))
+    [ -s "$src" ] || return 1
+    local len
+    len=$(stat -c %s "$src") || return 1
+    cp "$src" "$1" && truncate -s $((size - tail)) "$1" &&
+        tail -c "$tail" "$src" >>"$1" && [ "$(stat -c %s "$1")" -eq "$size" ] && ((len > tail))
+}
+
 playlist() {
     awk 'BEGIN {
         print "#EXTM3U"
@@ -248,6 +261,7 @@ produce ts_h264_aac_120m.ts ts_h264_aac_twice ffmpeg
 produce ts_mpeg2_ac3_60m.ts ts_mpeg2_ac3 ffmpeg
 produce m2ts_h264_ac3_60m.m2ts m2ts_h264_ac3 ffmpeg
 produce ps_mpeg2_ac3_60m.mpg ps_mpeg2_ac3 ffmpeg
+produce ps_mpeg2_ac3_6g.mpg ps_mpeg2_ac3_6g truncate
 # Only the finished files stay: the benchmark reads every file here.
 rm -rf work
 exit 0

@@ -41,7 +41,8 @@ void MPEGBaseParser::Reset() {
     mPayload = nullptr;
     mPayloadSize = 0;
     mPESHeader = qvPESHeader();
-    mFirstPCRStamp = mLastPCRStamp = mFirstPTSStamp = mLastPTSStamp = 0;
+    mFirstPCRStamp = mLastPCRStamp = mFirstPTSStamp = mLastPTSStamp = mMaxLastPTSStamp = 0;
+    mfFirstPCR = mfLastPCR = mfFirstPTS = mfLastPTS = mfMaxLastPTS = false;
     DeleteElementaryStreamParsers();
 }
 
@@ -61,12 +62,23 @@ qvMediaInfo* MPEGBaseParser::Parse(qvMediaParserStream& aStream) {
     FinishParsing(info);
     if (info->mPath.IsEmpty()) info->mPath = aStream.GetFullPath();
     (void)AdjustDLNAInfo(info);
+    SetClassName(info);
     qvCString profile = info->GetCString(kqvInfo_DLNA).AfterFirst("=");
     if (profile == kProfile_NoByteSeek)
         info->Set(kqvInfo_DLNAHTTPRestrictions,
                   static_cast<int>(kDLNAHTTPRequestRestrictions_NoByteSeek));
     QV_LOG_DEBUG("MPEGParser(%s): Done\n", type.CStr());
     return info;
+}
+
+// A server lists items by class: a multiplex with a video stream is a video
+// item, one with audio only an audio item. A class the profile rules set stays.
+void MPEGBaseParser::SetClassName(qvMediaInfo* aInfo) {
+    if (aInfo->Has(kqvInfo_ClassName)) return;
+    if (aInfo->GetInt(kqvInfo_HasVideoTrack, 0) > 0)
+        aInfo->Set(kqvInfo_ClassName, kqvClassName_VideoItem);
+    else if (aInfo->GetInt(kqvInfo_AudioTrackCount, 0) > 0)
+        aInfo->Set(kqvInfo_ClassName, kqvClassName_AudioItem);
 }
 
 void MPEGBaseParser::OpenParsers() {
@@ -90,44 +102,47 @@ bool MPEGBaseParser::InBudget(const qvMPEGStreamCache& aCache, qvuint64 aFirst,
     return at < aFirst || at - aFirst <= aBudget;
 }
 
-void MPEGBaseParser::FeedPacket(qvMPEGStreamCache& aCache, uint32 aOffset) {
-    if (!PESHasPayload(aOffset) || aOffset >= mPayloadSize || !mPayload) return;
+bool MPEGBaseParser::FeedPacket(qvMPEGStreamCache& aCache, uint32 aOffset) {
+    if (!PESHasPayload(aOffset) || aOffset >= mPayloadSize || !mPayload) return false;
     for (Stream& stream : mStreams) {
         if (!PESIsRelated(stream.mInfo.get())) continue;
         qvElementaryStreamParser& parser = *stream.mParser;
-        if (parser.GetParserStatus() != qvElementaryStreamParser::kStatus_Parsing) return;
-        if (!PESIsUsable(stream.mInfo.get())) return;
+        if (parser.GetParserStatus() != qvElementaryStreamParser::kStatus_Parsing) return false;
+        if (!PESIsUsable(stream.mInfo.get())) return false;
         bool lost = PESHasLostPacket(stream.mInfo.get());
         int status = parser.AddPacket(mPayload + aOffset, mPayloadSize - aOffset, lost);
-        if (status == qvElementaryStreamParser::kStatus_Parsing) return;
+        if (status == qvElementaryStreamParser::kStatus_Parsing) return true;
         QV_LOG_DEBUG("MPEGBaseParser: Substream parsing of %s completed at offset %llu / %llu. \n",
                      parser.GetName(), static_cast<unsigned long long>(aCache.Tell()),
                      static_cast<unsigned long long>(aCache.GetMediaSize()));
         QV_LOG_DEBUG("MPEGBaseParser: Substream Completed Count %u / %u\n", CompletedCount(),
                      StreamCount());
-        return;
+        return true;
     }
+    return false;
 }
 
 bool MPEGBaseParser::ParseEltStreams(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo) {
     OpenParsers();
     QV_LOG_DEBUG("MPEGBaseParser: Start Substream parsing of %u streams\n", StreamCount());
     const qvuint64 first = aCache.Tell();
-    const qvuint64 budget = StartBudget(aCache.GetMediaSize());
+    const qvuint64 budget = StartPhaseBudget(aCache.GetMediaSize());
     qvuint64 last = first;
+    qvuint64 fed = first;
     uint32 stalled = 0;
     while (InBudget(aCache, first, budget) && stalled < kMaxStalledPackets) {
         if (StreamCount() <= CompletedCount() && EnoughParsed(aCache)) break;
+        if (aCache.Tell() > fed && aCache.Tell() - fed > kMPEGBase_IdleBudget) break;
         uint32 offset = 0;
         if (!GetPacketStreamPayloadStart(aCache, offset, false)) break;
         stalled = aCache.Tell() == last ? stalled + 1 : 0;
         last = aCache.Tell();
-        FeedPacket(aCache, offset);
+        if (FeedPacket(aCache, offset)) fed = aCache.Tell();
     }
     bool success = CompletedCount() != 0;
     // The duration needs a first stamp: read on to one, within the budget.
-    while (success && mFirstPCRStamp == 0 && mFirstPTSStamp == 0 &&
-           InBudget(aCache, first, budget) && stalled < kMaxStalledPackets) {
+    while (success && !mfFirstPCR && !mfFirstPTS && InBudget(aCache, first, budget) &&
+           stalled < kMaxStalledPackets) {
         uint32 offset = 0;
         if (!GetPacketStreamPayloadStart(aCache, offset, false)) break;
         stalled = aCache.Tell() == last ? stalled + 1 : 0;
@@ -163,10 +178,13 @@ void MPEGBaseParser::ParseEnd(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo) {
                 "MPEGBaseParser: : PrepareEndParsing failed, skip this stream section (%u KB)\n",
                 mEndBufferSize / 1024);
         }
-        if (mLastPCRStamp != 0 || mLastPTSStamp != 0) break;
+        if (mfLastPCR || mfLastPTS) break;
     }
     aCache.Unlock();
-    const uint32 duration = ElapsedTicks() / kMPEGBase_StampRate;
+    uint32 ticks = 0;
+    if (!ElapsedTicks(ticks)) return;
+    SetDurationMs(aInfo, ticks);
+    const uint32 duration = ticks / kMPEGBase_StampRate;
     if (duration == 0) return;
     aInfo->Set(kqvInfo_Duration, duration);
     qvuint64 overall = qvSatMul64(size, 8) / duration;
@@ -174,13 +192,56 @@ void MPEGBaseParser::ParseEnd(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo) {
 }
 
 // Differences are taken modulo 2^32, so a clock that wrapped between the
-// first and the last stamp still gives the time between them.
-uint32 MPEGBaseParser::ElapsedTicks() const {
-    if (mLastPCRStamp && mFirstPCRStamp) return mLastPCRStamp - mFirstPCRStamp;
-    if (mLastPTSStamp && mFirstPTSStamp) return mLastPTSStamp - mFirstPTSStamp;
-    if (mLastPTSStamp && mFirstPCRStamp) return mLastPTSStamp - mFirstPCRStamp;
-    if (mLastPCRStamp && mFirstPTSStamp) return mLastPCRStamp - mFirstPTSStamp;
-    return 0;
+// first and the last stamp still gives the time between them. A last stamp
+// behind the first by more than kMPEGBase_MaxBackwardStep is no wrap but a
+// discontinuity (a clock reset where two recordings were joined, or a
+// broadcaster's clock step): the head and the tail are all these phases read,
+// so the runs between the discontinuities are not measured, and no duration
+// is given rather than the 26-hour span a wrap would make of it. A smaller
+// step back (the stamps of reordered pictures in a clip shorter than its
+// reordering) gives none either, without the warning.
+bool MPEGBaseParser::ElapsedTicks(uint32& aTicks) const {
+    aTicks = 0;
+    uint32 first = 0, last = 0;
+    if (mfLastPCR && mfFirstPCR) {
+        first = mFirstPCRStamp, last = mLastPCRStamp;
+    } else if (mfLastPTS && mfFirstPTS) {
+        first = mFirstPTSStamp, last = mLastPTSStamp;
+    } else if (mfLastPTS && mfFirstPCR) {
+        first = mFirstPCRStamp, last = mLastPTSStamp;
+    } else if (mfLastPCR && mfFirstPTS) {
+        first = mFirstPTSStamp, last = mLastPCRStamp;
+    } else {
+        return false;
+    }
+    const uint32 forward = last - first;
+    if (forward >= kMPEGBase_HalfClock) {
+        const uint32 back = first - last;
+        if (back > kMPEGBase_MaxBackwardStep) {
+            QV_LOG_WARNING("MPEGBaseParser: clock steps back %u s: a discontinuity, no duration\n",
+                           back / kMPEGBase_StampRate);
+        }
+        return false;
+    }
+    aTicks = forward;
+    return true;
+}
+
+// "dm": the clock span plus one frame (the span runs from the first frame's
+// start to the last frame's start), to the nearest millisecond. The latest
+// presentation stamp of the tail section is taken when it lies beyond the
+// clock references, so that the stream that lasts longest decides.
+void MPEGBaseParser::SetDurationMs(qvMediaInfo* aInfo, uint32 aTicks) const {
+    qvuint64 ticks = aTicks;
+    if (mfMaxLastPTS && mfFirstPTS) {
+        const uint32 span = mMaxLastPTSStamp - mFirstPTSStamp;
+        if (span < kMPEGBase_HalfClock && span > ticks) ticks = span;
+    }
+    qvuint64 ms = (ticks * 1000 + kMPEGBase_StampRate / 2) / kMPEGBase_StampRate;
+    const float rate = aInfo->GetFloat(kqvInfo_VideoFrameRate, 0);
+    if (rate > 0 && rate < 1000) ms += static_cast<qvuint64>(1000 / rate + 0.5f);
+    if (ms == 0) return;
+    aInfo->Set(kqvInfo_DurationMs, static_cast<uint32>(ms > 0xFFFFFFFFu ? 0xFFFFFFFFu : ms));
 }
 
 void MPEGBaseParser::FindEndTimestamp(qvMPEGStreamCache& aCache) {
@@ -198,20 +259,34 @@ void MPEGBaseParser::FindEndTimestamp(qvMPEGStreamCache& aCache) {
 
 uint32 MPEGBaseParser::ParsePESHeader(const uint8* aData, uint32 aAvailable, bool afAtEnd) {
     uint32 pts = 0;
-    uint32 length = qvPES_ParseHeader(aData, aAvailable, mPESHeader, pts);
-    if (pts == 0) return length;
-    if (afAtEnd)
+    bool hasPTS = false;
+    uint32 length = qvPES_ParseHeader(aData, aAvailable, mPESHeader, pts, &hasPTS);
+    if (!hasPTS) return length;
+    if (afAtEnd) {
         mLastPTSStamp = pts;
-    else if (mFirstPTSStamp == 0)
+        mfLastPTS = true;
+        // The latest of the section, by its distance from the first stamp.
+        if (!mfMaxLastPTS || pts - mFirstPTSStamp > mMaxLastPTSStamp - mFirstPTSStamp) {
+            if (pts - mFirstPTSStamp < kMPEGBase_HalfClock) {
+                mMaxLastPTSStamp = pts;
+                mfMaxLastPTS = true;
+            }
+        }
+    } else if (!mfFirstPTS) {
         mFirstPTSStamp = pts;
+        mfFirstPTS = true;
+    }
     return length;
 }
 
 void MPEGBaseParser::NoteClockReference(uint32 aStamp, bool afAtEnd) {
-    if (afAtEnd)
+    if (afAtEnd) {
         mLastPCRStamp = aStamp;
-    else if (mFirstPCRStamp == 0)
+        mfLastPCR = true;
+    } else if (!mfFirstPCR) {
         mFirstPCRStamp = aStamp;
+        mfFirstPCR = true;
+    }
 }
 
 bool MPEGBaseParser::AddEltStream(std::unique_ptr<qvElementaryStreamInfo> aInfo,

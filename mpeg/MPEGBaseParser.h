@@ -35,8 +35,16 @@
 constexpr qvuint64 kMPEGBase_StartMinBudget = 8ull * 1024 * 1024;
 constexpr uint32 kMPEGBase_StartBudgetPercent = 1;
 constexpr qvuint64 kMPEGBase_StartMaxBudget = 64ull * 1024 * 1024;
+// The start phase also ends when this many bytes have passed without a
+// packet for a parser still at work: a stream the tables list but the
+// multiplex never carries cannot keep it reading.
+constexpr qvuint64 kMPEGBase_IdleBudget = 1024 * 1024;
 // Time stamps count 45 kHz ticks: the 33-bit 90 kHz values shifted right by one.
 constexpr uint32 kMPEGBase_StampRate = 45000;
+// A last stamp this far behind the first is a clock discontinuity, not a wrap.
+constexpr uint32 kMPEGBase_MaxBackwardStep = 60 * kMPEGBase_StampRate;
+// Stamps more than half the clock's range ahead are taken as behind.
+constexpr uint32 kMPEGBase_HalfClock = 0x80000000u;
 
 class QV_EXPORT MPEGBaseParser : public qvMediaParser {
   public:
@@ -65,6 +73,9 @@ class QV_EXPORT MPEGBaseParser : public qvMediaParser {
     virtual bool ParseEltStreams(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo);
     // True when the start phase may stop once every parser has finished.
     virtual bool EnoughParsed(qvMPEGStreamCache& aCache) = 0;
+    // How far past its first packet the start phase may read for a file of
+    // aMediaSize bytes; StartBudget unless the container knows better.
+    virtual qvuint64 StartPhaseBudget(qvuint64 aMediaSize) const { return StartBudget(aMediaSize); }
     virtual void ParseEnd(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo);
     // Readies packet reading at the cursor, the start of a tail section;
     // false skips the section.
@@ -108,6 +119,14 @@ class QV_EXPORT MPEGBaseParser : public qvMediaParser {
     uint32 mLastPCRStamp = 0;
     uint32 mFirstPTSStamp = 0;
     uint32 mLastPTSStamp = 0;
+    // Whether each stamp was seen: a clock may start at exactly 0.
+    bool mfFirstPCR = false;
+    bool mfLastPCR = false;
+    bool mfFirstPTS = false;
+    bool mfLastPTS = false;
+    // The latest presentation stamp of the tail section.
+    uint32 mMaxLastPTSStamp = 0;
+    bool mfMaxLastPTS = false;
     const uint8* mPayload = nullptr;
     uint32 mPayloadSize = 0;
 
@@ -120,10 +139,12 @@ class QV_EXPORT MPEGBaseParser : public qvMediaParser {
     void Reset();
     void OpenParsers();
     uint32 CompletedCount() const;
-    void FeedPacket(qvMPEGStreamCache& aCache, uint32 aOffset);
+    bool FeedPacket(qvMPEGStreamCache& aCache, uint32 aOffset);
     void MergeRecords(qvMediaInfo* aInfo, bool afMerge);
     bool InBudget(const qvMPEGStreamCache& aCache, qvuint64 aFirst, qvuint64 aBudget) const;
-    uint32 ElapsedTicks() const;
+    bool ElapsedTicks(uint32& aTicks) const;
+    void SetDurationMs(qvMediaInfo* aInfo, uint32 aTicks) const;
+    static void SetClassName(qvMediaInfo* aInfo);
 
     std::vector<Stream> mStreams;
 };

@@ -4,6 +4,7 @@ namespace {
 
 constexpr uint32 kPrefixSize = 6;  // start code prefix, stream id, packet length
 constexpr uint32 kMPEG2PackHeaderSize = 14;
+constexpr uint32 kMPEG1PackHeaderSize = 12;  // ISO/IEC 11172-1 2.4.3.2
 constexpr uint32 kMPEG2FixedHeaderSize = 9;  // up to PES_header_data_length
 constexpr uint32 kStampSize = 5;
 constexpr uint32 kMPEG1MaxStuffing = 16;  // ISO/IEC 11172-1 2.4.3.6
@@ -31,13 +32,18 @@ uint32 DecodeStamp(const uint8* p) {
 
 uint32 ParsePackHeader(const uint8* p, uint32 aAvailable, qvPESHeader& aHeader) {
     if (aAvailable < 5) return aAvailable;
-    if ((p[4] & 0xC0) != 0x40) return kOtherHeaderSize;  // MPEG-1 pack
+    if ((p[4] & 0xF0) == 0x20) {  // '0010': an MPEG-1 pack, no stuffing
+        aHeader.mPacketLength = kMPEG1PackHeaderSize;
+        return aAvailable < kMPEG1PackHeaderSize ? aAvailable : kMPEG1PackHeaderSize;
+    }
+    if ((p[4] & 0xC0) != 0x40) return kOtherHeaderSize;
     if (aAvailable < kMPEG2PackHeaderSize) return aAvailable;
     aHeader.mPacketLength = kMPEG2PackHeaderSize + (p[13] & 7);
     return aHeader.mPacketLength;
 }
 
-uint32 ParseMPEG2Header(const uint8* p, uint32 aAvailable, qvPESHeader& aHeader, uint32& aPTS) {
+uint32 ParseMPEG2Header(const uint8* p, uint32 aAvailable, qvPESHeader& aHeader, uint32& aPTS,
+                        bool& aHasPTS) {
     // '10', PES_scrambling_control (2), PES_priority, data_alignment_indicator,
     // copyright, original_or_copy (ISO/IEC 13818-1 2.4.3.6).
     aHeader.mIsAligned = (p[6] & 0x04) != 0;
@@ -46,13 +52,13 @@ uint32 ParseMPEG2Header(const uint8* p, uint32 aAvailable, qvPESHeader& aHeader,
     bool hasPTS = (p[7] & 0x80) != 0;
     if (hasPTS && length >= kMPEG2FixedHeaderSize + kStampSize &&
         aAvailable >= kMPEG2FixedHeaderSize + kStampSize)
-        aPTS = DecodeStamp(p + kMPEG2FixedHeaderSize);
+        aPTS = DecodeStamp(p + kMPEG2FixedHeaderSize), aHasPTS = true;
     return length;
 }
 
 // ISO/IEC 11172-1 2.4.3.6: stuffing bytes, an optional STD buffer field, then
 // a PTS, a PTS and DTS, or the 0x0F byte that says there is neither.
-uint32 ParseMPEG1Header(const uint8* p, uint32 aAvailable, uint32& aPTS) {
+uint32 ParseMPEG1Header(const uint8* p, uint32 aAvailable, uint32& aPTS, bool& aHasPTS) {
     uint32 at = kPrefixSize;
     while (at < aAvailable && p[at] == 0xFF && at - kPrefixSize < kMPEG1MaxStuffing) ++at;
     if (at >= aAvailable) return aAvailable;
@@ -62,7 +68,7 @@ uint32 ParseMPEG1Header(const uint8* p, uint32 aAvailable, uint32& aPTS) {
     if (p[at] == 0x0F) return at + 1;
     if (marker != 0x20 && marker != 0x30) return kOtherHeaderSize;
     uint32 length = at + (marker == 0x20 ? kStampSize : 2 * kStampSize);
-    if (aAvailable - at >= kStampSize) aPTS = DecodeStamp(p + at);
+    if (aAvailable - at >= kStampSize) aPTS = DecodeStamp(p + at), aHasPTS = true;
     return length;
 }
 
@@ -72,8 +78,11 @@ bool LooksLikeMPEG1Header(uint8 aByte) {
 
 }  // namespace
 
-uint32 qvPES_ParseHeader(const uint8* p, uint32 aAvailable, qvPESHeader& aHeader, uint32& aPTS) {
+uint32 qvPES_ParseHeader(const uint8* p, uint32 aAvailable, qvPESHeader& aHeader, uint32& aPTS,
+                         bool* aHasPTS) {
     aPTS = 0;
+    bool hasPTS = false;
+    if (aHasPTS) *aHasPTS = false;
     aHeader = qvPESHeader();
     if (!p || aAvailable < 4 || p[0] != 0 || p[1] != 0 || p[2] != 1) return 0;
     aHeader.mStreamID = p[3];
@@ -88,7 +97,11 @@ uint32 qvPES_ParseHeader(const uint8* p, uint32 aAvailable, qvPESHeader& aHeader
     if (HasNoExtension(aHeader.mStreamID))
         return aHeader.mPacketLength ? aHeader.mPacketLength : kPrefixSize;
     if (aAvailable == kPrefixSize) return aAvailable;
-    if ((p[6] & 0xC0) == 0x80) return ParseMPEG2Header(p, aAvailable, aHeader, aPTS);
-    if (LooksLikeMPEG1Header(p[6])) return ParseMPEG1Header(p, aAvailable, aPTS);
-    return kOtherHeaderSize;
+    uint32 length = kOtherHeaderSize;
+    if ((p[6] & 0xC0) == 0x80)
+        length = ParseMPEG2Header(p, aAvailable, aHeader, aPTS, hasPTS);
+    else if (LooksLikeMPEG1Header(p[6]))
+        length = ParseMPEG1Header(p, aAvailable, aPTS, hasPTS);
+    if (aHasPTS) *aHasPTS = hasPTS;
+    return length;
 }

@@ -22,4 +22,6 @@ constexpr uint8 kPES_ProgramEndID = 0xB9;
 // A field that lies past aAvailable is not read: a header whose length is not
 // inside the bytes takes all aAvailable of them. A length that is inside is
 // returned as read, so it may be larger than aAvailable; the caller compares.
-uint32 qvPES_ParseHeader(const uint8* aData, uint32 aAvailable, qvPESHeader& aHeader, uint32& aPTS);
+// aHasPTS, when given, says whether a stamp was read (a stamp of 0 is one).
+uint32 qvPES_ParseHeader(const uint8* aData, uint32 aAvailable, qvPESHeader& aHeader, uint32& aPTS,
+                         bool* aHasPTS = nullptr);

@@ -39,13 +39,13 @@ constexpr uint32 kMPEGTS_VideoMaxBitRate_AVC_TS_NA = 30'000'000;
 // clang-format off
 
 // Video: profile, lowest and highest level, chroma, lowest and highest bit rate, resolutions.
-constexpr qv_DLNA_video_constraints_t kDLNAVideoConstraints_MPEG1              = {0, 0, 0, k420, 0, 1'151'930, kDLNAVideoRes_MPEG1};
+constexpr qv_DLNA_video_constraints_t kDLNAVideoConstraints_MPEG1              = {0, 0, 0, k420, 0, 1'152'000, kDLNAVideoRes_MPEG1};
 constexpr qv_DLNA_video_constraints_t kDLNAVideoConstraints_MPEG_TS_SD_KO      = {kMP, kML, kML, k420, 0, kNoLimit, kDLNAVideoRes_MPEG_TS_SD_KO};
 constexpr qv_DLNA_video_constraints_t kDLNAVideoConstraints_MPEG_TS_HD_KO      = {kMP, kHL, kHL, k420, 0, kNoLimit, kDLNAVideoRes_MPEG_TS_HD_KO};
 constexpr qv_DLNA_video_constraints_t kDLNAVideoConstraints_MPEG_TS_NA         = {kMP, kHL, kHL, k420, 0, kMPEGTS_VideoMaxBitRate_MPEG_TS_NA, kDLNAVideoRes_MPEG_TS_NA};
 constexpr qv_DLNA_video_constraints_t kDLNAVideoConstraints_MPEG_TS_SD_NA      = {kMP, kHL, kML, k420, 0, kNoLimit, kDLNAVideoRes_MPEG_TS_SD_NA};
 constexpr qv_DLNA_video_constraints_t kDLNAVideoConstraints_MPEG_TS_SD_NA_ATSC = {kMP, kHL, kHL, k420, 0, kNoLimit, kDLNAVideoRes_MPEG_TS_SD_NA_ATSC};
-constexpr qv_DLNA_video_constraints_t kDLNAVideoConstraints_MPEG_TS_HD_NA      = {kMP, kHL, kHL, k420, 0, kNoLimit, kDLNAVideoRes_MPEG_TS_HD_NA};
+constexpr qv_DLNA_video_constraints_t kDLNAVideoConstraints_MPEG_TS_HD_NA      = {kMP, kHL, kH14, k420, 0, kNoLimit, kDLNAVideoRes_MPEG_TS_HD_NA};
 constexpr qv_DLNA_video_constraints_t kDLNAVideoConstraints_MPEG_TS_SD_EU      = {kMP, kML, kML, k420, 0, 15'000'000, kDLNAVideoRes_MPEG_TS_SD_EU};
 constexpr qv_DLNA_video_constraints_t kDLNAVideoConstraints_MPEG_TS_MP_LL      = {kMP, kLL, kLL, k420, 0, 4'000'000, kDLNAVideoRes_MPEG_TS_MP_LL};
 constexpr qv_DLNA_video_constraints_t kDLNAVideoConstraints_MPEG_TS_SD_JP      = {kMP, kML, kML, k420, 0, 15'000'000, kDLNAVideoRes_MPEG_TS_SD_JP};

@@ -187,7 +187,7 @@ const qv_DLNA_video_res_t kDLNAVideoRes_MPEG_TS_NA[84 + 1] = {
     {0, 0, 0, 0, kP},
 };
 
-const qv_DLNA_video_res_t kDLNAVideoRes_MPEG_TS_SD_NA[37 + 1] = {
+const qv_DLNA_video_res_t kDLNAVideoRes_MPEG_TS_SD_NA[40 + 1] = {
     // 720x480 16/9: 29.97p 59.94i
     {720, 480, kAspect_16_9, 29.97f, kP},
     {720, 480, kAspect_16_9, 59.94f, kI},
@@ -222,18 +222,21 @@ const qv_DLNA_video_res_t kDLNAVideoRes_MPEG_TS_SD_NA[37 + 1] = {
     {640, 480, kAspect_1, 30.0f, kP},
     {640, 480, kAspect_1, 23.976f, kP},
     {640, 480, kAspect_1, 24.0f, kP},
-    // 544x480 16/9: 59.94i
+    // 544x480 16/9: 59.94i 29.97p
     {544, 480, kAspect_16_9, 59.94f, kI},
+    {544, 480, kAspect_16_9, 29.97f, kP},
     // 544x480 4/3: 29.97p 59.94i
     {544, 480, kAspect_4_3, 29.97f, kP},
     {544, 480, kAspect_4_3, 59.94f, kI},
-    // 480x480 16/9: 59.94i
+    // 480x480 16/9: 59.94i 29.97p
     {480, 480, kAspect_16_9, 59.94f, kI},
+    {480, 480, kAspect_16_9, 29.97f, kP},
     // 480x480 4/3: 29.97p 59.94i
     {480, 480, kAspect_4_3, 29.97f, kP},
     {480, 480, kAspect_4_3, 59.94f, kI},
-    // 352x480 16/9: 59.94i
+    // 352x480 16/9: 59.94i 29.97p
     {352, 480, kAspect_16_9, 59.94f, kI},
+    {352, 480, kAspect_16_9, 29.97f, kP},
     // 352x480 4/3: 29.97p 59.94i
     {352, 480, kAspect_4_3, 29.97f, kP},
     {352, 480, kAspect_4_3, 59.94f, kI},
@@ -302,7 +305,7 @@ const qv_DLNA_video_res_t kDLNAVideoRes_MPEG_TS_HD_NA[36 + 1] = {
     {0, 0, 0, 0, kP},
 };
 
-const qv_DLNA_video_res_t kDLNAVideoRes_MPEG_TS_SD_EU[15 + 1] = {
+const qv_DLNA_video_res_t kDLNAVideoRes_MPEG_TS_SD_EU[25 + 1] = {
     // 720x576 2.2: 50i
     {720, 576, kAspect_2_2, 50.0f, kI},
     // 544x576 2.2: 50i
@@ -333,6 +336,18 @@ const qv_DLNA_video_res_t kDLNAVideoRes_MPEG_TS_SD_EU[15 + 1] = {
     {352, 576, kAspect_4_3, 50.0f, kI},
     // 352x288 4/3: 50i
     {352, 288, kAspect_4_3, 50.0f, kI},
+    // Progressive 25 frames/s at each size, 16/9 and 4/3 (gupnp-dlna's
+    // MPEG_TS_SD_EU takes its EU_FPS, 25/1, at each of them).
+    {720, 576, kAspect_16_9, 25.0f, kP},
+    {544, 576, kAspect_16_9, 25.0f, kP},
+    {480, 576, kAspect_16_9, 25.0f, kP},
+    {352, 576, kAspect_16_9, 25.0f, kP},
+    {352, 288, kAspect_16_9, 25.0f, kP},
+    {720, 576, kAspect_4_3, 25.0f, kP},
+    {544, 576, kAspect_4_3, 25.0f, kP},
+    {480, 576, kAspect_4_3, 25.0f, kP},
+    {352, 576, kAspect_4_3, 25.0f, kP},
+    {352, 288, kAspect_4_3, 25.0f, kP},
     {0, 0, 0, 0, kP},
 };
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "frame/qvInfoKeys.h"
+#include "mpeg/dlna/qvMPEGTSDLNA.h"
 #include "mpeg/qvEltStreamTypes.h"
 #include "platform/log/qvLog.h"
 #include "platform/util/qvBitString.h"
@@ -12,6 +13,12 @@
 namespace {
 
 constexpr uint8 kPrivateStream1 = 0xBD;
+constexpr uint8 kSystemHeaderID = 0xBB;
+constexpr uint8 kStreamMapID = 0xBC;
+constexpr uint32 kFirstVideoID = 0xE0;
+constexpr uint32 kLastVideoID = 0xEF;
+constexpr uint32 kFirstAudioID = 0xC0;
+constexpr uint32 kLastAudioID = 0xDF;
 constexpr uint32 kStartCodePrefix = 0x000001;
 constexpr uint32 kStartCodeSize = 4;
 // ISO/IEC 13818-1 2.5.3.3: '01' after the pack start code marks an MPEG-2
@@ -19,6 +26,35 @@ constexpr uint32 kStartCodeSize = 4;
 constexpr uint8 kMPEG2PackMarker = 0x40;
 constexpr uint8 kPackMarkerMask = 0xC0;
 constexpr uint8 kPackStuffingMask = 0x07;
+constexpr uint8 kMPEG1PackMarker = 0x20;
+constexpr uint8 kMPEG1PackMarkerMask = 0xF0;
+
+// ISO/IEC 13818-1 2.5.3.5 (ISO/IEC 11172-1 2.4.3.2 alike): after the 6-byte
+// prefix, rate_bound (3 bytes), audio_bound (6 bits), then video_bound in the
+// low 5 bits of the next byte.
+constexpr uint32 kSystemHeaderBoundsEnd = 11;
+// ISO/IEC 13818-1 2.5.4: the fixed part of a program stream map up to
+// program_stream_info_length, and of each elementary stream entry.
+constexpr uint32 kStreamMapInfoAt = 8;
+constexpr uint32 kStreamMapEntrySize = 4;
+constexpr uint32 kCRCSize = 4;
+
+// ISO/IEC 13818-7 ADTS: 12 sync bits, ID, then layer '00', which MPEG audio
+// reserves.
+bool IsADTSHeader(const uint8* aBytes, uint32 aSize) {
+    return aSize >= 2 && aBytes[0] == 0xFF && (aBytes[1] & 0xF6) == 0xF0;
+}
+constexpr uint8 kStreamType_ADTS = 0x0F;
+
+// The pack header at p (aSize bytes there): its size with the stuffing, 0
+// when it is no MPEG-1 or MPEG-2 pack.
+uint32 PackHeaderSize(const uint8* p, uint32 aSize) {
+    if (aSize < kMPEGPS_MPEG1PackHeaderSize) return 0;
+    if (qvBitString::LoadBE32(p) != kMPEGPS_PackHeaderStart) return 0;
+    if ((p[4] & kMPEG1PackMarkerMask) == kMPEG1PackMarker) return kMPEGPS_MPEG1PackHeaderSize;
+    if ((p[4] & kPackMarkerMask) != kMPEG2PackMarker || aSize < kMPEGPS_PackHeaderSize) return 0;
+    return kMPEGPS_PackHeaderSize + (p[13] & kPackStuffingMask);
+}
 
 // DVD-Video DTS sub-streams carry, after the sub-stream id, a frame count
 // and a pointer to the first access unit (3 bytes) before the frames;
@@ -96,22 +132,26 @@ MPEGPSParser2::MPEGPSParser2(qvPropertyList* aProperties)
                      kMPEGPS_AvgStreamPercent, aProperties) {}
 
 qvProbeScore MPEGPSParser2::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
-    const uint8* p = aHead.Data();
-    if (aHead.Size() < kMPEGPS_PackHeaderSize) return kqvProbe_No;
-    if (qvBitString::LoadBE32(p) != kMPEGPS_PackHeaderStart) return kqvProbe_No;
-    if ((p[4] & kPackMarkerMask) != kMPEG2PackMarker) return kqvProbe_No;
+    uint32 pack = PackHeaderSize(aHead.Data(), static_cast<uint32>(aHead.Size()));
+    if (pack == 0) return kqvProbe_No;
     // Packets are cut from whole chunks: a file without one after its first
     // pack header gives no stream.
-    qvuint64 needed = kMPEGPS_PackHeaderSize + (p[13] & kPackStuffingMask) + kMPEGPS_EndBufferSize;
+    qvuint64 needed = pack + kMPEGPS_EndBufferSize;
     if (aMediaSize != 0 && aMediaSize < needed) return kqvProbe_No;
     return kqvProbe_Yes;
 }
 
 bool MPEGPSParser2::CheckStart(qvMPEGStreamCache& aCache) {
-    const uint8* p = aCache.Read(kMPEGPS_PackHeaderSize);
-    if (!p || qvBitString::LoadBE32(p) != kMPEGPS_PackHeaderStart) return false;
-    if ((p[4] & kPackMarkerMask) != kMPEG2PackMarker) return false;
-    uint32 stuffing = p[13] & kPackStuffingMask;
+    const uint8* p = aCache.Read(kMPEGPS_MPEG1PackHeaderSize);
+    if (!p) return false;
+    uint32 pack = PackHeaderSize(p, kMPEGPS_MPEG1PackHeaderSize);
+    if (pack == kMPEGPS_MPEG1PackHeaderSize && (p[4] & kMPEG1PackMarkerMask) == kMPEG1PackMarker)
+        return true;
+    if (!aCache.Seek(aCache.Tell() - kMPEGPS_MPEG1PackHeaderSize)) return false;
+    p = aCache.Read(kMPEGPS_PackHeaderSize);
+    pack = p ? PackHeaderSize(p, kMPEGPS_PackHeaderSize) : 0;
+    if (pack == 0) return false;
+    uint32 stuffing = pack - kMPEGPS_PackHeaderSize;
     return stuffing == 0 || aCache.Read(stuffing) != nullptr;
 }
 
@@ -124,6 +164,10 @@ bool MPEGPSParser2::ParseStart(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo) {
     mMinSizeToParse = size < kMPEGPS_ParseMinSize ? size : kMPEGPS_ParseMinSize;
     qvuint64 share = size / 100 * kMPEGPS_ParseMaxPercent;
     mMaxSizeToParse = share > kMPEGPS_ParseMinSize ? share : kMPEGPS_ParseMinSize;
+    if (mMaxSizeToParse > kMPEGPS_StartBudget) mMaxSizeToParse = kMPEGPS_StartBudget;
+    mAudioBound = mVideoBound = mMappedAudio = mMappedVideo = 0;
+    std::memset(mMapTypes, 0, sizeof mMapTypes);
+    mLastStartCode = 0;
     mChunk = nullptr;
     mChunkSize = mChunkPos = 0;
     mChunkOffset = 0;
@@ -192,9 +236,28 @@ uint32 MPEGPSParser2::StartPacket(bool afAtEnd) {
         }
         offset += SubStreamHeaderSize(offset);
     }
-    CheckElementaryStream(mCurrentStreamType);
+    if (!afAtEnd && mPESHeader.mStreamID == kSystemHeaderID) ReadSystemHeader(length);
+    if (!afAtEnd && mPESHeader.mStreamID == kStreamMapID) ReadStreamMap(length);
+    // Headers cut by the chunk's end are read again from the next chunk
+    // (see GetPacketStreamPayloadStart): the stream is created from there,
+    // with its first payload bytes in hand.
+    if (afAtEnd || mChunkPos == 0 || (offset <= left && left - offset >= kDTSSyncSize))
+        CheckElementaryStream(mCurrentStreamType, offset);
     mRemainingPacketLength = length ? length : kMPEGPS_UnknownLength;
     return offset;
+}
+
+// Video CD authoring (and ffmpeg's VCD muxer) fills the end of a pack with
+// zero bytes after its last packet: a run of zeros up to the next start code
+// is handed out as one piece without payload.
+bool MPEGPSParser2::SkipZeroFill(uint32& aOffset) {
+    const uint32 stop = ChunkLeft() > kStartCodeSize ? ChunkLeft() - kStartCodeSize : 0;
+    uint32 at = 0;
+    while (at < stop && mPayload[at] == 0 && !IsPESStartCode(mChunkPos + at)) ++at;
+    if (at == 0 || (at < stop && !IsPESStartCode(mChunkPos + at))) return false;
+    mPayloadSize = at;
+    aOffset = at;
+    return true;
 }
 
 void MPEGPSParser2::CutPacket(uint32 aOffset) {
@@ -224,7 +287,9 @@ bool MPEGPSParser2::GetPacketStreamPayloadStart(qvMPEGStreamCache& aCache, uint3
     mPayload = nullptr;
     if (NeedsChunk() && !ReadChunk(aCache, afAtEnd)) return false;
     mPayload = mChunk + mChunkPos;
+    const qvuint64 at = mChunkOffset + mChunkPos;
     if (IsPESStartCode(mChunkPos)) {
+        if (!afAtEnd) mLastStartCode = at;
         aOffset = StartPacket(afAtEnd);
         // The headers of a stream that is read must be in hand: read the
         // packet again from the start of a new chunk.
@@ -235,7 +300,13 @@ bool MPEGPSParser2::GetPacketStreamPayloadStart(qvMPEGStreamCache& aCache, uint3
             mPayload = mChunk;
             aOffset = StartPacket(afAtEnd);
         }
+    } else if (!afAtEnd && at - mLastStartCode > kMPEGPS_MaxStartCodeGap) {
+        QV_LOG_WARNING(
+            "MPEGPSParser2: No start code from offset %llu to %llu, not a MPEG-PS stream\n",
+            static_cast<unsigned long long>(mLastStartCode), static_cast<unsigned long long>(at));
+        return false;
     } else if (mRemainingPacketLength == 0) {
+        if (SkipZeroFill(aOffset)) return true;
         QV_LOG_WARNING("MPEGPSParser2: Inconsistant packet, probably not a MPEG-PS stream\n");
         return false;
     }
@@ -243,7 +314,58 @@ bool MPEGPSParser2::GetPacketStreamPayloadStart(qvMPEGStreamCache& aCache, uint3
     return true;
 }
 
-void MPEGPSParser2::CheckElementaryStream(uint32 aStreamType) {
+// Only the first system header's bounds are not enough: a Video CD writes one
+// for its video stream and another for its audio stream.
+void MPEGPSParser2::ReadSystemHeader(uint32 aLength) {
+    uint32 left = ChunkLeft();
+    if (aLength < kSystemHeaderBoundsEnd || left < kSystemHeaderBoundsEnd) return;
+    uint32 audio = mPayload[9] >> 2;
+    uint32 video = mPayload[10] & 0x1F;
+    if (audio > mAudioBound) mAudioBound = audio;
+    if (video > mVideoBound) mVideoBound = video;
+}
+
+// The map's stream types choose the parsers of the streams it lists; only
+// the first map, and only the entries inside the chunk in hand, are read.
+void MPEGPSParser2::ReadStreamMap(uint32 aLength) {
+    if (mMappedAudio + mMappedVideo != 0) return;
+    uint32 end = aLength < ChunkLeft() ? aLength : ChunkLeft();
+    if (end < kStreamMapInfoAt + 2) return;
+    uint32 at = kStreamMapInfoAt + 2 + qvBitString::LoadBE16(mPayload + kStreamMapInfoAt);
+    if (at > end || end - at < 2) return;
+    uint32 mapEnd = at + 2 + qvBitString::LoadBE16(mPayload + at);
+    at += 2;
+    if (end - kCRCSize < mapEnd) mapEnd = end - kCRCSize;
+    while (at < mapEnd && mapEnd - at >= kStreamMapEntrySize) {
+        uint8 type = mPayload[at];
+        uint32 id = mPayload[at + 1];
+        at += kStreamMapEntrySize + qvBitString::LoadBE16(mPayload + at + 2);
+        if (type == 0 || mMapTypes[id] != 0) continue;
+        mMapTypes[id] = type;
+        if (id >= kFirstVideoID && id <= kLastVideoID)
+            ++mMappedVideo;
+        else
+            ++mMappedAudio;
+    }
+}
+
+// True when a parser exists for as many video and audio streams as the
+// system headers or the stream map announce.
+bool MPEGPSParser2::AnnouncedStreamsSeen() const {
+    uint32 video = 0, audio = 0;
+    for (uint32 i = 0; i < StreamCount(); ++i) {
+        uint32 id = EltStreamInfo(i)->GetID();
+        if (id >= kFirstVideoID && id <= kLastVideoID)
+            ++video;
+        else
+            ++audio;
+    }
+    uint32 wantVideo = mVideoBound > mMappedVideo ? mVideoBound : mMappedVideo;
+    uint32 wantAudio = mAudioBound > mMappedAudio ? mAudioBound : mMappedAudio;
+    return video >= wantVideo && audio >= wantAudio;
+}
+
+void MPEGPSParser2::CheckElementaryStream(uint32 aStreamType, uint32 aPayloadAt) {
     if (StreamCount() >= kMPEGPS_MaxStreamCount) {
         QV_LOG_WARNING("MPEGPSParser2: Too many elementary streams (max = %u)\n",
                        kMPEGPS_MaxStreamCount);
@@ -252,24 +374,48 @@ void MPEGPSParser2::CheckElementaryStream(uint32 aStreamType) {
     for (uint32 i = 0; i < StreamCount(); ++i) {
         if (EltStreamInfo(i)->GetID() == aStreamType) return;
     }
-    CreateEltStreamParser(aStreamType);
+    CreateEltStreamParser(aStreamType, aPayloadAt);
 }
 
-void MPEGPSParser2::CreateEltStreamParser(uint32 aStreamType) {
+// The program stream map's stream type (the transport-stream table's
+// values) chooses the parser; without a map, an MPEG audio stream id whose
+// payload starts with an ADTS header carries AAC (GStreamer writes it so).
+void MPEGPSParser2::CreateEltStreamParser(uint32 aStreamType, uint32 aPayloadAt) {
     const qvPSStreamTypeEntry* row = qvEltStreamTypes_FindPS(aStreamType);
     if (!row || !row->mCreate) return;
+    qvEltStreamCreate create = row->mCreate;
+    const uint32 mapped = aStreamType <= 0xFF ? mMapTypes[aStreamType] : 0;
+    const qvTSStreamTypeEntry* typed = mapped ? qvEltStreamTypes_FindTS(mapped) : nullptr;
+    uint32 left = ChunkLeft();
+    if (typed && typed->mCreate) {
+        create = typed->mCreate;
+    } else if (!mapped && aStreamType >= kFirstAudioID && aStreamType <= kLastAudioID &&
+               aPayloadAt < left && IsADTSHeader(mPayload + aPayloadAt, left - aPayloadAt)) {
+        const qvTSStreamTypeEntry* adts = qvEltStreamTypes_FindTS(kStreamType_ADTS);
+        if (adts && adts->mCreate) create = adts->mCreate;
+    }
     std::unique_ptr<qvPSEltStreamInfo> info(new (std::nothrow) qvPSEltStreamInfo(aStreamType));
     if (!info) return;
-    qvElementaryStreamParser* parser = qvEltStreamTypes_Create(row->mCreate, info.get());
+    qvElementaryStreamParser* parser = qvEltStreamTypes_Create(create, info.get());
     (void)AddEltStream(std::move(info), parser, true);
 }
 
 // Measured at the next packet, not at the end of the chunk in hand: the
-// packets of the whole first 64 KiB (and 1 %) reach their streams.
+// packets of the whole first 64 KiB reach their streams. A stream the system
+// headers or the map announce is waited for up to the start budget, where a
+// file that announces nothing is read to 1 % of its size, within that budget.
 bool MPEGPSParser2::EnoughParsed(qvMPEGStreamCache& aCache) {
     qvuint64 at = mChunk ? mChunkOffset + mChunkPos + mPayloadSize : aCache.Tell();
     if (at < mMinSizeToParse) return false;
+    if (StreamCount() == 0 && at >= kMPEGPS_NoStreamLimit) return true;
+    if (mAudioBound + mVideoBound + mMappedAudio + mMappedVideo != 0)
+        return AnnouncedStreamsSeen() || at > kMPEGPS_StartBudget;
     return at > mMaxSizeToParse;
+}
+
+qvuint64 MPEGPSParser2::StartPhaseBudget(qvuint64 aMediaSize) const {
+    (void)aMediaSize;
+    return kMPEGPS_StartBudget;
 }
 
 bool MPEGPSParser2::PrepareEndParsing(qvMPEGStreamCache& aCache) {
@@ -346,6 +492,10 @@ bool MPEGPSParser2::AdjustDLNAInfo(qvMediaInfo* aInfo) {
         return false;
     }
     aInfo->Set(kqvInfo_ClassName, kqvClassName_VideoItem);
+    // The MPEG-PS profiles are MPEG-2 video; MPEG-1 system streams (a Video
+    // CD) have the MPEG1 profile, whose constraints the MPEG-1 rows of the
+    // shared tables hold.
+    if (codec == kVideoCodec_MPEG1) return qvMPEGTS_SetMpegTSMediaProfile(GetSpecsLevel(), aInfo);
     uint32 index = GetMPEGPSAudioType(aInfo, 0) * kVideoTypeCount + GetMPEGPSVideoType(aInfo);
     const char* profile = MPEGPS_DLNAProfileMatcher[index];
     if (!profile) return false;

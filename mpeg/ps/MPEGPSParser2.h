@@ -27,6 +27,17 @@ constexpr uint32 kMPEGPS_EndBufferSize = 32 * 1024;
 constexpr uint32 kMPEGPS_EndMaxBuffer = 512 * 1024;
 constexpr uint32 kMPEGPS_AvgStreamPercent = 95;
 constexpr uint32 kMPEGPS_UnknownLength = 0xFFFFFFFF;
+// ISO/IEC 11172-1 2.4.3.2: an MPEG-1 pack header, no stuffing.
+constexpr uint32 kMPEGPS_MPEG1PackHeaderSize = 12;
+// The start phase reads at most this far: enough for the first audio pack a
+// DVD or mplex writes after a whole first GOP, whatever the size of the file.
+constexpr qvuint64 kMPEGPS_StartBudget = 1024 * 1024;
+// A program stream has a start code at least once in the largest PES packet
+// (65535 + 6 bytes): a longer run without one is not a program stream.
+constexpr qvuint64 kMPEGPS_MaxStartCodeGap = 65541;
+// Packs (or padding) without one elementary-stream packet this far in: not a
+// program stream worth reading on.
+constexpr qvuint64 kMPEGPS_NoStreamLimit = 256 * 1024;
 
 enum mpeg_ps_audio_t {
     MPEG_PS_AUDIO_REGULAR = 0,
@@ -69,6 +80,7 @@ class QV_EXPORT MPEGPSParser2 : public MPEGBaseParser {
     bool ParseStart(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo) override;
     bool EnoughParsed(qvMPEGStreamCache& aCache) override;
     bool PrepareEndParsing(qvMPEGStreamCache& aCache) override;
+    qvuint64 StartPhaseBudget(qvuint64 aMediaSize) const override;
     void FinishParsing(qvMediaInfo* aInfo) override;
     bool GetPacketStreamPayloadStart(qvMPEGStreamCache& aCache, uint32& aOffset,
                                      bool afAtEnd) override;
@@ -83,8 +95,12 @@ class QV_EXPORT MPEGPSParser2 : public MPEGBaseParser {
     uint32 StartPacket(bool afAtEnd);
     uint32 SubStreamHeaderSize(uint32 aAt) const;
     void CutPacket(uint32 aOffset);
-    void CheckElementaryStream(uint32 aStreamType);
-    void CreateEltStreamParser(uint32 aStreamType);
+    bool SkipZeroFill(uint32& aOffset);
+    void CheckElementaryStream(uint32 aStreamType, uint32 aPayloadAt);
+    void CreateEltStreamParser(uint32 aStreamType, uint32 aPayloadAt);
+    void ReadSystemHeader(uint32 aLength);
+    void ReadStreamMap(uint32 aLength);
+    bool AnnouncedStreamsSeen() const;
 
     qvuint64 mMinSizeToParse = 0;
     qvuint64 mMaxSizeToParse = 0;
@@ -96,4 +112,14 @@ class QV_EXPORT MPEGPSParser2 : public MPEGBaseParser {
     uint32 mChunkPos = 0;
     uint32 mCurrentStreamType = 0;
     uint32 mRemainingPacketLength = kMPEGPS_UnknownLength;
+    // The streams the multiplex announces: the largest audio_bound and
+    // video_bound of its system headers, and the stream types of its program
+    // stream map by stream id (0: not mapped).
+    uint32 mAudioBound = 0;
+    uint32 mVideoBound = 0;
+    uint32 mMappedAudio = 0;
+    uint32 mMappedVideo = 0;
+    uint8 mMapTypes[256] = {};
+    // File offset of the last start code seen in the start phase.
+    qvuint64 mLastStartCode = 0;
 };

@@ -191,8 +191,9 @@ bool MPEGTSParser2::GetPacket(qvMPEGStreamCache& aCache, uint16 aWantedPID) {
 uint32 MPEGTSParser2::ParseAdaptationField(const uint8* aData, bool afAtEnd) {
     const uint32 length = aData[0];
     if (length > kMaxAdaptationFieldLength) return kMPEGTS_PacketPayload;
-    if (length + 1 >= 8 && (aData[1] & kMPEGTS_AdaptPCRMask)) {
-        if (afAtEnd || mFirstPCRStamp == 0) {
+    const bool clock = mPCRPID == kMPEGTS_Any_PID || mPCRPID == mHeader.mPID;
+    if (clock && length + 1 >= 8 && (aData[1] & kMPEGTS_AdaptPCRMask)) {
+        if (afAtEnd || !mfFirstPCR) {
             uint32 high = aData[2] >> 7;
             uint32 next = static_cast<uint32>(aData[2] & 0x7F) << 25 |
                           static_cast<uint32>(aData[3]) << 17 | static_cast<uint32>(aData[4]) << 9 |
@@ -219,11 +220,13 @@ bool MPEGTSParser2::GetPacketStreamPayloadStart(qvMPEGStreamCache& aCache, uint3
 bool MPEGTSParser2::ParseStart(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo) {
     mPacketSize = 0;
     mPID = 0;
+    mProgramCount = 0;
+    mPCRPID = kMPEGTS_Any_PID;
     mSystemHintATSC = mSystemHintDVB = 0;
-    const qvuint64 budget = StartBudget(aCache.GetMediaSize());
+    const qvuint64 budget = kMPEGTS_TableSearchLimit;
     mSearchLimit = aCache.Tell() > kqvuint64_Max - budget ? kqvuint64_Max : aCache.Tell() + budget;
     bool zeroTimeStamps = false;
-    bool ok = Synchronize(aCache, zeroTimeStamps) && GetPAT(aCache) && GetPMT(aCache);
+    bool ok = Synchronize(aCache, zeroTimeStamps) && GetPAT(aCache) && GetFirstProgramMap(aCache);
     mSearchLimit = kqvuint64_Max;
     if (!ok) return false;
     if (mPacketSize == kMPEGTS_PacketSize_ISO) {

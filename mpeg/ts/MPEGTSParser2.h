@@ -31,6 +31,10 @@ constexpr uint32 kMPEGTS_EndMaxBuffer = 524288;
 constexpr uint32 kMPEGTS_AvgStreamPercent = 95;
 // Bytes read to find the packet size: three 192-byte packets and one more.
 constexpr uint32 kMPEGTS_SyncSize = 3 * 192 + 1;
+// Programs of a multiplex whose map is looked for, in PAT order.
+constexpr uint32 kMPEGTS_MaxPrograms = 16;
+// The PAT and a PMT must come within this many bytes of the first packet.
+constexpr qvuint64 kMPEGTS_TableSearchLimit = 1024 * 1024;
 
 constexpr uint32 kMPEGTS_RegID_AC_3 = 0x41432D33;  // "AC-3"
 constexpr uint32 kMPEGTS_RegID_DTS1 = 0x44545331;  // "DTS1"
@@ -85,6 +89,7 @@ class QV_EXPORT MPEGTSParser2 : public MPEGBaseParser {
     bool GetPSI(qvMPEGStreamCache& aCache, uint32& aOffset, uint16 aPID, uint8 aTableId);
     bool GetPAT(qvMPEGStreamCache& aCache);
     bool GetPMT(qvMPEGStreamCache& aCache);
+    bool GetFirstProgramMap(qvMPEGStreamCache& aCache);
     // The bytes a descriptor spans (its length + 2); aStream is the index of
     // the stream it describes, or -1 at program level.
     uint32 HandleDescriptor(const uint8* aDescriptor, int aStream);
@@ -97,6 +102,12 @@ class QV_EXPORT MPEGTSParser2 : public MPEGBaseParser {
     qvuint64 mLastPacketOffset = 0;
     uint32 mPacketSize = 0;
     uint16 mPID = 0;
+    // The PMT PIDs of the PAT's programs (the network PID left out).
+    uint16 mProgramPIDs[kMPEGTS_MaxPrograms] = {};
+    uint32 mProgramCount = 0;
+    // In a multiplex, only the read program's PCR_PID carries its clock.
+    uint16 mPCRPID = kMPEGTS_Any_PID;
+    uint16 mProgramPCRPID = 0;  // the last PMT's
     qvTSPacketHeader mHeader;
     uint32 mSystemHintATSC = 0;
     uint32 mSystemHintDVB = 0;

@@ -70,25 +70,51 @@ bool MPEGTSParser2::GetPAT(qvMPEGStreamCache& aCache) {
     const uint8* section = mPayload + offset;
     const uint32 length = SectionLength(section);
     uint32 programs = 0;
+    mProgramCount = 0;
     // The entries end where the CRC begins.
     for (uint32 at = kMPEGTS_PAT_Header_Size; at + kMPEGTS_PAT_Prog_Size <= length;
          at += kMPEGTS_PAT_Prog_Size) {
         const uint8* entry = section + at;
         if ((entry[2] & 0xE0) != 0xE0) return false;
         if ((entry[0] << 8 | entry[1]) == 0) continue;  // the network PID
-        mPID = static_cast<uint16>((entry[2] << 8 | entry[3]) & 0x1FFF);
+        const uint16 pid = static_cast<uint16>((entry[2] << 8 | entry[3]) & 0x1FFF);
         ++programs;
+        if (pid != 0 && mProgramCount < kMPEGTS_MaxPrograms) mProgramPIDs[mProgramCount++] = pid;
     }
     if (programs == 0) {
         QV_LOG_ERROR("MPEGTSParser2: No program found in PAT\n");
         return false;
     }
-    if (programs > 1) {
-        QV_LOG_ERROR("MPEGTSParser2: Can't parse Multiple Program Transport Stream: %u programs\n",
-                     programs);
-        return false;
-    }
+    if (programs > 1)
+        QV_LOG_INFO("MPEGTSParser2: Multiple Program Transport Stream: %u programs\n", programs);
+    mPID = mProgramCount ? mProgramPIDs[0] : 0;
     return mPID != 0;
+}
+
+// A full multiplex (a DVB tuner's recording) lists several programs, some
+// of them without streams (a data or radio service whose map is empty): the
+// first program in PAT order whose map lists a stream is read, each map
+// looked for from the packet after the PAT.
+bool MPEGTSParser2::GetFirstProgramMap(qvMPEGStreamCache& aCache) {
+    const qvuint64 resume = aCache.Tell();
+    const qvuint64 lastPacket = mLastPacketOffset;
+    for (uint32 i = 0; i < mProgramCount; ++i) {
+        if (i != 0) {
+            if (!aCache.Seek(resume)) return false;
+            mLastPacketOffset = lastPacket;
+        }
+        mPID = mProgramPIDs[i];
+        if (GetPMT(aCache) && StreamCount() != 0) {
+            if (mProgramCount > 1) mPCRPID = mProgramPCRPID;
+            if (mProgramCount > 1)
+                QV_LOG_INFO("MPEGTSParser2: reading program %u of %u (PMT PID %u)\n", i + 1,
+                            mProgramCount, mPID);
+            return true;
+        }
+        QV_LOG_INFO("MPEGTSParser2: program with PMT PID %u has no stream, skipped\n", mPID);
+        DeleteElementaryStreamParsers();
+    }
+    return false;
 }
 
 bool MPEGTSParser2::GetPMT(qvMPEGStreamCache& aCache) {
@@ -101,6 +127,7 @@ bool MPEGTSParser2::GetPMT(qvMPEGStreamCache& aCache) {
     const uint8* section = mPayload + offset;
     const uint32 length = SectionLength(section);
     if (length < kMPEGTS_PMT_Header_Size) return false;
+    mProgramPCRPID = static_cast<uint16>((section[9] << 8 | section[10]) & 0x1FFF);
     const uint32 programInfo = static_cast<uint32>(section[11] << 8 | section[12]) & 0x3FF;
     const uint32 streams = kMPEGTS_PMT_Header_Size + programInfo;
     if (streams > length || !DescriptorsFit(section, kMPEGTS_PMT_Header_Size, streams))

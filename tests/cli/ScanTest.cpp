@@ -468,7 +468,7 @@ TEST(ScanTransportStreams, EveryFixtureIsClassified) {
         std::string line = LineFor(run.mOut, std::string("./") + c.mFile);
         EXPECT_TRUE(Contains(line, "\"parser\": \"MPEGTS\"")) << line;
         EXPECT_TRUE(Contains(line, std::string("\"mt\": \"") + c.mMime + "\"")) << line;
-        EXPECT_FALSE(Contains(line, "\"cn\": ")) << line;
+        EXPECT_TRUE(Contains(line, "\"cn\": \"item.videoItem\"")) << line;
         if (*c.mProfile) {
             EXPECT_TRUE(Contains(line, std::string("\"dl\": \"DLNA.ORG_PN=") + c.mProfile + "\""))
                 << line;
@@ -480,7 +480,7 @@ TEST(ScanTransportStreams, EveryFixtureIsClassified) {
              "\"files\": 14, \"recognised\": 14, \"notRecognised\": 0, \"unreadable\": 0",
              "\"byParser\": {\"MPEGTS\": 14}",
              "\"byMimeType\": {\"video/mpeg\": 12, \"video/vnd.dlna.mpeg-tts\": 2}",
-             "\"byClass\": {\"(none)\": 14}",
+             "\"byClass\": {\"item.videoItem\": 14}",
              "\"byProfile\": {\"(none)\": 8, \"AVC_TS_EU_ISO\": 1, \"AVC_TS_NA_ISO\": 1, "
              "\"MPEG_TS_SD_EU_ISO\": 1, \"MPEG_TS_SD_NA_ISO\": 2, \"MPEG_TS_SD_NA_MPEG1_L2_ISO\": "
              "1}",

@@ -515,6 +515,9 @@ TEST(MPEGBaseParser, NoByteSeekForTheJapaneseTerrestrialProfile) {
 
 // A stream that is listed but never carried, beside one that finishes: the
 // start phase stops at its byte budget instead of reading the whole file.
+// A parser that is fed but never finishes keeps the start phase going to its
+// byte budget; a listed stream that is never carried stops it after the idle
+// budget, whatever the size of the file.
 TEST(MPEGBaseParser, StartPhaseStopsAtItsByteBudget) {
     struct Case {
         qvuint64 mSize;
@@ -528,25 +531,31 @@ TEST(MPEGBaseParser, StartPhaseStopsAtItsByteBudget) {
         ToyMux mux;
         mux.Clock(45000);
         mux.Pes(0, 0, Mpeg2Video());
+        mux.Add(1, kFlagPES, 0, {0, 0, 0, 1, 0x09, 0xF0});  // an access unit delimiter
         return mux.mBytes;
     }();
-    const std::vector<uint8_t> filler = ToyPacket(kNoStream, 0, 0, {});
+    const std::vector<uint8_t> idle = ToyPacket(kNoStream, 0, 0, {});
+    const std::vector<uint8_t> fed = ToyPacket(1, 0, 0, std::vector<uint8_t>(kToyPayload, 0xEE));
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mSize);
         EXPECT_EQ(MPEGBaseParser::StartBudget(c.mSize), c.mBudget);
-        GeneratedStream stream(c.mSize, [&](qvuint64 aOffset, uint8* aOut, uint32 aCount) {
-            for (uint32 i = 0; i < aCount; ++i) {
-                qvuint64 at = aOffset + i;
-                aOut[i] = at < head.size() ? head[at] : filler[at % kToyPacket];
-            }
-        });
-        ToyParser parser({Make<MPEGVideoEltStreamParser>(), Make<AVCEltStreamParser>()}, 36096,
-                         524288);
-        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
-        ASSERT_NE(info, nullptr);
-        EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), "MPEG-2");
-        EXPECT_GE(stream.GetBytesRead(), c.mBudget);
-        EXPECT_LE(stream.GetBytesRead(), c.mBudget + 2 * 36096 + 524288 + 36096);
+        for (bool feeding : {true, false}) {
+            SCOPED_TRACE(std::to_string(c.mSize) + (feeding ? ", fed" : ", never carried"));
+            const std::vector<uint8_t>& filler = feeding ? fed : idle;
+            GeneratedStream stream(c.mSize, [&](qvuint64 aOffset, uint8* aOut, uint32 aCount) {
+                for (uint32 i = 0; i < aCount; ++i) {
+                    qvuint64 at = aOffset + i;
+                    aOut[i] = at < head.size() ? head[at] : filler[at % kToyPacket];
+                }
+            });
+            ToyParser parser({Make<MPEGVideoEltStreamParser>(), Make<AVCEltStreamParser>()}, 36096,
+                             524288);
+            std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+            ASSERT_NE(info, nullptr);
+            EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), "MPEG-2");
+            const qvuint64 budget = feeding ? c.mBudget : kMPEGBase_IdleBudget;
+            EXPECT_GE(stream.GetBytesRead(), budget);
+            EXPECT_LE(stream.GetBytesRead(), budget + 2 * 36096 + 524288 + 36096);
+        }
     }
 }
 

@@ -75,7 +75,7 @@ std::vector<PesCase> Cases() {
                                  1, 0x89, 0xC3, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     cases.push_back({"MPEG-2 pack, 5 stuffing", pack, 19, 19, 0, false});
     std::vector<uint8_t> pack1 = {0, 0, 1, 0xBA, 0x21, 0, 1, 0, 1, 0x80, 0x1B, 0x91};
-    cases.push_back({"MPEG-1 pack", pack1, 4, 0x2100 + 6, 0, false});
+    cases.push_back({"MPEG-1 pack", pack1, 12, 12, 0, false});
     cases.push_back({"program end", {0, 0, 1, 0xB9}, 4, 0, 0, false});
     cases.push_back({"no prefix", {0, 0, 2, 0xE0, 0, 0, 0x80, 0, 0}, 0, 0, 0, false});
     return cases;

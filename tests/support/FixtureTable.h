@@ -91,9 +91,15 @@ inline const std::vector<FixtureAllowance>& FixtureAllowances() {
         {"mpegps/ff_vob_mpeg2_ac3_ntsc.mpg", {"MPEGV"}, {}},
         {"mpegps/ff_vob_mpeg2_mp2_pal.mpg", {"MPEGV"}, {}},
         {"mpegps/gst_mpegpsmux_mpeg2_mp2.mpg", {"MPEGV"}, {}},
-        // MPEG-1 packs are refused by the program-stream parser; the raw
-        // video parser finds the sequence header behind them.
-        {"mpegps/ff_mpeg1_system.bin", {"MPEGV"}, {}},
+        // An MPEG-1 system stream: the raw video parser also finds the
+        // sequence header behind its packs.
+        {"mpegps/ff_mpeg1_system.bin", {"MPEGPS", "MPEGV"}, {}},
+        {"mpegps/dvdauthor_pal_ac3.vob", {"AC3"}, {}},
+        {"mpegps/gst_mpegpsmux_mpeg2_aac.mpg", {"MPEGV"}, {}},
+        // Layer II frames of a Video CD lie whole in its first pack's payload.
+        {"mpegps/ff_ntsc_vcd.mpg", {"MP3"}, {}},
+        {"ts/tstools_ps2ts_mpeg2_ac3.ts", {"AC3"}, {}},
+        {"ts/two_programs.ts", {"AC3", "MPEGV"}, {}},
         // Program streams under 14 + 32768 bytes are refused.
         {"lpcm/dvd_16_48000_stereo.vob", {}, {"MPEGPS"}},
         {"lpcm/dvd_24_96000_stereo.vob", {}, {"MPEGPS"}},

@@ -21,6 +21,7 @@ constexpr uint32 kBitRateUnit = 400;  // bit/s per unit of bit_rate_value
 
 constexpr float kMPEGVideo_FrameRate[16] = {
     0, 24000.0f / 1001, 24, 25, 30000.0f / 1001, 30, 50, 60000.0f / 1001, 60, 0, 0, 0, 0, 0, 0, 0};
+constexpr uint32 kAspect_SquareSamples = 1;
 constexpr float kMPEGVideo_Ratio2[16] = {0, 1.0f, 4.0f / 3, 16.0f / 9, 2.21f, 0, 0, 0,
                                          0, 0,    0,        0,         0,     0, 0, 0};
 constexpr uint32 kMPEGVideo_Chroma[4] = {kVideoChroma_UNKNOWN, kVideoChroma_4_2_0,
@@ -121,6 +122,9 @@ MPEGVideoEltStreamParser::MPEG_status_t MPEGVideoEltStreamParser::ParseSeqHeader
         info->Set(kqvInfo_Width, width);
         info->Set(kqvInfo_Height, height);
         float ratio = kMPEGVideo_Ratio2[aspect];
+        // Code 1 is square samples (ISO/IEC 13818-2 aspect_ratio_information
+        // and ISO/IEC 11172-2 pel_aspect_ratio alike): the picture's own shape.
+        if (aspect == kAspect_SquareSamples) ratio = 0;
         if (ratio == 0 && height != 0) ratio = static_cast<float>(width) / height;
         info->Set(kqvInfo_VideoAspectRatio, ratio);
         mOriginalFrameRate = kMPEGVideo_FrameRate[rateCode];

@@ -63,6 +63,8 @@ qvMediaInfo* MPEGVideoParser::Read(const uint8* aBegin, uint32 aBeginSize, const
         return nullptr;
     }
     record->Set(kqvInfo_MimeType, kMimeType);
+    // A server lists items by class: a bare video stream is a video item.
+    record->Set(kqvInfo_ClassName, kqvClassName_VideoItem);
     (void)AdjustDLNAInfo(record.get());
     return record.release();
 }

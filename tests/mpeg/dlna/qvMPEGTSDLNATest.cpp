@@ -439,7 +439,11 @@ TEST(MPEGTSDLNA, VideoLimits) {
          With(JpH14(), [](TsRecord& r) { r.mVideoRate = 24'000'001; }), nullptr},
         {"MPEG1 at its video rate", 0, Mpeg1(), "MPEG1"},
         {"MPEG1 above its video rate", 0,
-         With(Mpeg1(), [](TsRecord& r) { r.mVideoRate = 1'151'931; }), nullptr},
+         With(Mpeg1(), [](TsRecord& r) { r.mVideoRate = 1'152'001; }), nullptr},
+        // bit_rate_value 2880 (mpeg2enc's Video CD streams); gupnp-dlna's
+        // MPEG1 row takes up to 1152000 as well.
+        {"MPEG1 at 1152000", 0, With(Mpeg1(), [](TsRecord& r) { r.mVideoRate = 1'152'000; }),
+         "MPEG1"},
         {"MPEG1 with a level", 0, With(Mpeg1(), [](TsRecord& r) { r.mLevel = 8; }), nullptr},
         {"AVC level 4.1", 0, With(AvcEu(), [](TsRecord& r) { r.mLevel = 41; }), nullptr},
         {"AVC level 3.0", 0, With(AvcEu(), [](TsRecord& r) { r.mLevel = 30; }), "AVC_TS_EU_ISO"},
@@ -483,6 +487,29 @@ TEST(MPEGTSDLNA, Resolutions) {
         {"other width", 0, With(SdNa(), [](TsRecord& r) { r.mWidth = 721; }), nullptr},
         {"EU 2.21:1 taken as 2.2", 0, With(SdEu(), [](TsRecord& r) { r.mAspect = 2.21f; }),
          "MPEG_TS_SD_EU_ISO"},
+        // Rows gupnp-dlna's profiles also hold: 25p SD in Europe, 29.97p at
+        // 544, 480 and 352 x 480 16/9, 1440x1080 at High-1440 (HDV).
+        {"EU 25p 16/9", 0, With(SdEu(), [](TsRecord& r) { r.mFrameRate = 25; }),
+         "MPEG_TS_SD_EU_ISO"},
+        {"EU 25p 4/3 at 352x288", 0,
+         With(SdEu(),
+              [](TsRecord& r) {
+                  r.mWidth = 352, r.mHeight = 288, r.mAspect = k4_3, r.mFrameRate = 25;
+              }),
+         "MPEG_TS_SD_EU_ISO"},
+        {"EU 25p at 2.21:1 stays out", 0,
+         With(SdEu(), [](TsRecord& r) { r.mAspect = 2.21f, r.mFrameRate = 25; }), nullptr},
+        {"EU 24p stays out", 0, With(SdEu(), [](TsRecord& r) { r.mFrameRate = 24; }), nullptr},
+        {"16/9 29.97p at 544x480", 0, With(SdNa(), [](TsRecord& r) { r.mWidth = 544; }),
+         "MPEG_TS_SD_NA_ISO"},
+        {"16/9 29.97p at 480x480", 0, With(SdNa(), [](TsRecord& r) { r.mWidth = 480; }),
+         "MPEG_TS_SD_NA_ISO"},
+        {"16/9 29.97p at 352x480", 0, With(SdNa(), [](TsRecord& r) { r.mWidth = 352; }),
+         "MPEG_TS_SD_NA_ISO"},
+        {"1440x1080 at High-1440", 0,
+         With(HdNa(), [](TsRecord& r) { r.mWidth = 1440, r.mLevel = 6; }), "MPEG_TS_HD_NA_ISO"},
+        {"1440x1080 at Main level stays out", 0,
+         With(HdNa(), [](TsRecord& r) { r.mWidth = 1440, r.mLevel = 8; }), nullptr},
         // The MPEG1 rows accept any aspect ratio; the DTS rows any resolution.
         {"MPEG1 any aspect", 0, With(Mpeg1(), [](TsRecord& r) { r.mAspect = 0; }), "MPEG1"},
         {"MPEG1 240 lines at 23.976", 0,

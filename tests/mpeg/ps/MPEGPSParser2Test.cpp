@@ -15,6 +15,7 @@
 #include "tests/support/MediaStreamDoubles.h"
 #include "tests/support/MpegVideoBuilder.h"
 #include "tests/support/ParseHelpers.h"
+#include "tests/support/PatternStream.h"
 #include "tests/support/PsBuilder.h"
 
 namespace {
@@ -174,6 +175,47 @@ TEST(MPEGPSParser2, StreamsTakeTheirTypeFromTheStreamId) {
     EXPECT_EQ(info->GetUInt32(kqvInfo_AudioTrackCount, 0), 2u);
     EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "AC3");
     EXPECT_EQ(info->GetCString(qvInfoAudioID(2, kqvInfo_AudioCodec)), "LPCM");
+}
+
+// A program stream map (ISO/IEC 13818-1 2.5.4) of (stream_type, stream id).
+Bytes StreamMap(const std::vector<std::pair<uint8_t, uint8_t>>& anEntries) {
+    Bytes entries;
+    for (const auto& e : anEntries) entries.insert(entries.end(), {e.first, e.second, 0, 0});
+    Bytes body = {0x80, 0x01, 0, 0, 0, static_cast<uint8_t>(entries.size())};
+    body.insert(body.end(), entries.begin(), entries.end());
+    body.insert(body.end(), {0, 0, 0, 0});  // CRC_32, not checked
+    Bytes out = {0, 0, 1, 0xBC, 0, static_cast<uint8_t>(body.size())};
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+TEST(MPEGPSParser2, MapStreamTypesAndADTSPayloadsChooseTheAudioParser) {
+    EsBytes adts;
+    for (int i = 0; i < 4; ++i) Append(adts, AdtsFrame(AdtsForm()));
+    struct Case {
+        const char* mName;
+        Bytes mMap;
+        const char* mCodec;  // NULL: not AAC
+    } const cases[] = {
+        {"ADTS under 0xC0, no map", {}, "AAC_LC"},
+        {"ADTS under 0xC0, mapped as 0x0F", StreamMap({{0x02, 0xE0}, {0x0F, 0xC0}}), "AAC_LC"},
+        {"ADTS under 0xC1, mapped as 0x0F", StreamMap({{0x0F, 0xC1}}), "AAC_LC"},
+        {"the map says MPEG audio", StreamMap({{0x03, 0xC0}}), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const uint8_t id = std::string(c.mName).find("0xC1") != std::string::npos ? 0xC1 : 0xC0;
+        PsBuilder ps;
+        ps.Pack().Raw(c.mMap).Pes(0xE0, VideoEs(), kSecond).Pes(id, adts, kSecond);
+        std::unique_ptr<qvMediaInfo> info = Parse(Finish(ps));
+        ASSERT_NE(info, nullptr);
+        if (c.mCodec) {
+            EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), c.mCodec);
+            EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), 44100u);
+        } else {
+            EXPECT_NE(info->GetCString(kqvInfo_AudioCodec), "AAC_LC");
+        }
+    }
 }
 
 TEST(MPEGPSParser2, PackStuffingIsSkipped) {
@@ -338,7 +380,7 @@ TEST(MPEGPSParser2, AHugeFileIsReadOnlyAtItsHeadAndTail) {
 // ---------------------------------------------------------------------------
 // What is refused.
 
-TEST(MPEGPSParser2, OnlyMPEG2PacksWithAWholeChunkAreTaken) {
+TEST(MPEGPSParser2, MPEG1AndMPEG2PacksWithAWholeChunkAreTaken) {
     struct Case {
         const char* mName;
         Bytes mBytes;
@@ -355,6 +397,8 @@ TEST(MPEGPSParser2, OnlyMPEG2PacksWithAWholeChunkAreTaken) {
     PsBuilder late;
     late.Padding(100).Pack().Pes(0xE0, VideoEs());
     late.PadTo(80000);
+    Bytes reserved = mpeg1.Bytes();
+    reserved[4] = 0x84;
     Bytes stuffed = Start(7).Bytes();
     PsBuilder stuffedPs;
     stuffedPs.Raw(stuffed).PadTo(kFirstChunkEnd + 7 - 1);
@@ -362,11 +406,12 @@ TEST(MPEGPSParser2, OnlyMPEG2PacksWithAWholeChunkAreTaken) {
         {"one byte short of a chunk", sized(kFirstChunkEnd - 1), false},
         {"a whole chunk", sized(kFirstChunkEnd), true},
         {"stuffing, one byte short of a chunk", stuffedPs.Bytes(), false},
-        {"MPEG-1 pack", mpeg1.Bytes(), false},
+        {"MPEG-1 pack", mpeg1.Bytes(), true},
+        {"pack marker neither '01' nor '0010'", reserved, false},
         {"no pack at offset 0", late.Bytes(), false},
         {"empty", {}, false},
         {"a pack header alone", PsBuilder().Pack().Bytes(), false},
-        {"the real MPEG-1 system stream", ReadDataFile("mpegps/ff_mpeg1_system.bin"), false},
+        {"the real MPEG-1 system stream", ReadDataFile("mpegps/ff_mpeg1_system.bin"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -396,7 +441,11 @@ TEST(MPEGPSParser2, ProbeAnswersOnThePackHeader) {
          kqvProbe_No},
         {"exactly a chunk", Bytes(good.begin(), good.begin() + 4096), kFirstChunkEnd, kqvProbe_Yes},
         {"MPEG-1 pack", Bytes(mpeg1.Bytes().begin(), mpeg1.Bytes().begin() + 4096), 80000,
-         kqvProbe_No},
+         kqvProbe_Yes},
+        {"MPEG-1 pack, one byte short of a chunk",
+         Bytes(mpeg1.Bytes().begin(), mpeg1.Bytes().begin() + 4096), 12 + kChunk - 1, kqvProbe_No},
+        {"pack marker '11'", Bytes({0, 0, 1, 0xBA, 0xC4, 0, 4, 0, 4, 1, 1, 0x89, 0xC3, 0xF8}),
+         80000, kqvProbe_No},
         {"13 bytes", Bytes(good.begin(), good.begin() + 13), 13, kqvProbe_No},
         {"video start code",
          {0, 0, 1, 0xB3, 0x2D, 0x02, 0x40, 0x33, 0, 0, 0, 0, 0, 0},
@@ -432,33 +481,124 @@ TEST(MPEGPSParser2, SixteenStreamsAtMost) {
 // ---------------------------------------------------------------------------
 // How far the start phase reads.
 
-Bytes LateLpcm(size_t aSize, size_t aAt) {
-    PsBuilder ps = Start();
+// An LPCM stream first seen at aAt; with afAnnounced the system header's
+// audio_bound says it will come.
+Bytes LateLpcm(size_t aSize, size_t aAt, bool afAnnounced = false) {
+    PsBuilder ps;
+    if (afAnnounced)
+        ps = Start();
+    else
+        ps.Pack().Pes(0xE0, VideoEs(), kSecond);
     ps.PadTo(aAt);
     Bytes lpcm = DvdLpcmHeader(0x01);
     ps.Private1(0xA0, Bytes(lpcm.begin(), lpcm.begin() + 3), Bytes(lpcm.begin() + 3, lpcm.end()));
     return Finish(ps, aSize);
 }
 
-TEST(MPEGPSParser2, TheStartPhaseReadsAtLeast64KiBAndOnePercent) {
+TEST(MPEGPSParser2, TheStartPhaseWaitsForAnnouncedStreamsWithinItsBudget) {
     struct Case {
         size_t mSize;
         size_t mAt;
+        bool mfAnnounced;
         bool mfParsed;
+        size_t mReadTo;  // where the start phase may stop at the latest
     };
-    // 300000 bytes: up to 65536; 8000000: up to 80000.
+    // Unannounced: 64 KiB, or 1 % up to the budget. Announced: waited for up
+    // to the budget, and no further once it has come.
     const Case cases[] = {
-        {300000, 40000, true},   {300000, 65000, true},  {300000, 70000, false},
-        {300000, 200000, false}, {8000000, 79000, true}, {8000000, 120000, false},
+        {300000, 40000, false, true, 65536},
+        {300000, 65000, false, true, 65536},
+        {300000, 70000, false, false, 65536},
+        {8000000, 79000, false, true, 80000},
+        {8000000, 120000, false, false, 80000},
+        {300000000, 2000000, false, false, kMPEGPS_StartBudget},
+        {300000, 200000, true, true, 200000},
+        {8000000, 1000000, true, true, 1000000},
+        {8000000, 1100000, true, false, kMPEGPS_StartBudget},
+        {300000000, 40000, true, true, 65536},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.mSize) + " bytes, stream at " + std::to_string(c.mAt));
+        SCOPED_TRACE(std::to_string(c.mSize) + " bytes, stream at " + std::to_string(c.mAt) +
+                     (c.mfAnnounced ? ", announced" : ""));
         qvuint64 read = 0;
-        std::unique_ptr<qvMediaInfo> info = Parse(LateLpcm(c.mSize, c.mAt), &read);
+        std::unique_ptr<qvMediaInfo> info = Parse(LateLpcm(c.mSize, c.mAt, c.mfAnnounced), &read);
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->Has(kqvInfo_AudioCodec), c.mfParsed);
         // The start phase and the tail section.
-        EXPECT_LT(read, c.mAt + 3 * kChunk + kMPEGPS_EndMaxBuffer);
+        EXPECT_LT(read, c.mReadTo + 3 * kChunk + kMPEGPS_EndMaxBuffer);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Read bounds on recordings of any size: the head, at most the start budget,
+// and the tail.
+
+// One 2048-byte DVD pack holding a video packet: the repeating body.
+Bytes VideoPack() {
+    PsBuilder ps;
+    ps.Pack(kSecond).Pes(0xE0, {0, 0, 1, 0}, 2 * kSecond);
+    ps.PadTo(2048);
+    return ps.Bytes();
+}
+
+Bytes HeadThenPacks(PsBuilder aHead) {
+    aHead.PadTo(4096);
+    return aHead.Bytes();
+}
+
+TEST(MPEGPSParser2, LargeRecordingsAreReadWithinTheStartBudget) {
+    constexpr qvuint64 kGiB = 1024ull * 1024 * 1024;
+    PsBuilder late = Start();  // audio announced, never carried
+    PsBuilder early = Start();
+    early.Private1(0x80, kDvdAudioHeader, TwoAc3Frames());
+    struct Case {
+        const char* mName;
+        Bytes mHead;
+        qvuint64 mStartBytes;  // what the start phase may read
+        uint32_t mReads;
+    };
+    const Case cases[] = {
+        {"announced audio never comes", HeadThenPacks(late), kMPEGPS_StartBudget, 40},
+        {"every announced stream early", HeadThenPacks(early), kMPEGPS_ParseMinSize, 8},
+    };
+    for (const Case& c : cases) {
+        for (qvuint64 size : {qvuint64{60000000}, qvuint64{640000000}, 6 * kGiB}) {
+            SCOPED_TRACE(std::string(c.mName) + ", " + std::to_string(size) + " bytes");
+            PatternStream stream(c.mHead, VideoPack(), size);
+            MPEGPSParser2 parser(nullptr);
+            std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+            ASSERT_NE(info, nullptr);
+            EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), "MPEG-2");
+            // The start phase, a chunk it had begun, and one tail section.
+            EXPECT_LE(stream.GetBytesRead(), c.mStartBytes + 3 * kChunk);
+            EXPECT_LE(stream.GetReadCount(), c.mReads);
+        }
+    }
+}
+
+TEST(MPEGPSParser2, StreamsWithoutPacketsAreRefusedInFewReads) {
+    constexpr qvuint64 kSize = 6ull * 1024 * 1024 * 1024;
+    PsBuilder pack;
+    pack.Pack();
+    PsBuilder padding;
+    padding.Pack().Padding(2048 - PsBuilder::kPackSize);
+    struct Case {
+        const char* mName;
+        Bytes mHead;
+        Bytes mUnit;
+    };
+    const Case cases[] = {
+        {"a pack, then zeros", pack.Bytes(), {0}},
+        {"a pack, then bytes without a start code", pack.Bytes(), {0x12, 0x34, 0x56, 0x78, 0x9A}},
+        {"packs of padding only", padding.Bytes(), padding.Bytes()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        PatternStream stream(c.mHead, c.mUnit, kSize);
+        MPEGPSParser2 parser(nullptr);
+        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+        EXPECT_EQ(info, nullptr);
+        EXPECT_LE(stream.GetReadCount(), 16u);
     }
 }
 
@@ -536,7 +676,9 @@ TEST(MPEGPSParser2, DLNAProfilesByVideoSizeAndAudioCodec) {
         {"AAC", 720, 576, {"AAC"}, nullptr, true},
         {"three audio tracks", 720, 576, {"AC3", "AC3", "AC3"}, nullptr, false},
         {"no audio", 720, 576, {}, nullptr, false},
-        {"MPEG-1 video", 352, 288, {"MP2"}, "MPEG_PS_PAL", true, "MPEG-1"},
+        // MPEG-1 video has the MPEG1 profile's rules (the audio's rate and
+        // bit rate, missing here), never the MPEG-2 program-stream ones.
+        {"MPEG-1 video", 352, 288, {"MP2"}, nullptr, true, "MPEG-1"},
         {"MPEG-4 video", 720, 576, {"AC3"}, nullptr, false, "MPEG-4"},
         {"another MIME type", 720, 576, {"AC3"}, nullptr, false, "MPEG-2", "video/mp2t"},
         {"no video track", 720, 576, {"AC3"}, nullptr, false, "MPEG-2", "video/mpeg", 0},
@@ -654,6 +796,51 @@ TEST(MPEGPSParser2, RealFilesMatchFfprobe) {
         EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
         EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mRate);
         EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), c.mBitRate);
+        EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.videoItem");
+        EXPECT_EQ(info->GetCString(kqvInfo_DLNA),
+                  c.mProfile ? std::string("DLNA.ORG_PN=") + c.mProfile : std::string());
+    }
+}
+
+// Recordings from DVD and VCD authoring tools, against ffprobe and
+// MediaInfo: the late first audio pack of mplex's DVD stream (124 KiB in),
+// MPEG-1 packs and Video CD zero fill, ADTS AAC under an MPEG audio stream id.
+TEST(MPEGPSParser2, AuthoringToolRecordingsMatchThePeers) {
+    struct Case {
+        const char* mPath;
+        const char* mVideo;
+        uint32_t mWidth, mHeight;
+        const char* mAudio;
+        uint32_t mRate, mChannels;
+        double mDuration;      // ffprobe's
+        const char* mProfile;  // NULL: none
+        float mAspect = 0;     // 0: square samples, the picture's shape
+    } const cases[] = {
+        {"mpegps/dvdauthor_pal_ac3.vob", "MPEG-2", 720, 576, "AC3", 48000, 1, 2.93, "MPEG_PS_PAL",
+         16.0f / 9},
+        {"mpegps/mplex_dvd_ntsc_mp2.mpg", "MPEG-2", 720, 480, "MP2", 48000, 2, 1.92,
+         "MPEG_PS_NTSC"},
+        {"mpegps/mplex_vcd_pal.mpg", "MPEG-1", 352, 288, "MP2", 44100, 2, 1.99, "MPEG1"},
+        {"mpegps/ff_ntsc_vcd.mpg", "MPEG-1", 352, 240, "MP2", 44100, 2, 2.01, "MPEG1"},
+        {"mpegps/ff_mpeg1_system.bin", "MPEG-1", 352, 288, "MP2", 48000, 1, 2.84, nullptr},
+        {"mpegps/gst_mpegpsmux_mpeg2_aac.mpg", "MPEG-2", 720, 576, "AAC_LC", 48000, 1, 2.03,
+         nullptr},
+        // H.264 under stream id 0xE0, told by the map's stream type 0x1B.
+        {"mpegps/gst_mpegpsmux_h264_aac.mpg", "AVC1", 320, 240, "AAC_LC", 48000, 1, 2.03, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mPath);
+        std::unique_ptr<qvMediaInfo> info = Parse(ReadDataFile(c.mPath));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), c.mVideo);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), c.mWidth);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Height, 0), c.mHeight);
+        EXPECT_FLOAT_EQ(info->GetFloat(kqvInfo_VideoAspectRatio, 0),
+                        c.mAspect ? c.mAspect : static_cast<float>(c.mWidth) / c.mHeight);
+        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), c.mAudio);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mRate);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
+        EXPECT_LT(std::fabs(info->GetUInt32(kqvInfo_DurationMs, 0) / 1000.0 - c.mDuration), 1.0);
         EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.videoItem");
         EXPECT_EQ(info->GetCString(kqvInfo_DLNA),
                   c.mProfile ? std::string("DLNA.ORG_PN=") + c.mProfile : std::string());

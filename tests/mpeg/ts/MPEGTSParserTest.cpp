@@ -13,6 +13,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/MpegVideoBuilder.h"
 #include "tests/support/ParseHelpers.h"
+#include "tests/support/PatternStream.h"
 #include "tests/support/PesBuilder.h"
 #include "tests/support/TsBuilder.h"
 
@@ -170,6 +171,55 @@ Bytes WithTables(const std::function<void(TsBuilder&)>& aTables) {
     return ts.Get();
 }
 
+// Durations from the first and the last clock reference (90 kHz), as whole
+// seconds ("du") and as milliseconds plus one frame ("dm").
+TEST(MPEGTSParser, ClockSpans) {
+    constexpr uint64_t kSecond = 90000;
+    constexpr uint64_t kClock = 1ull << 33;
+    struct Case {
+        const char* mName;
+        uint64_t mFirst, mLast;
+        int64_t mDu;  // -1: none
+        int64_t mSpanMs;
+    } const cases[] = {
+        {"9 s", kSecond, 10 * kSecond, 9, 9000},
+        {"a clock that starts at 0", 0, 9 * kSecond, 9, 9000},
+        {"3.01 s", kSecond, kSecond + 270900, 3, 3010},
+        {"wrapped once", kClock - 4 * kSecond, 5 * kSecond, 9, 9000},
+        {"an hour back: a discontinuity", 2 * 3600 * kSecond, 3600 * kSecond, -1, -1},
+        {"61 s back", 100 * kSecond, 39 * kSecond, -1, -1},
+        {"one second back: no duration", 10 * kSecond, 9 * kSecond, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        Layout layout;
+        layout.mFirstPCR = c.mFirst;
+        layout.mLastPCR = c.mLast;
+        auto info = Parse(Build(layout));
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->GetInt(kqvInfo_Duration, -1), c.mDu);
+        if (c.mSpanMs < 0) {
+            EXPECT_FALSE(info->Has(kqvInfo_DurationMs));
+            continue;
+        }
+        const float rate = info->GetFloat(kqvInfo_VideoFrameRate, 0);
+        ASSERT_GT(rate, 0);
+        EXPECT_EQ(info->GetInt(kqvInfo_DurationMs, -1),
+                  c.mSpanMs + static_cast<int64_t>(1000 / rate + 0.5f));
+    }
+}
+
+TEST(MPEGTSParser, ClassByStreamsFound) {
+    auto video = Parse(Build(Layout()));
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->GetCString(kqvInfo_ClassName), "item.videoItem");
+    Bytes bytes = ReadDataFile("audio_es/ts_adts_ac3_dts.ts");
+    auto audio = Parse(bytes);
+    ASSERT_TRUE(audio);
+    EXPECT_FALSE(audio->Has(kqvInfo_HasVideoTrack));
+    EXPECT_EQ(audio->GetCString(kqvInfo_ClassName), "item.audioItem");
+}
+
 void OnePmt(TsBuilder& aTs) {
     aTs.Pmt(kPmtPID, kVideoPID, {{0x02, kVideoPID, {}}});
 }
@@ -189,11 +239,28 @@ TEST(MPEGTSParser, TableEdges) {
              OnePmt(t);
          }),
          true, nullptr},
-        {"two programs", WithTables([](TsBuilder& t) {
+        // A multiplex: the first program of the PAT whose map lists a stream.
+        {"two programs, the first mapped", WithTables([](TsBuilder& t) {
              t.Pat({{1, kPmtPID}, {2, 0x1100}});
              OnePmt(t);
          }),
-         false, "MPEGTSParser2: Can't parse Multiple Program Transport Stream: 2 programs\n"},
+         true, "MPEGTSParser2: reading program 1 of 2 (PMT PID 4096)\n"},
+        {"two programs, the first with an empty map", WithTables([](TsBuilder& t) {
+             t.Pat({{1, 0x1100}, {2, kPmtPID}});
+             t.Pmt(0x1100, 0x1FFF, {});
+             OnePmt(t);
+         }),
+         true, "MPEGTSParser2: program with PMT PID 4352 has no stream, skipped\n"},
+        {"two programs, the first map after the second", WithTables([](TsBuilder& t) {
+             t.Pat({{1, 0x1100}, {2, kPmtPID}});
+             OnePmt(t);
+             t.Pmt(0x1100, kVideoPID, {{0x02, kVideoPID, {}}});
+         }),
+         true, "MPEGTSParser2: reading program 1 of 2 (PMT PID 4352)\n"},
+        {"two programs, neither mapped", WithTables([](TsBuilder& t) {
+             t.Pat({{1, 0x1100}, {2, 0x1200}});
+         }),
+         false, "MPEGTSParser2: Multiple Program Transport Stream: 2 programs\n"},
         {"no program", WithTables([](TsBuilder& t) {
              t.Pat({{0, 0x10}});
              OnePmt(t);
@@ -338,7 +405,41 @@ TEST(MPEGTSParser, AbsentProgramMapStopsWithinTheBudget) {
     MPEGTSParser2 parser(nullptr);
     std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
     EXPECT_FALSE(info);
-    EXPECT_LE(stream.GetBytesRead(), MPEGBaseParser::StartBudget(size) + 2 * kMPEGTS_EndBufferSize);
+    EXPECT_LE(stream.GetBytesRead(), kMPEGTS_TableSearchLimit + 2 * kMPEGTS_EndBufferSize);
+}
+
+// 6 GiB of null packets behind no tables, a PAT alone, or both tables whose
+// streams are never carried: refused after the first MiB. (Each read is one
+// 36096-byte window: 30 of them.)
+TEST(MPEGTSParser, LargeStreamsWithoutContent) {
+    constexpr qvuint64 kSize = 6ull * 1024 * 1024 * 1024;
+    TsBuilder null;
+    null.Padding(1);
+    TsBuilder pat;
+    pat.Pat({{1, kPmtPID}});
+    TsBuilder tables;
+    tables.Pat({{1, kPmtPID}});
+    OnePmt(tables);
+    struct Case {
+        const char* mName;
+        Bytes mHead;
+        bool mfRecord;
+        qvuint64 mMaxBytes;
+    } const cases[] = {
+        {"null packets only", null.Get(), false, kMPEGTS_TableSearchLimit + kMPEGTS_EndBufferSize},
+        {"a PAT, no PMT", pat.Get(), false, kMPEGTS_TableSearchLimit + kMPEGTS_EndBufferSize},
+        {"tables, no stream packet", tables.Get(), false,
+         kMPEGBase_IdleBudget + 2 * kMPEGTS_EndBufferSize},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        PatternStream stream(c.mHead, null.Get(), kSize);
+        MPEGTSParser2 parser(nullptr);
+        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+        EXPECT_EQ(info != nullptr, c.mfRecord);
+        EXPECT_LE(stream.GetBytesRead(), c.mMaxBytes);
+        EXPECT_LE(stream.GetReadCount(), c.mMaxBytes / kMPEGTS_EndBufferSize + 1);
+    }
 }
 
 TEST(MPEGTSParser, ContinuityCounters) {

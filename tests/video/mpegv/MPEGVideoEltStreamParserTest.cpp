@@ -74,10 +74,10 @@ std::vector<VideoCase> Cases() {
                  Concat({Seq(1920, 1080, 3, 1).Build(), Ext(false).Build(), gop}), 0, "MPEG-2",
                  1920, 1080, k169, 24000.0f / 1001, 6000000, 4, 8, 10});
     c.push_back({"MPEG-1 25 then GOP", Concat({Seq(352, 288, 1, 3).Build(), gop}), 0, "MPEG-1", 352,
-                 288, 1.0f, 25, 6000000, -1, -1, 10});
+                 288, 352.0f / 288, 25, 6000000, -1, -1, 10});
     c.push_back({"MPEG-1 29.97 then picture",
                  Concat({Seq(352, 240, 1, 4).Build(), MpegPictureHeader()}), 0, "MPEG-1", 352, 240,
-                 1.0f, 30000.0f / 1001, 6000000, -1, -1, 10});
+                 352.0f / 240, 30000.0f / 1001, 6000000, -1, -1, 10});
     c.push_back({"aspect code 0", Concat({Seq(640, 480, 0, 3).Build(), gop}), 0, "MPEG-1", 640, 480,
                  k43, 25, 6000000, -1, -1, 10});
     c.push_back({"aspect code 5", Concat({Seq(320, 240, 5, 3).Build(), gop}), 0, "MPEG-1", 320, 240,
@@ -85,8 +85,8 @@ std::vector<VideoCase> Cases() {
     {
         MpegSequenceHeader s = Seq(352, 288, 1, 3);
         s.mBitRate = 0x3FFFF;
-        c.push_back({"variable bit rate", Concat({s.Build(), gop}), 0, "MPEG-1", 352, 288, 1.0f, 25,
-                     0xFFFFFFFFu, -1, -1, 10});
+        c.push_back({"variable bit rate", Concat({s.Build(), gop}), 0, "MPEG-1", 352, 288,
+                     352.0f / 288, 25, 0xFFFFFFFFu, -1, -1, 10});
     }
     {
         MpegSequenceExtension e = Ext(true);
@@ -165,7 +165,7 @@ std::vector<VideoCase> Cases() {
                  "MPEG-1", 720, 576, k43, 50, 6000000, -1, -1, 10});
     c.push_back({"leading garbage",
                  Concat({{0x47, 0, 0, 1, 0xB2, 0, 0, 0}, Seq(352, 288, 1, 3).Build(), gop}), 0,
-                 "MPEG-1", 352, 288, 1.0f, 25, 6000000, -1, -1, 10});
+                 "MPEG-1", 352, 288, 352.0f / 288, 25, 6000000, -1, -1, 10});
     return c;
 }
 

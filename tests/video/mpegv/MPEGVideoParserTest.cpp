@@ -30,14 +30,14 @@ struct RealFile {
 };
 
 const RealFile kFiles[] = {
-    {"ff_mpeg1_cif25.m1v", "MPEG-1", 352, 288, 1.0f, 25, 0xFFFFFFFFu, -1, -1, 10},
-    {"mjpeg_vcd.m1v", "MPEG-1", 352, 288, 1.0f, 25, 1152000, -1, -1, 10},
+    {"ff_mpeg1_cif25.m1v", "MPEG-1", 352, 288, 352.0f / 288, 25, 0xFFFFFFFFu, -1, -1, 10},
+    {"mjpeg_vcd.m1v", "MPEG-1", 352, 288, 352.0f / 288, 25, 1152000, -1, -1, 10},
     {"ff_mpeg2_pal_i.m2v", "MPEG-2", 720, 576, 4.0f / 3, 50, 0xFFFFFFFFu, 4, 8, 10},
     {"ff_mpeg2_ntsc_i.m2v", "MPEG-2", 720, 480, 16.0f / 9, 60000.0f / 1001, 0xFFFFFFFFu, 4, 8, 10},
     {"ff_mpeg2_1080i.m2v", "MPEG-2", 1920, 1080, 16.0f / 9, 50, 0xFFFFFFFFu, 4, 4, 10},
     // 4:2:2 profile: signalled with the escape bit, so no "vp"/"vl".
     {"ff_mpeg2_422_720p50.m2v", "MPEG-2", 1280, 720, 16.0f / 9, 50, 0xFFFFFFFFu, -1, -1, 20},
-    {"mjpeg_dvd_pal.m2v", "MPEG-2", 720, 576, 1.0f, 50, 1125200, 4, 8, 10},
+    {"mjpeg_dvd_pal.m2v", "MPEG-2", 720, 576, 720.0f / 576, 50, 1125200, 4, 8, 10},
     {"mjpeg_dvd_ntsc.m2v", "MPEG-2", 720, 480, 16.0f / 9, 60000.0f / 1001, 1125200, 4, 8, 10},
 };
 
@@ -65,7 +65,7 @@ TEST(MPEGVideoParser, RealFilesFromTwoWriters) {
         EXPECT_EQ(info->GetInt(kqvInfo_VideoProfile, -1), f.mProfile);
         EXPECT_EQ(info->GetInt(kqvInfo_VideoLevel, -1), f.mLevel);
         EXPECT_FALSE(info->Has(kqvInfo_DLNA));
-        EXPECT_FALSE(info->Has(kqvInfo_ClassName));
+        EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.videoItem");
         // One read of the head, nothing else.
         EXPECT_EQ(stream.GetReadCount(), 1u);
         EXPECT_LE(stream.GetBytesRead(), MPEGVideoParser::kHeadSize);
