@@ -23,3 +23,16 @@ convert -size 100x50 gradient:red-blue -colors 8 -strip image.gif
 convert -size 30x20 gradient:red-blue -strip -define bmp:format=bmp3 BMP3:image.bmp
 convert -size 60x45 gradient:red-blue -depth 8 -strip -compress none -define tiff:endian=msb big.tif
 convert -size 60x45 gradient:red-blue -depth 8 -strip -compress none -define tiff:endian=lsb little.tif
+
+# Orientation: exiftool on a JPEG with a thumbnail (6, rotate 90) and on one
+# mirrored (5), on a TIFF (8, rotate 270); ImageMagick's own TIFF writer (3).
+cp exif.jpg orient6.jpg
+exiftool -q -overwrite_original -Orientation#=6 orient6.jpg
+cp exif.jpg mirror5.jpg
+exiftool -q -overwrite_original -Orientation#=5 mirror5.jpg
+cp little.tif orient8.tif
+exiftool -q -overwrite_original -Orientation#=8 orient8.tif
+convert -size 40x30 gradient:red-blue -depth 8 -strip -compress none -orient BottomRight im_orient3.tif
+# BigTIFF: tiffcp (big-endian) and ImageMagick's TIFF64 (little-endian, orientation 6).
+tiffcp -8 -B big.tif bigtiff_mm.tif
+convert -size 50x40 gradient:red-blue -depth 8 -strip -compress none -orient RightTop TIFF64:bigtiff_im.tif
