@@ -178,10 +178,10 @@ void ExifDirectory::NewTagFound(uint16 aTag, const uint8* aData, size_t aSize) {
 
 // The directory chain from the first directory; false when it could not be
 // read at all.
-bool WalkExifChain(qvExifBlock& aBlock, qvExifFacts& aFacts) {
+bool WalkExifChain(qvExifBlock& aBlock, qvuint64 aFirst, qvExifFacts& aFacts) {
     const qvIFDReader& reader = aBlock.mReader;
     qvIFDChain chain(kMaxExifDirectories);
-    qvuint64 offset = kTIFFHeaderSize;
+    qvuint64 offset = aFirst;
     for (uint32 index = 0;; ++index) {
         // A link outside the block, back to a directory already read or past
         // the cap ends the chain.
@@ -210,14 +210,17 @@ void KeepThumbnail(const qvExifBlock& aBlock, qvExifFacts& aFacts) {
 
 }  // namespace
 
-bool qvExif_Read(qvBlockCache& aCache, qvuint64 aStart, qvuint64 aSize, qvExifFacts& aFacts) {
+bool qvExif_Read(qvBlockCache& aCache, qvuint64 aStart, qvuint64 aSize, qvExifFacts& aFacts,
+                 bool afFirstAfterHeader) {
     qvByteCursor bytes;
     qvTIFFHeader header;
     if (aSize < kTIFFHeaderSize || !aCache.Fetch(aStart, kTIFFHeaderSize, bytes)) return false;
-    if (!qvTIFF_DecodeHeader(bytes, header) || header.mFirstDirectory != kTIFFHeaderSize)
+    if (!qvTIFF_DecodeHeader(bytes, header)) return false;
+    if (afFirstAfterHeader ? header.mFirstDirectory != kTIFFHeaderSize
+                           : header.mFirstDirectory < kTIFFHeaderSize)
         return false;
     qvExifBlock block(aCache, aStart, aSize, header.mfBigEndian);
-    bool ok = WalkExifChain(block, aFacts);
+    bool ok = WalkExifChain(block, header.mFirstDirectory, aFacts);
     KeepThumbnail(block, aFacts);
     return ok;
 }

@@ -23,10 +23,12 @@ struct qvExifFacts {
 };
 
 // The TIFF structure of [aStart, aStart + aSize) in the cache's window. False
-// when it is damaged before any directory was read whole: a bad header, a
-// first directory that does not follow the header, an entry count or entry
-// data beyond the block.
-bool qvExif_Read(qvBlockCache& aCache, qvuint64 aStart, qvuint64 aSize, qvExifFacts& aFacts);
+// when it is damaged before any directory was read whole: a bad header, an
+// entry count or entry data beyond the block, and with afFirstAfterHeader a
+// first directory that does not follow the header at once (a JPEG's APP1
+// rule; other containers' writers leave room there, as exiftool does).
+bool qvExif_Read(qvBlockCache& aCache, qvuint64 aStart, qvuint64 aSize, qvExifFacts& aFacts,
+                 bool afFirstAfterHeader = true);
 
 // The clockwise rotation in degrees that a viewer applies for an EXIF
 // orientation (1 -> 0, 6 -> 90, 3 -> 180, 8 -> 270), or -1 for the mirrored

@@ -22,6 +22,7 @@
 #include "image/JPEGParser.h"
 #include "image/PNGParser.h"
 #include "image/TIFFParser.h"
+#include "image/WebPParser.h"
 #include "misc/ELFParser.h"
 #include "misc/EXEParser.h"
 #include "misc/IniParser.h"
@@ -42,6 +43,9 @@ qvMediaParser* Make(qvPropertyList* aProperties) {
 // Sniffing order: formats with strong signatures first, weak ones (raw audio
 // frames) last.
 const qvParserEntry sParsers[] = {
+    // Pictures inside RIFF and ISO base media files: ahead of the RIFF and
+    // MP4 readers, which would take their containers.
+    {kqvMediaType_WEBP, "webp", Make<WebPParser>, WebPParser::Probe},
     {kqvMediaType_MPG4, "mp4 m4a m4v 3gp 3g2 mov uvu", Make<MP4Parser>, MP4Parser::Probe},
     {kqvMediaType_PNG, "png", Make<PNGParser>, PNGParser::Probe},
     {kqvMediaType_GIF, "gif", Make<GIFParser>, GIFParser::Probe},

@@ -25,7 +25,7 @@ keep() {
 
 exif ThumbnailImage image/exif.jpg
 keep image/exif.jpg "$tmp/exif"
-for f in image/orient6.jpg image/mirror5.jpg; do
+for f in image/orient6.jpg image/mirror5.jpg image/im_exif.webp; do
     exif ThumbnailImage "$f"
     keep "$f" "$tmp/exif"
 done

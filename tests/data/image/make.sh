@@ -36,3 +36,23 @@ convert -size 40x30 gradient:red-blue -depth 8 -strip -compress none -orient Bot
 # BigTIFF: tiffcp (big-endian) and ImageMagick's TIFF64 (little-endian, orientation 6).
 tiffcp -8 -B big.tif bigtiff_mm.tif
 convert -size 50x40 gradient:red-blue -depth 8 -strip -compress none -orient RightTop TIFF64:bigtiff_im.tif
+
+# WebP: cwebp lossy (simple VP8), lossless with alpha (VP8L), lossy with alpha
+# (VP8X + ALPH); ImageMagick lossy, and from the JPEG above with its EXIF
+# block (orientation 6, date, artist); exiftool adding EXIF to a cwebp file;
+# animations from ffmpeg and img2webp.
+T=$(mktemp -d)
+convert -size 96x64 gradient:red-blue "$T/src.png"
+convert -size 48x32 gradient:red-none PNG32:"$T/alpha.png"
+cwebp -quiet -q 70 "$T/src.png" -o cwebp_lossy.webp
+cwebp -quiet -lossless "$T/alpha.png" -o cwebp_lossless_alpha.webp
+cwebp -quiet -q 60 "$T/alpha.png" -o cwebp_lossy_alpha.webp
+convert "$T/src.png" -quality 75 im_lossy.webp
+convert orient6.jpg -resize 80x60 -quality 60 im_exif.webp
+cp cwebp_lossy.webp exiftool_exif.webp
+exiftool -q -overwrite_original -Orientation#=8 -DateTimeOriginal="2012:07:14 18:03:55" exiftool_exif.webp
+ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=5 -frames:v 3 -loop 0 ff_anim.webp
+convert -size 32x24 xc:red "$T/f1.png"
+convert -size 32x24 xc:blue "$T/f2.png"
+img2webp -q 50 -d 200 "$T/f1.png" "$T/f2.png" -o img2webp_anim.webp >/dev/null 2>&1
+rm -rf "$T"
