@@ -56,3 +56,9 @@ convert -size 32x24 xc:red "$T/f1.png"
 convert -size 32x24 xc:blue "$T/f2.png"
 img2webp -q 50 -d 200 "$T/f1.png" "$T/f2.png" -o img2webp_anim.webp >/dev/null 2>&1
 rm -rf "$T"
+
+# ImageMagick writes its dates after the image data: 330x340 of noise stored
+# without compression, so that ten 32 KiB IDAT chunks stand before them.
+convert -size 330x340 xc: -seed 1 +noise Random -depth 8 -define png:compression-level=0 \
+    -define png:exclude-chunks=time -set date:create "2012-07-14T18:03:55+00:00" \
+    -set date:modify "2012-07-14T18:03:55+00:00" PNG24:im_dates_after_idat.png
