@@ -101,7 +101,9 @@ void ReadExif(qvBlockCache& aCache, const qvRiffChunk& aChunk, qvWebPFacts& aFac
         start += sizeof kExifSignature;
         size -= sizeof kExifSignature;
     }
-    if (!aCache.Window().Contains(start, size)) return;
+    // The chunk must lie in the file: the thumbnail it locates is checked
+    // only against the chunk.
+    if (!aCache.Reaches(start, size)) return;
     if (!qvExif_Read(aCache, start, size, aFacts.mExif, false))
         QV_LOG_WARNING("WebPParser: damaged EXIF chunk at %llu skipped\n",
                        static_cast<unsigned long long>(aCache.Window().Start() + aChunk.mOffset));

@@ -25,7 +25,8 @@ keep() {
 
 exif ThumbnailImage image/exif.jpg
 keep image/exif.jpg "$tmp/exif"
-for f in image/orient6.jpg image/mirror5.jpg image/im_exif.webp; do
+for f in image/orient6.jpg image/mirror5.jpg image/im_exif.webp image/heifenc_exif_thumb.heic \
+    image/avifenc_irot_exif.avif; do
     exif ThumbnailImage "$f"
     keep "$f" "$tmp/exif"
 done

@@ -62,3 +62,21 @@ rm -rf "$T"
 convert -size 330x340 xc: -seed 1 +noise Random -depth 8 -define png:compression-level=0 \
     -define png:exclude-chunks=time -set date:create "2012-07-14T18:03:55+00:00" \
     -set date:modify "2012-07-14T18:03:55+00:00" PNG24:im_dates_after_idat.png
+
+# HEIF: heif-enc (10-bit from a 16-bit PNG; from the orientation-6 JPEG with
+# its EXIF block and a 32-pixel thumbnail), ImageMagick HEIC and AVIF,
+# avifenc (8-bit 4:2:0; 10-bit with irot 1 and the JPEG's EXIF block;
+# mirrored), ffmpeg AVIF.
+T=$(mktemp -d)
+convert -size 96x64 gradient:red-blue "$T/src.png"
+exiftool -b -exif orient6.jpg >"$T/exif.bin"
+heif-enc -q 50 "$T/src.png" -o heifenc_10bit.heic >/dev/null
+heif-enc -q 50 -t 32 orient6.jpg -o heifenc_exif_thumb.heic >/dev/null
+convert orient6.jpg -resize 64x48 im.heic
+convert "$T/src.png" -depth 8 -quality 50 im.avif
+avifenc -s 10 --min 30 --max 40 -y 420 -d 8 "$T/src.png" avifenc_420.avif >/dev/null
+avifenc -s 10 --min 30 --max 40 -y 420 -d 10 --irot 1 --exif "$T/exif.bin" "$T/src.png" \
+    avifenc_irot_exif.avif >/dev/null
+avifenc -s 10 --min 30 --max 40 -y 420 -d 8 --imir 1 "$T/src.png" avifenc_imir.avif >/dev/null
+ffmpeg -v error -y -i "$T/src.png" -frames:v 1 -c:v libaom-av1 -still-picture 1 -cpu-used 8 ff.avif
+rm -rf "$T"
