@@ -1,6 +1,7 @@
 #include "containers/heif/HEIFParser.h"
 
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "containers/isobmff/qvIsoBox.h"
@@ -126,7 +127,7 @@ class qvHEIFMeta {
     uint32 FirstItemOfType(uint32 aType) const;
     void Locate(qvHEIFItem& aItem) const;
     void ReadProperties(uint32 aPrimary, qvHEIFFacts& aFacts) const;
-    // The file offset of the "idat" box's payload, for items stored there.
+    // Where the "idat" box's payload starts and its size, for items stored there.
     bool DataBoxStart(qvuint64& aOffset, qvuint64& aSize) const;
 
     qvByteCursor mPayload;
@@ -152,18 +153,22 @@ void qvHEIFMeta::ReadReferences(uint32 aPrimary, uint32& aExif, uint32& aThumbna
     qvIsoBoxHeader header;
     qvByteCursor reference;
     for (uint32 step = 0; step < kMaxItems && qvIsoNextBox(iref, header, reference); ++step) {
+        bool fExif = header.mType == qvIsoFourCC("cdsc") && aExif == 0;
+        bool fThumbnail = header.mType == qvIsoFourCC("thmb") && aThumbnail == 0;
         uint32 from = 0;
         uint16 count = 0;
-        if (!ReadId(reference, f32, from) || !reference.BE16(count)) continue;
-        for (uint16 i = 0; i < count; ++i) {
+        if ((!fExif && !fThumbnail) || !ReadId(reference, f32, from) || !reference.BE16(count))
+            continue;
+        bool fToPrimary = false;
+        for (uint16 i = 0; i < count && !fToPrimary; ++i) {
             uint32 to = 0;
             if (!ReadId(reference, f32, to)) break;
-            if (to != aPrimary) continue;
-            if (header.mType == qvIsoFourCC("cdsc") && aExif == 0 &&
-                ItemType(from) == qvIsoFourCC("Exif"))
-                aExif = from;
-            if (header.mType == qvIsoFourCC("thmb") && aThumbnail == 0) aThumbnail = from;
+            fToPrimary = to == aPrimary;
         }
+        if (!fToPrimary) continue;
+        // One look at the item's type per reference box, whatever it lists.
+        if (fExif && ItemType(from) == qvIsoFourCC("Exif")) aExif = from;
+        if (fThumbnail) aThumbnail = from;
     }
 }
 
@@ -283,13 +288,54 @@ void qvHEIFMeta::Locate(qvHEIFItem& aItem) const {
     }
 }
 
-// The properties associated with the primary item ("ipma" indexes into
-// "ipco", counting from 1).
+// One property of the primary item into the facts.
+void ApplyProperty(uint32 aType, qvByteCursor aProperty, qvHEIFFacts& aFacts) {
+    uint8 version = 0;
+    uint32 flags = 0;
+    if (aType == qvIsoFourCC("ispe")) {
+        uint32 width = 0, height = 0;
+        if (qvIsoFullBoxHeader(aProperty, version, flags) && aProperty.BE32(width) &&
+            aProperty.BE32(height) && width != 0 && height != 0) {
+            aFacts.mfSize = true;
+            aFacts.mWidth = width;
+            aFacts.mHeight = height;
+        }
+    } else if (aType == qvIsoFourCC("pixi")) {
+        uint8 channels = 0, bits = 0;
+        uint32 depth = 0;
+        if (!qvIsoFullBoxHeader(aProperty, version, flags) || !aProperty.U8(channels)) return;
+        for (uint8 c = 0; c < channels; ++c) {
+            if (!aProperty.U8(bits)) return;
+            depth += bits;
+        }
+        if (depth != 0) {
+            aFacts.mfDepth = true;
+            aFacts.mDepth = depth;
+        }
+    } else if (aType == qvIsoFourCC("irot")) {
+        uint8 angle = 0;
+        if (aProperty.U8(angle)) {
+            aFacts.mfRotation = true;
+            aFacts.mRotation = angle & 3u;
+        }
+    } else if (aType == qvIsoFourCC("imir")) {
+        aFacts.mfMirrored = true;
+    }
+}
+
+// The properties associated with the primary item: its first "ipma" entry's
+// indexes into "ipco", counting from 1. The property boxes are listed once,
+// so that each association costs one look-up.
 void qvHEIFMeta::ReadProperties(uint32 aPrimary, qvHEIFFacts& aFacts) const {
     qvByteCursor iprp, ipco, ipma;
     if (!Child("iprp", iprp) || !qvIsoFindChild(iprp, qvIsoFourCC("ipco"), ipco) ||
         !qvIsoFindChild(iprp, qvIsoFourCC("ipma"), ipma))
         return;
+    std::vector<std::pair<uint32, qvByteCursor>> properties;
+    qvIsoBoxHeader header;
+    qvByteCursor property;
+    while (properties.size() < kMaxProperties && qvIsoNextBox(ipco, header, property))
+        properties.emplace_back(header.mType, property);
     uint8 version = 0;
     uint32 flags = 0, count = 0;
     if (!qvIsoFullBoxHeader(ipma, version, flags) || !ipma.BE32(count)) return;
@@ -308,49 +354,10 @@ void qvHEIFMeta::ReadProperties(uint32 aPrimary, qvHEIFFacts& aFacts) const {
                 if (!ipma.U8(index8)) return;
                 index = index8 & 0x7F;
             }
-            if (id != aPrimary || index == 0 || index > kMaxProperties) continue;
-            // The index-th property box.
-            qvByteCursor properties = ipco;
-            qvIsoBoxHeader header;
-            qvByteCursor property;
-            uint32 at = 0;
-            while (at < index && qvIsoNextBox(properties, header, property)) ++at;
-            if (at != index) continue;
-            uint8 propertyVersion = 0;
-            uint32 propertyFlags = 0;
-            if (header.mType == qvIsoFourCC("ispe")) {
-                uint32 width = 0, height = 0;
-                if (qvIsoFullBoxHeader(property, propertyVersion, propertyFlags) &&
-                    property.BE32(width) && property.BE32(height) && width != 0 && height != 0) {
-                    aFacts.mfSize = true;
-                    aFacts.mWidth = width;
-                    aFacts.mHeight = height;
-                }
-            } else if (header.mType == qvIsoFourCC("pixi")) {
-                uint8 channels = 0, bits = 0;
-                uint32 depth = 0;
-                if (!qvIsoFullBoxHeader(property, propertyVersion, propertyFlags) ||
-                    !property.U8(channels))
-                    continue;
-                bool ok = channels != 0;
-                for (uint8 c = 0; c < channels && ok; ++c) {
-                    ok = property.U8(bits);
-                    depth += bits;
-                }
-                if (ok && depth != 0) {
-                    aFacts.mfDepth = true;
-                    aFacts.mDepth = depth;
-                }
-            } else if (header.mType == qvIsoFourCC("irot")) {
-                uint8 angle = 0;
-                if (property.U8(angle)) {
-                    aFacts.mfRotation = true;
-                    aFacts.mRotation = angle & 3u;
-                }
-            } else if (header.mType == qvIsoFourCC("imir")) {
-                aFacts.mfMirrored = true;
-            }
+            if (id == aPrimary && index != 0 && index <= properties.size())
+                ApplyProperty(properties[index - 1].first, properties[index - 1].second, aFacts);
         }
+        if (id == aPrimary) return;
     }
 }
 
