@@ -1,6 +1,7 @@
 // The step every picture parser's AdjustDLNAInfo begins with: a record that
 // another parser wrote (its MIME type differs) is left alone; one of ours is
-// an image item.
+// an image item. And the orientation keys, written alike by every parser
+// that finds an EXIF orientation.
 #pragma once
 
 #include "frame/qvInfoKeys.h"
