@@ -159,6 +159,7 @@ const qvKeyName sKeyNames[] = {
     {"x2", "kqvInfo_Subtitle_2_Codec"},
     {"y2", "kqvInfo_Subtitle_2_Language"},
     {"g2", "kqvInfo_Subtitle_2_Flags"},
+    {"am", "kqvInfo_Animated"},
 };
 
 }  // namespace

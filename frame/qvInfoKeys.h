@@ -86,6 +86,7 @@
 #define kqvInfo_Subtitle_2_Codec "x2"
 #define kqvInfo_Subtitle_2_Language "y2"
 #define kqvInfo_Subtitle_2_Flags "g2"
+#define kqvInfo_Animated "am"
 // Keys of the framework that no media parser writes.
 #define kqvInfo_FilePath "fp"
 #define kqvInfo_MediaMetaData "md"
@@ -196,6 +197,8 @@ QV_EXPORT const char* qvInfoKeyName(const char* aKey);
 #define kqvMediaType_GIF "GIF"
 #define kqvMediaType_BMP "BMP"
 #define kqvMediaType_TIFF "TIFF"
+#define kqvMediaType_WEBP "WEBP"
+#define kqvMediaType_HEIF "HEIF"
 #define kqvMediaType_INI "INI"
 #define kqvMediaType_ELF "ELF"
 #define kqvMediaType_EXE "EXE"

@@ -25,6 +25,16 @@ constexpr uint32 kChunkCRCSize = 4;
 // that is at most this many times the cache's block of bytes.
 constexpr uint32 kMaxChunkSteps = 4096;
 constexpr uint32 kMaxBlocksPastRecord = 8;
+// Text after the image data (ImageMagick writes its dates there) is looked
+// for in one read of the file's last bytes, at most this many, once the walk
+// stopped short of IEND.
+constexpr uint32 kMaxTailSize = 64 * 1024;
+// The tail's chain is found backwards from IEND; the bytes whose CRC is
+// checked on the way are capped, so that a tail built to offer a candidate
+// chunk at every position cannot cost more than a few passes over it.
+constexpr uint32 kMaxTailCheckedBytes = 4 * kMaxTailSize;
+constexpr uint8 kIEND[kChunkHeaderSize + kChunkCRCSize] = {0,   0,   0,    0,    'I',  'E',
+                                                           'N', 'D', 0xAE, 0x42, 0x60, 0x82};
 
 struct qvPNGColourType {
     uint8 mType;
@@ -115,11 +125,20 @@ bool FetchCounted(qvBlockCache& aCache, qvuint64 aOffset, uint32 aCount, uint32&
     return aCache.Fetch(aOffset, aCount, aOut);
 }
 
+// Where the walk from the signature stopped: at IEND, or before the chunk at
+// mNext.
+struct qvPNGWalkEnd {
+    bool mfEnd = false;
+    qvuint64 mNext = 0;
+};
+
 // Chunk headers and the chunks decoded come from one block cache, so a walk
 // over small chunks costs a read call per block, not per chunk. The walk ends
 // at IEND: nothing after it belongs to the picture (ISO/IEC 15948, 11.2.5).
-void WalkChunks(qvBlockCache& aCache, qvuint64 aStart, qvPNGFacts& aFacts) {
-    qvuint64 position = aStart;
+qvPNGWalkEnd WalkChunks(qvBlockCache& aCache, qvuint64 aStart, qvPNGFacts& aFacts) {
+    qvPNGWalkEnd end;
+    qvuint64& position = end.mNext;
+    position = aStart;
     uint32 blocksPastRecord = 0;
     for (uint32 step = 0; step < kMaxChunkSteps && blocksPastRecord <= kMaxBlocksPastRecord;
          ++step) {
@@ -127,14 +146,18 @@ void WalkChunks(qvBlockCache& aCache, qvuint64 aStart, qvPNGFacts& aFacts) {
         uint32 length = 0;
         if (!FetchCounted(aCache, position, kChunkHeaderSize, blocksPastRecord, header) ||
             !header.BE32(length))
-            return;
-        if (length > kMaxChunkLength || header.Peek("IEND", 4)) return;
+            return end;
+        if (length > kMaxChunkLength) return end;
+        if (header.Peek("IEND", 4)) {
+            end.mfEnd = true;
+            return end;
+        }
         qvuint64 dataStart = position + kChunkHeaderSize;
         bool fIHDR = header.Peek("IHDR", 4);
         bool fTEXt = header.Peek("tEXt", 4);
         if (length <= kMaxReadChunk && (fIHDR || fTEXt)) {
             qvByteCursor data;
-            if (!FetchCounted(aCache, dataStart, length, blocksPastRecord, data)) return;
+            if (!FetchCounted(aCache, dataStart, length, blocksPastRecord, data)) return end;
             uint32 known = aFacts.Known();
             if (fIHDR) DecodeIHDR(data, aFacts);
             if (fTEXt) DecodeTEXt(data, aFacts);
@@ -142,6 +165,99 @@ void WalkChunks(qvBlockCache& aCache, qvuint64 aStart, qvPNGFacts& aFacts) {
             if (aFacts.Known() != known) blocksPastRecord = 0;
         }
         position = dataStart + length + kChunkCRCSize;
+    }
+    return end;
+}
+
+// CRC-32 of ISO 3309 as PNG uses it (ISO/IEC 15948, 5.5).
+struct qvPNGCrcTable {
+    uint32 mEntries[256];
+    constexpr qvPNGCrcTable() : mEntries() {
+        for (uint32 n = 0; n < 256; ++n) {
+            uint32 c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            mEntries[n] = c;
+        }
+    }
+};
+constexpr qvPNGCrcTable sCrcTable;
+
+uint32 ChunkCrc(const uint8* aBytes, size_t aCount) {
+    uint32 crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < aCount; ++i)
+        crc = sCrcTable.mEntries[(crc ^ aBytes[i]) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+uint32 BE32At(const uint8* aBytes) {
+    return (static_cast<uint32>(aBytes[0]) << 24) | (static_cast<uint32>(aBytes[1]) << 16) |
+           (static_cast<uint32>(aBytes[2]) << 8) | aBytes[3];
+}
+
+bool IsChunkType(const uint8* aType) {
+    for (int i = 0; i < 4; ++i) {
+        uint8 c = static_cast<uint8>(aType[i] | 0x20);
+        if (c < 'a' || c > 'z') return false;
+    }
+    return true;
+}
+
+// The start of the whole chunk that ends at aEnd in aBytes (its CRC checked),
+// searched from the nearest candidate back; false when there is none.
+bool ChunkEndingAt(const uint8* aBytes, size_t aEnd, uint32& aChecked, size_t& aStart) {
+    const size_t overhead = kChunkHeaderSize + kChunkCRCSize;
+    if (aEnd < overhead) return false;
+    for (size_t start = aEnd - overhead + 1; start-- > 0;) {
+        size_t length = aEnd - start - overhead;
+        if (BE32At(aBytes + start) != length || !IsChunkType(aBytes + start + 4)) continue;
+        size_t covered = 4 + length;  // the type and the data
+        if (covered > kMaxTailCheckedBytes - aChecked) return false;
+        aChecked += static_cast<uint32>(covered);
+        if (ChunkCrc(aBytes + start + 4, covered) != BE32At(aBytes + aEnd - kChunkCRCSize))
+            continue;
+        aStart = start;
+        return true;
+    }
+    return false;
+}
+
+// The metadata chunks after the image data: the file's last bytes are read
+// once, and the whole chunks that chain, each CRC-checked, back from IEND are
+// decoded as the walk decodes them, in file order, those the walk already
+// passed left out.
+void ReadTail(qvBlockCache& aCache, const qvPNGWalkEnd& aWalk, qvPNGFacts& aFacts) {
+    const qvStreamWindow& window = aCache.Window();
+    qvuint64 size = window.Size();
+    if (aWalk.mfEnd || size == kqvuint64_Max || aWalk.mNext >= size) return;
+    qvuint64 wanted = size - aWalk.mNext;
+    uint32 tailSize = wanted < kMaxTailSize ? static_cast<uint32>(wanted) : kMaxTailSize;
+    // A small file's tail may be in the walk's block already.
+    qvBlockCache tailCache(window, tailSize);
+    qvByteCursor tail;
+    if (aCache.Holds(size - tailSize, tailSize)) {
+        if (!aCache.Fetch(size - tailSize, tailSize, tail)) return;
+    } else if (!tailCache.FetchBefore(size, tailSize, tail)) {
+        return;
+    }
+    const uint8* bytes = tail.Data();
+    // The last IEND of the tail; bytes after it belong to no chunk.
+    size_t iend = tail.Size();
+    while (iend >= sizeof kIEND &&
+           std::memcmp(bytes + iend - sizeof kIEND, kIEND, sizeof kIEND) != 0)
+        --iend;
+    if (iend < sizeof kIEND) return;
+    iend -= sizeof kIEND;
+    size_t first = iend;
+    uint32 checked = 0;
+    size_t start = 0;
+    while (ChunkEndingAt(bytes, first, checked, start)) first = start;
+    qvuint64 tailStart = size - tail.Size();
+    for (size_t at = first; at < iend;) {
+        uint32 length = BE32At(bytes + at);
+        bool fTEXt = std::memcmp(bytes + at + 4, "tEXt", 4) == 0;
+        if (fTEXt && length <= kMaxReadChunk && tailStart + at >= aWalk.mNext)
+            DecodeTEXt(qvByteCursor(bytes + at + kChunkHeaderSize, length), aFacts);
+        at += kChunkHeaderSize + static_cast<size_t>(length) + kChunkCRCSize;
     }
 }
 
@@ -170,7 +286,7 @@ qvMediaInfo* PNGParser::Parse(qvMediaParserStream& aStream) {
         !signature.Peek(reinterpret_cast<const char*>(kPNGSignature), sizeof kPNGSignature))
         return nullptr;
     qvPNGFacts facts;
-    WalkChunks(cache, sizeof kPNGSignature, facts);
+    ReadTail(cache, WalkChunks(cache, sizeof kPNGSignature, facts), facts);
     qvMediaInfo* info = new (std::nothrow) qvMediaInfo();
     if (!info) return nullptr;
     WriteRecord(info, facts);

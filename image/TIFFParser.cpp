@@ -25,6 +25,7 @@ struct qvTIFFFacts {
     qvTIFFValue mWidth;
     qvTIFFValue mHeight;
     qvTIFFValue mDepth;
+    qvTIFFValue mOrientation;  // of the first directory alone
 
     // Later directories (thumbnails, pages) only fill what the first left out.
     void Keep(const qvTIFFFacts& aDirectory) {
@@ -55,6 +56,11 @@ class TIFFDirectory : public qvIFDVisitor {
                 if (depth != 0) mFacts.mDepth = {true, depth};
                 break;
             }
+            case qvTIFFTag_Orientation: {
+                uint32 orientation = TIFFParser::GetValue(mfSwap, aEntry);
+                if (orientation >= 1 && orientation <= 8) mFacts.mOrientation = {true, orientation};
+                break;
+            }
             default:
                 break;
         }
@@ -70,24 +76,31 @@ class TIFFDirectory : public qvIFDVisitor {
 
 // The directory at aOffset; gives the offset of the next one, 0 at the end of
 // the chain or on a read failure.
-uint32 ReadDirectory(const qvIFDReader& aReader, qvTIFFFacts& aFacts, uint32 aIndex, uint32 aOffset,
-                     bool afSwap) {
-    (void)aIndex;
-    uint16 count = 0;
-    if (!aReader.Read16(aOffset, count)) return 0;
+qvuint64 ReadDirectory(const qvIFDReader& aReader, qvTIFFFacts& aFacts, uint32 aIndex,
+                       qvuint64 aOffset, bool afSwap) {
+    qvuint64 count = 0, entries = 0;
+    if (!aReader.ReadCount(aOffset, count, entries)) return 0;
     TIFFDirectory directory(afSwap);
-    qvuint64 entries = static_cast<qvuint64>(aOffset) + 2;
     if (!aReader.ReadEntries(entries, count, directory)) return 0;
+    // The orientation of a thumbnail or a later page is not the picture's.
+    if (aIndex == 0) aFacts.mOrientation = directory.Facts().mOrientation;
     aFacts.Keep(directory.Facts());
-    uint32 next = 0;
-    if (!aReader.Read32(entries + static_cast<qvuint64>(count) * kIFDEntrySize, next)) return 0;
+    qvuint64 next = 0;
+    if (!aReader.ReadNextLink(entries, count, next)) return 0;
     return next;
+}
+
+// "MM" 0 43 or "II" 43 0.
+bool IsBigTIFFMagic(const uint8* aBytes) {
+    return (aBytes[0] == 'M' && aBytes[1] == 'M' && aBytes[2] == 0 && aBytes[3] == 43) ||
+           (aBytes[0] == 'I' && aBytes[1] == 'I' && aBytes[2] == 43 && aBytes[3] == 0);
 }
 
 void WriteRecord(qvMediaInfo* aInfo, const qvTIFFFacts& aFacts) {
     if (aFacts.mWidth.mfSet) aInfo->Set(kqvInfo_Width, aFacts.mWidth.mValue);
     if (aFacts.mHeight.mfSet) aInfo->Set(kqvInfo_Height, aFacts.mHeight.mValue);
     if (aFacts.mDepth.mfSet) aInfo->Set(kqvInfo_ColorDepth, aFacts.mDepth.mValue);
+    if (aFacts.mOrientation.mfSet) qvImage_SetOrientation(aInfo, aFacts.mOrientation.mValue);
     aInfo->Set(kqvInfo_MimeType, "image/tif");
 }
 
@@ -130,20 +143,30 @@ qvMediaInfo* TIFFParser::Parse(qvMediaParserStream& aStream) {
     qvBlockCache cache(qvStreamWindow(aStream).ChildClamped(aStream.Tell(), kqvuint64_Max));
     // The header alone, read on its own: the first directory may lie anywhere,
     // and its block is read where it lies.
-    uint8 bytes[kTIFFHeaderSize];
+    // A BigTIFF header is twice as long: its second half is read only once the
+    // first says BigTIFF.
+    uint8 bytes[kBigTIFFHeaderSize];
     qvTIFFHeader header;
-    if (!cache.Window().ReadAt(0, sizeof bytes, bytes) ||
-        !qvTIFF_DecodeHeader(qvByteCursor(bytes, sizeof bytes), header))
-        return nullptr;
+    if (!cache.Window().ReadAt(0, kTIFFHeaderSize, bytes)) return nullptr;
+    uint32 headerSize = kTIFFHeaderSize;
+    qvTIFFHeader probe;
+    if (!qvTIFF_DecodeHeader(qvByteCursor(bytes, kTIFFHeaderSize), probe) &&
+        IsBigTIFFMagic(bytes)) {
+        if (!cache.Window().ReadAt(kTIFFHeaderSize, kBigTIFFHeaderSize - kTIFFHeaderSize,
+                                   bytes + kTIFFHeaderSize))
+            return nullptr;
+        headerSize = kBigTIFFHeaderSize;
+    }
+    if (!qvTIFF_DecodeHeader(qvByteCursor(bytes, headerSize), header, true)) return nullptr;
     // Entries are decoded in the file's order, so a short value sits in the
     // high half of a big-endian value field: the swap flag of this
     // little-endian platform.
     bool fSwap = SwapFor(header.mfBigEndian);
-    uint32 offset = header.mFirstDirectory;
+    qvuint64 offset = header.mFirstDirectory;
 
     qvMediaInfo* info = new (std::nothrow) qvMediaInfo();
     if (!info) return nullptr;
-    qvIFDReader reader(cache, 0, cache.Window().Size(), header.mfBigEndian);
+    qvIFDReader reader(cache, 0, cache.Window().Size(), header.mfBigEndian, header.mfBigTIFF);
     qvIFDChain chain(qvIFDChain::kMaxDirectories);
     qvTIFFFacts facts;
     for (uint32 index = 0; offset != 0 && chain.Enter(offset); ++index)
@@ -161,8 +184,9 @@ qvCString TIFFParser::GetDLNAInfo() {
     return qvCString("image/tif:*");
 }
 
-// The parser refuses a file whose first 8 bytes are no TIFF header.
+// The parser refuses a file whose first 8 bytes (16 for BigTIFF) are no TIFF
+// header.
 qvProbeScore TIFFParser::Probe(qvByteCursor aHead, qvuint64) {
     qvTIFFHeader header;
-    return qvTIFF_DecodeHeader(aHead, header) ? kqvProbe_Yes : kqvProbe_No;
+    return qvTIFF_DecodeHeader(aHead, header, true) ? kqvProbe_Yes : kqvProbe_No;
 }

@@ -1,4 +1,5 @@
-// TIFF pictures: size and colour depth from the image file directories.
+// TIFF and BigTIFF pictures: size, colour depth and orientation from the image
+// file directories.
 #pragma once
 
 #include "frame/qvProbe.h"

@@ -36,9 +36,13 @@ enum qvTIFFTag {
 };
 
 constexpr uint32 kIFDEntrySize = 12;
+// BigTIFF's entries: the count and the value field are 8 bytes each.
+constexpr uint32 kBigIFDEntrySize = 20;
 
 // One directory entry in host order; mDirOffset is the 4-byte value field read
-// as a 32-bit number, mValue the same 4 bytes as stored.
+// as a 32-bit number, mValue the same 4 bytes as stored. A BigTIFF entry gives
+// the first 4 bytes of its 8-byte field there (where a value of up to 4
+// bytes sits), and its count cut to 32 bits.
 struct TIFFDirEntry {
     uint16 mDirTag = 0;
     uint16 mDirType = 0;
@@ -59,15 +63,21 @@ class qvIFDVisitor {
 // and the offset of the first directory.
 constexpr uint32 kTIFFHeaderSize = 8;
 constexpr uint16 kTIFFHeaderMagic = 42;
+// BigTIFF: magic 43, then the offset size (8) and a zero 16-bit word, then
+// the 64-bit offset of the first directory, whose entry count is 64 bits and
+// whose entries and next link use 8-byte fields.
+constexpr uint32 kBigTIFFHeaderSize = 16;
+constexpr uint16 kBigTIFFHeaderMagic = 43;
 
 struct qvTIFFHeader {
     bool mfBigEndian = false;
-    uint32 mFirstDirectory = 0;
+    bool mfBigTIFF = false;
+    qvuint64 mFirstDirectory = 0;
 };
 
-// False for a byte-order mark other than "MM" or "II", a magic other than 42,
-// or fewer than 8 bytes.
-bool qvTIFF_DecodeHeader(qvByteCursor aBytes, qvTIFFHeader& aHeader);
+// False for a byte-order mark other than "MM" or "II", a magic other than 42
+// (or 43 with afAllowBigTIFF and the offset size 8), or too few bytes.
+bool qvTIFF_DecodeHeader(qvByteCursor aBytes, qvTIFFHeader& aHeader, bool afAllowBigTIFF = false);
 
 // Reads directories inside a window of a block cache that starts at the TIFF
 // header and ends where the structure may end (the APP1 segment, the file).
@@ -77,20 +87,31 @@ class qvIFDReader {
   public:
     // [aStart, aStart + aSize) inside the cache's window, as the structure
     // claims it: reads past the file fail in the cache.
-    qvIFDReader(qvBlockCache& aCache, qvuint64 aStart, qvuint64 aSize, bool afBigEndian);
+    qvIFDReader(qvBlockCache& aCache, qvuint64 aStart, qvuint64 aSize, bool afBigEndian,
+                bool afBigTIFF = false);
 
     // The window, in absolute stream offsets.
     const qvStreamWindow& Window() const { return mWindow; }
     bool IsBigEndian() const { return mfBigEndian; }
+    bool IsBigTIFF() const { return mfBigTIFF; }
+    uint32 EntrySize() const { return mfBigTIFF ? kBigIFDEntrySize : kIFDEntrySize; }
     // A cursor over bytes already read, in the block's byte order.
     qvByteCursor Cursor(const uint8* aBytes, size_t aSize) const;
 
     [[nodiscard]] bool Read16(qvuint64 aOffset, uint16& aValue) const;
     [[nodiscard]] bool Read32(qvuint64 aOffset, uint32& aValue) const;
+    [[nodiscard]] bool Read64(qvuint64 aOffset, qvuint64& aValue) const;
+    // A directory's entry count and the offset of its first entry: 16 bits
+    // in TIFF, 64 in BigTIFF.
+    [[nodiscard]] bool ReadCount(qvuint64 aOffset, qvuint64& aCount, qvuint64& aEntries) const;
+    // The link to the next directory after aCount entries at aEntries: 32
+    // bits in TIFF, 64 in BigTIFF. False when it cannot be read.
+    [[nodiscard]] bool ReadNextLink(qvuint64 aEntries, qvuint64 aCount, qvuint64& aNext) const;
     [[nodiscard]] bool ReadBytes(qvuint64 aOffset, uint32 aCount, void* aOut) const;
     // The aCount entries that start at aOffset, in order, read a few at a time.
-    // False when one could not be read or the visitor stopped.
-    [[nodiscard]] bool ReadEntries(qvuint64 aOffset, uint32 aCount, qvIFDVisitor& aVisitor) const;
+    // False when they do not all lie inside the window, one could not be read
+    // or the visitor stopped.
+    [[nodiscard]] bool ReadEntries(qvuint64 aOffset, qvuint64 aCount, qvIFDVisitor& aVisitor) const;
 
   private:
     // aCount bytes at aOffset as a cursor in the block's order.
@@ -100,6 +121,7 @@ class qvIFDReader {
     qvuint64 mBase;  // the window's start inside the cache's window
     qvStreamWindow mWindow;
     bool mfBigEndian;
+    bool mfBigTIFF;
 };
 
 // The directories of one chain already entered, so that a chain which points

@@ -13,6 +13,7 @@
 #include "audio/riff/WAVParser.h"
 #include "containers/asf/WMParser.h"
 #include "containers/avi/RIFFParser.h"
+#include "containers/heif/HEIFParser.h"
 #include "containers/flac/FLACParser.h"
 #include "containers/matroska/MKVParser.h"
 #include "containers/mp4/MP4Parser.h"
@@ -23,6 +24,7 @@
 #include "image/JPEGParser.h"
 #include "image/PNGParser.h"
 #include "image/TIFFParser.h"
+#include "image/WebPParser.h"
 #include "misc/ELFParser.h"
 #include "misc/EXEParser.h"
 #include "misc/IniParser.h"
@@ -43,6 +45,10 @@ qvMediaParser* Make(qvPropertyList* aProperties) {
 // Sniffing order: formats with strong signatures first, weak ones (raw audio
 // frames) last.
 const qvParserEntry sParsers[] = {
+    // Pictures inside RIFF and ISO base media files: ahead of the RIFF and
+    // MP4 readers, which would take their containers.
+    {kqvMediaType_WEBP, "webp", Make<WebPParser>, WebPParser::Probe},
+    {kqvMediaType_HEIF, "heic heif avif hif", Make<HEIFParser>, HEIFParser::Probe},
     {kqvMediaType_MPG4, "mp4 m4a m4v 3gp 3g2 mov uvu", Make<MP4Parser>, MP4Parser::Probe},
     {kqvMediaType_PNG, "png", Make<PNGParser>, PNGParser::Probe},
     {kqvMediaType_GIF, "gif", Make<GIFParser>, GIFParser::Probe},

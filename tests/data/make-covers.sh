@@ -25,6 +25,11 @@ keep() {
 
 exif ThumbnailImage image/exif.jpg
 keep image/exif.jpg "$tmp/exif"
+for f in image/orient6.jpg image/mirror5.jpg image/im_exif.webp image/heifenc_exif_thumb.heic \
+    image/avifenc_irot_exif.avif; do
+    exif ThumbnailImage "$f"
+    keep "$f" "$tmp/exif"
+done
 
 for f in mp3/v23_apic.mp3 mp3/v24_tdrc.mp3 mpega/eyed3_cover.mp2 mp4/aac_tags_cover.m4a; do
     case $f in *.m4a) exif CoverArt "$f" ;; *) exif Picture "$f" ;; esac

@@ -129,6 +129,7 @@ TEST(KeyLists, EveryKeyStandsInItsOwnListOnly) {
         {kqvInfo_Subtitle_2_Codec, "kqvInfo_Subtitle_2_Codec", kNone},
         {kqvInfo_Subtitle_2_Language, "kqvInfo_Subtitle_2_Language", kNone},
         {kqvInfo_Subtitle_2_Flags, "kqvInfo_Subtitle_2_Flags", kNone},
+        {kqvInfo_Animated, "kqvInfo_Animated", kNone},
     };
     auto in = [](const char* const* aList, const std::string& aKey) {
         std::vector<std::string> listed = Keys(aList);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
 #include "image/JPEGParser.h"
@@ -66,6 +68,72 @@ TEST(JPEGParser, RealFileWithExif) {
     EXPECT_EQ(bytes[info->mPictureOffset + 1], 0xD8);
     EXPECT_EQ(bytes[end - 2], 0xFF);
     EXPECT_EQ(bytes[end - 1], 0xD9);
+}
+
+// exiftool -Orientation#=6 and #=5 on the file above: the thumbnail moves with
+// the longer block and stays located (exiftool: ThumbnailOffset 334).
+TEST(JPEGParser, RealFilesWithOrientation) {
+    const std::tuple<const char*, uint32_t, int64_t> cases[] = {{"image/orient6.jpg", 6, 90},
+                                                                {"image/mirror5.jpg", 5, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::get<0>(c));
+        std::vector<uint8_t> bytes = ReadDataFile(std::get<0>(c));
+        std::unique_ptr<qvMediaInfo> info = ParseJPEG(bytes);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), 320u);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Orientation, 0), std::get<1>(c));
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Rotation, 999),
+                  std::get<2>(c) < 0 ? 999 : std::get<2>(c));
+        EXPECT_EQ(info->GetCString(kqvInfo_MediaReleasedDateTime), "2012;07;14;18:03:55");
+        EXPECT_EQ(info->mPictureMimeType, "image/jpeg");
+        ASSERT_EQ(info->mPictureOffset, 334u);
+        ASSERT_EQ(info->mPictureSize, 702u);
+        EXPECT_EQ(bytes[334], 0xFF);
+        EXPECT_EQ(bytes[335], 0xD8);
+    }
+    // Without the tag, neither key.
+    std::unique_ptr<qvMediaInfo> plain = ParseJPEG(ReadDataFile("image/exif.jpg"));
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->Has(kqvInfo_Orientation));
+    EXPECT_FALSE(plain->Has(kqvInfo_Rotation));
+}
+
+// The main picture's orientation is IFD0's; the thumbnail's directory and
+// the EXIF sub-directory do not give it.
+TEST(JPEGParser, OrientationOfTheFirstDirectoryOnly) {
+    struct Case {
+        const char* mName;
+        int mDirectory;  // 0 IFD0, 1 IFD1, 2 the EXIF sub-directory
+        uint16_t mValue;
+        int64_t mOrientation, mRotation;  // -1: not set
+    };
+    const Case cases[] = {
+        {"normal", 0, 1, 1, 0},     {"rotate 180", 0, 3, 3, 180},
+        {"rotate 90", 0, 6, 6, 90}, {"rotate 270", 0, 8, 8, 270},
+        {"mirrored", 0, 2, 2, -1},  {"transposed", 0, 7, 7, -1},
+        {"zero", 0, 0, -1, -1},     {"nine", 0, 9, -1, -1},
+        {"in IFD1", 1, 6, -1, -1},  {"in the EXIF directory", 2, 6, -1, -1},
+    };
+    for (bool fBigEndian : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(fBigEndian ? "MM " : "II ") + c.mName);
+            TiffBuilder tiff(fBigEndian);
+            size_t ifd0 = tiff.Directory();
+            size_t ifd1 = tiff.Directory();
+            size_t exif = tiff.Directory(false);
+            tiff.DirectoryPointer(ifd0, qvTIFFTag_ExifOffset, exif);
+            tiff.Ascii(exif, qvTIFFTag_DateTimeOriginal, "2012:07:14 18:03:55");
+            tiff.Short(ifd1, qvTIFFTag_ImageCompression, 6);
+            size_t target = c.mDirectory == 0 ? ifd0 : c.mDirectory == 1 ? ifd1 : exif;
+            tiff.Short(target, qvTIFFTag_Orientation, c.mValue);
+            std::unique_ptr<qvMediaInfo> info = ParseJPEG(WithExif(tiff.Build()));
+            ASSERT_TRUE(info);
+            EXPECT_EQ(info->GetCString(kqvInfo_MediaReleasedDateTime), "2012;07;14;18:03:55");
+            EXPECT_EQ(info->GetUInt32(kqvInfo_Orientation, 999),
+                      c.mOrientation < 0 ? 999 : c.mOrientation);
+            EXPECT_EQ(info->GetUInt32(kqvInfo_Rotation, 999), c.mRotation < 0 ? 999 : c.mRotation);
+        }
+    }
 }
 
 TEST(JPEGParser, ProgressiveFileReadsOnlyItsHeaders) {

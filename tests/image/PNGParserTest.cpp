@@ -258,3 +258,102 @@ TEST(PNGParser, WalkEndsAtIEND) {
     EXPECT_EQ(info->GetCString(kqvInfo_Creator), "before");
     EXPECT_FALSE(info->Has(kqvInfo_Title));
 }
+
+namespace {
+
+// ImageMagick's dates after ten 32 KiB IDAT chunks: past the walk's budget,
+// found in the tail (exiftool: date:create 2012-07-14T18:03:55+00:00).
+TEST(PNGParser, DatesAfterTheImageDataOfARealFile) {
+    std::vector<uint8_t> bytes = ReadDataFile("image/im_dates_after_idat.png");
+    ASSERT_GT(bytes.size(), 300000u);
+    qvMemoryMediaStream stream(bytes.data(), bytes.size());
+    PNGParser parser(nullptr);
+    std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), 330u);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_Height, 0), 340u);
+    EXPECT_EQ(info->GetCString(kqvInfo_MediaReleasedDateTime), "2012;7;14;18:3:55");
+    // The walk's blocks, then one tail read of at most 64 KiB.
+    EXPECT_LE(stream.GetReadCount(), 11u);
+    EXPECT_LE(stream.GetBytesRead(), 10u * qvBlockCache::kDefaultBlockSize + 64u * 1024u);
+}
+
+// Pixel data in chunks a block apart, more of them than the walk follows,
+// then the tail's chunks.
+PngBuilder LongImageData(size_t aChunks = 12) {
+    PngBuilder png;
+    png.Header(640, 480, 8, 2);
+    for (size_t i = 0; i < aChunks; ++i) png.Chunk("IDAT", std::vector<uint8_t>(5000, 0x5A));
+    return png;
+}
+
+TEST(PNGParser, TextAfterTheImageData) {
+    std::vector<uint8_t> good =
+        LongImageData().Text("Title", "late").Text("Author", "A").End().Get();
+    // The tail's chain is checked chunk by chunk back from IEND.
+    std::vector<uint8_t> badCrc = good;
+    badCrc[badCrc.size() - 12 - 13 - 1] ^= 1;  // the Author chunk's CRC
+    std::vector<uint8_t> noEnd(good.begin(), good.end() - 12);
+    std::vector<uint8_t> junk = good;
+    junk.insert(junk.end(), {'j', 'u', 'n', 'k'});
+    struct Case {
+        const char* mName;
+        std::vector<uint8_t> mBytes;
+        bool mfReportSize;
+        const char* mTitle;   // nullptr: none
+        const char* mAuthor;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"title and author", good, true, "late", "A"},
+        {"size unknown: no tail", good, false, nullptr, nullptr},
+        {"last CRC wrong", badCrc, true, nullptr, nullptr},
+        {"no IEND", noEnd, true, nullptr, nullptr},
+        {"bytes after IEND", junk, true, "late", "A"},
+        {"text split across the tail's start",
+         LongImageData(20)
+             .Text("Title", std::string(1000, 't'))
+             .Chunk("IDAT", std::vector<uint8_t>(65000, 1))
+             .Text("Author", "A")
+             .End()
+             .Get(),
+         true, nullptr, "A"},
+        {"compressed text is not read",
+         LongImageData().Chunk("zTXt", Data(std::string("Title\0\0x", 8))).End().Get(), true,
+         nullptr, nullptr},
+        {"a text chunk over 4096 bytes",
+         LongImageData().Text("Title", std::string(5000, 't')).Text("Author", "A").End().Get(),
+         true, nullptr, "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        qvMemoryMediaStream stream(c.mBytes.data(), c.mBytes.size(), c.mfReportSize);
+        PNGParser parser(nullptr);
+        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), 640u);
+        EXPECT_EQ(info->GetCString(kqvInfo_Title), c.mTitle ? c.mTitle : "");
+        EXPECT_EQ(info->GetCString(kqvInfo_Creator), c.mAuthor ? c.mAuthor : "");
+        EXPECT_LE(stream.GetReadCount(), 11u);
+    }
+}
+
+// A walk that reached IEND reads no tail, and text the walk decoded is not
+// decoded again from the tail (the later of two keeps its value either way).
+TEST(PNGParser, TailOnlyWhereTheWalkStopped) {
+    std::vector<uint8_t> bytes = LongImageData(3).Text("Title", "once").End().Get();
+    qvMemoryMediaStream stream(bytes.data(), bytes.size());
+    PNGParser parser(nullptr);
+    std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetCString(kqvInfo_Title), "once");
+    // The first block, and one for each IDAT chunk after the first.
+    EXPECT_EQ(stream.GetReadCount(), 4u);
+
+    std::vector<uint8_t> order =
+        LongImageData().Text("Title", "first").Text("Title", "second").End().Get();
+    info = ParsePNG(order);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetCString(kqvInfo_Title), "second");
+}
+
+}  // namespace

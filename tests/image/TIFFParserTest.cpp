@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 
 #include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
@@ -198,6 +199,166 @@ TEST(TIFFParser, DamagedDirectories) {
             ASSERT_TRUE(info);
             EXPECT_EQ(info->Has(kqvInfo_Width), c.mfWidth);
         }
+    }
+}
+
+// Orientation and BigTIFF files from exiftool, ImageMagick and tiffcp, with
+// the values exiftool gives for them.
+TEST(TIFFParser, RealFilesWithOrientationAndBigTIFF) {
+    struct Case {
+        const char* mName;
+        uint32_t mWidth, mHeight;
+        uint32_t mOrientation;
+        int64_t mRotation;  // -1: none
+    };
+    const Case cases[] = {
+        {"image/orient8.tif", 60, 45, 8, 270},     // exiftool -Orientation#=8
+        {"image/im_orient3.tif", 40, 30, 3, 180},  // ImageMagick -orient BottomRight
+        {"image/bigtiff_mm.tif", 60, 45, 1, 0},    // tiffcp -8 -B
+        {"image/bigtiff_im.tif", 50, 40, 6, 90},   // ImageMagick TIFF64
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::vector<uint8_t> bytes = ReadDataFile(c.mName);
+        ASSERT_GT(bytes.size(), 16u);
+        qvMemoryMediaStream stream(bytes.data(), bytes.size());
+        TIFFParser parser(nullptr);
+        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), c.mWidth);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Height, 0), c.mHeight);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_ColorDepth, 0), 24u);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Orientation, 0), c.mOrientation);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Rotation, 999), c.mRotation);
+        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "image/tif");
+        // The header (BigTIFF: both halves), then one block from the first
+        // directory on.
+        EXPECT_LE(stream.GetReadCount(), 3u);
+        EXPECT_LE(stream.GetBytesRead(), 16u + qvBlockCache::kDefaultBlockSize);
+        bool fBig = bytes[2] == 43 || bytes[3] == 43;
+        for (size_t size = 0; size < bytes.size(); size += 5) {
+            std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + size);
+            EXPECT_EQ(ParseTIFF(prefix) != nullptr, size >= (fBig ? 16u : 8u)) << size;
+        }
+    }
+}
+
+// Orientation values of the first directory; a later directory's (a
+// thumbnail's) is not the picture's.
+TEST(TIFFParser, Orientation) {
+    const std::tuple<uint16_t, int64_t, int64_t> cases[] = {
+        {1, 1, 0},  {3, 3, 180}, {6, 6, 90}, {8, 8, 270}, {2, 2, -1},
+        {4, 4, -1}, {5, 5, -1},  {7, 7, -1}, {0, -1, -1}, {9, -1, -1},
+    };
+    for (bool fBigEndian : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::get<0>(c));
+            TiffBuilder tiff(fBigEndian);
+            tiff.Short(tiff.Directory(), qvTIFFTag_Orientation, std::get<0>(c));
+            std::unique_ptr<qvMediaInfo> info = ParseTIFF(tiff.Build());
+            ASSERT_TRUE(info);
+            EXPECT_EQ(info->GetUInt32(kqvInfo_Orientation, 999),
+                      std::get<1>(c) < 0 ? 999 : std::get<1>(c));
+            EXPECT_EQ(info->GetUInt32(kqvInfo_Rotation, 999),
+                      std::get<2>(c) < 0 ? 999 : std::get<2>(c));
+        }
+    }
+    TiffBuilder tiff(false);
+    tiff.Short(tiff.Directory(), kTIFFTAG_IMAGEWIDTH, 10);
+    tiff.Short(tiff.Directory(), qvTIFFTag_Orientation, 6);
+    std::unique_ptr<qvMediaInfo> info = ParseTIFF(tiff.Build());
+    ASSERT_TRUE(info);
+    EXPECT_FALSE(info->Has(kqvInfo_Orientation));
+    EXPECT_FALSE(info->Has(kqvInfo_Rotation));
+}
+
+// A BigTIFF file: 16-byte header, directories of a 64-bit count, 20-byte
+// entries and a 64-bit next link.
+struct BigTiffEntry {
+    uint16_t mTag, mType;
+    uint64_t mCount;
+    uint64_t mValue;  // SHORT values sit in the field's first bytes
+};
+
+std::vector<uint8_t> BigTiff(bool afBigEndian, const std::vector<BigTiffEntry>& aEntries,
+                             uint64_t aCount, uint64_t aFirst = 16, uint64_t aNext = 0,
+                             uint16_t aOffsetSize = 8) {
+    ByteWriter out;
+    auto put = [&](uint64_t aValue, int aBytes) {
+        if (afBigEndian) {
+            out.BE(aValue, aBytes);
+        } else {
+            out.LE(aValue, aBytes);
+        }
+    };
+    out.Text(afBigEndian ? "MM" : "II");
+    put(43, 2);
+    put(aOffsetSize, 2);
+    put(0, 2);
+    put(aFirst, 8);
+    put(aCount, 8);
+    for (const BigTiffEntry& e : aEntries) {
+        put(e.mTag, 2);
+        put(e.mType, 2);
+        put(e.mCount, 8);
+        if (e.mType == TiffBuilder::kShort) {
+            put(e.mValue, 2);
+            put(0, 6);
+        } else {
+            put(e.mValue, e.mType == 16 ? 8 : 4);
+            if (e.mType != 16) put(0, 4);
+        }
+    }
+    put(aNext, 8);
+    return out.Get();
+}
+
+TEST(TIFFParser, BigTIFFLayouts) {
+    const std::vector<BigTiffEntry> entries = {
+        {kTIFFTAG_IMAGEWIDTH, TiffBuilder::kShort, 1, 640},
+        {kTIFFTAG_IMAGELENGTH, TiffBuilder::kLong, 1, 480},
+        {kTIFFTAG_BITSPERSAMPLE, TiffBuilder::kShort, 1, 16},
+        {qvTIFFTag_Orientation, TiffBuilder::kShort, 1, 8},
+    };
+    struct Case {
+        const char* mName;
+        std::vector<uint8_t> mBytes;
+        bool mfRecord, mfValues;
+    };
+    for (bool fBigEndian : {true, false}) {
+        std::vector<uint8_t> good = BigTiff(fBigEndian, entries, 4);
+        std::vector<uint8_t> cut(good.begin(), good.end() - 8);  // no next link
+        const Case cases[] = {
+            {"good", good, true, true},
+            {"no next link", cut, true, true},
+            {"self link", BigTiff(fBigEndian, entries, 4, 16, 16), true, true},
+            {"count 2^64 - 1", BigTiff(fBigEndian, entries, ~0ull), true, false},
+            {"count one past the file", BigTiff(fBigEndian, entries, 5), true, false},
+            {"first directory past the file", BigTiff(fBigEndian, entries, 4, 1ull << 40), true,
+             false},
+            {"first offset 2^64 - 1", BigTiff(fBigEndian, entries, 4, ~0ull), true, false},
+            {"offset size 4", BigTiff(fBigEndian, entries, 4, 16, 0, 4), false, false},
+            {"header cut", std::vector<uint8_t>(good.begin(), good.begin() + 15), false, false},
+        };
+        for (bool fReportSize : {true, false}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(fBigEndian ? "MM " : "II ") + c.mName +
+                             (fReportSize ? "" : ", size unknown"));
+                std::unique_ptr<qvMediaInfo> info = ParseTIFF(c.mBytes, fReportSize);
+                ASSERT_EQ(info != nullptr, c.mfRecord);
+                if (!info) continue;
+                EXPECT_EQ(info->Has(kqvInfo_Width), c.mfValues);
+                if (!c.mfValues) continue;
+                EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), 640u);
+                EXPECT_EQ(info->GetUInt32(kqvInfo_Height, 0), 480u);
+                EXPECT_EQ(info->GetUInt32(kqvInfo_ColorDepth, 0), 16u);
+                EXPECT_EQ(info->GetUInt32(kqvInfo_Orientation, 0), 8u);
+                EXPECT_EQ(info->GetUInt32(kqvInfo_Rotation, 0), 270u);
+            }
+        }
+        EXPECT_EQ(TIFFParser::Probe(qvByteCursor(good.data(), good.size()), good.size()),
+                  kqvProbe_Yes);
+        EXPECT_EQ(TIFFParser::Probe(qvByteCursor(good.data(), 15), 15), kqvProbe_No);
     }
 }
 

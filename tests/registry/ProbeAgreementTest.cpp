@@ -88,6 +88,9 @@ TEST(ParserProbe, SaysYesToItsOwnFiles) {
         {"image/little.tif", "TIFF"},    {"image/image.bmp", "BMP"},
         {"mp4/avc_main_sd.mp4", "MPG4"}, {"mp4/quicktime.mov", "MPG4"},
         {"mkv/h264_aac.mkv", "MKV"},     {"mkv/webm_vp9_opus.webm", "MKV"},
+        {"image/bigtiff_mm.tif", "TIFF"}, {"image/bigtiff_im.tif", "TIFF"},
+        {"image/cwebp_lossy.webp", "WEBP"}, {"image/ff_anim.webp", "WEBP"},
+        {"image/heifenc_10bit.heic", "HEIF"}, {"image/avifenc_420.avif", "HEIF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mName) + " " + c.mType);

@@ -13,16 +13,19 @@
 #include <vector>
 
 #include "audio/dts/DTSParser.h"
+#include "containers/heif/HEIFParser.h"
 #include "containers/mp4/MP4Parser.h"
 #include "frame/qvInfoKeys.h"
 #include "image/JPEGParser.h"
 #include "image/PNGParser.h"
+#include "image/WebPParser.h"
 #include "platform/streams/qvFileMediaStream.h"
 #include "tests/support/BoxBuilder.h"
 #include "tests/support/ByteWriter.h"
 #include "tests/support/DtsHdBuilder.h"
 #include "tests/support/ImageBuilders.h"
 #include "tests/support/PatternStream.h"
+#include "tests/support/RiffBuilder.h"
 
 namespace {
 
@@ -104,6 +107,16 @@ std::vector<Case> Cases() {
                      DtsHdBuilder().Chunk("AUPRINFO", Bytes(8)).Get()});
     cases.push_back({"DTS-HD header, then chunks a block apart", Make<DTSParser>, dtsHead,
                      DtsHdBuilder().Chunk("AUPRINFO", Bytes(5000)).Get()});
+    // A VP8X header that announces an EXIF chunk, then chunks that never
+    // give it; a HEIF file type box, then boxes that never give "meta".
+    Bytes webp = {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0xFF, 'W', 'E', 'B', 'P', 'V', 'P', '8',
+                  'X', 10,  0,   0,   0,    0x08, 0,    0,    0,   9,   0,   0,   9,   0,   0};
+    cases.push_back(
+        {"WebP empty chunks", Make<WebPParser>, webp, Bytes{'J', 'U', 'N', 'K', 0, 0, 0, 0}});
+    cases.push_back({"WebP chunks a block apart", Make<WebPParser>, webp,
+                     RiffBuilder::ChunkBytes("ANMF", Bytes(5000, 0))});
+    cases.push_back({"HEIF free boxes a block apart", Make<HEIFParser>, box::Ftyp("heic", {"mif1"}),
+                     FreeBox(5000)});
     return cases;
 }
 

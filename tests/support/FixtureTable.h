@@ -35,6 +35,10 @@ inline const std::set<std::string>* FindExpectedParsers(const std::string& aExte
         {".gif", {"GIF"}},
         {".bmp", {"BMP"}},
         {".tif", {"TIFF"}},
+        // The RIFF parser gives every RIFF form it does not know a record of
+        // its own.
+        {".webp", {"WEBP", "RIFF"}},
+        {".heic .heif .avif", {"HEIF"}},
         {".mp4 .m4a .3gp .mov", {"MPG4"}},
         {".mkv .mka .mks .webm", {"MKV"}},
         {".avi", {"RIFF"}},
