@@ -57,5 +57,6 @@ void qvVideoFacts_Write(qvMediaInfo* aInfo, const qvVideoFacts& aFacts, bool afP
     SetKnown(aInfo, kqvInfo_MatrixCoefficients, aFacts.mMatrix);
     if (aFacts.mfHDRMetadata) aInfo->Set(kqvInfo_HDRMetadata, 1u);
     SetKnown(aInfo, kqvInfo_DolbyVisionProfile, aFacts.mDolbyVisionProfile);
-    SetKnown(aInfo, kqvInfo_Rotation, aFacts.mRotation);
+    // No turn to make is no fact: an upright picture has no "ro".
+    if (aFacts.mRotation != 0) SetKnown(aInfo, kqvInfo_Rotation, aFacts.mRotation);
 }
