@@ -97,6 +97,12 @@ const qvPSStreamTypeEntry sPSStreamTypes[] = {
     {0xBDC0, 0xBDCF, kCreate_AC3},  // E-AC-3 sub-streams
 };
 
+// Video stream types that a program stream map may give an MPEG video
+// stream id.
+const qvTSStreamTypeEntry sPSMapStreamTypes[] = {
+    {0x24, kCreate_HEVC, false},  // ITU-T H.265 video
+};
+
 constexpr uint32 FourCC(const char (&aId)[5]) {
     return static_cast<uint32>(static_cast<uint8>(aId[0])) << 24 |
            static_cast<uint32>(static_cast<uint8>(aId[1])) << 16 |
@@ -140,6 +146,13 @@ const qvPSStreamTypeEntry* qvEltStreamTypes_FindPS(uint32 aStreamType) {
 qvEltStreamCreate qvEltStreamTypes_ForRegistration(uint32 aFormatId) {
     for (const RegistrationEntry& entry : sRegistrations) {
         if (entry.mFormatId == aFormatId) return entry.mCreate;
+    }
+    return nullptr;
+}
+
+qvEltStreamCreate qvEltStreamTypes_ForPSMap(uint32 aStreamType) {
+    for (const qvTSStreamTypeEntry& entry : sPSMapStreamTypes) {
+        if (entry.mStreamType == aStreamType) return entry.mCreate;
     }
     return nullptr;
 }

@@ -49,6 +49,11 @@ const qvPSStreamTypeEntry* qvEltStreamTypes_FindPS(uint32 aStreamType);
 // when it names none (or its parser is not linked in).
 qvEltStreamCreate qvEltStreamTypes_ForRegistration(uint32 aFormatId);
 
+// The parser of a program-stream video stream whose stream map gives it
+// aStreamType (ISO/IEC 13818-1 Table 2-34), where the stream id alone would
+// take it for MPEG video; NULL for the types the id already tells.
+qvEltStreamCreate qvEltStreamTypes_ForPSMap(uint32 aStreamType);
+
 // A new parser from a row's constructor, with a new empty record. NULL when
 // aCreate is NULL or memory runs out (nothing leaks).
 qvElementaryStreamParser* qvEltStreamTypes_Create(qvEltStreamCreate aCreate,

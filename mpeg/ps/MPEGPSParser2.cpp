@@ -12,6 +12,10 @@
 namespace {
 
 constexpr uint8 kPrivateStream1 = 0xBD;
+constexpr uint8 kProgramStreamMap = 0xBC;
+constexpr uint32 kPESPrefixSize = 6;
+constexpr uint32 kMPEGVideoFirst = 0xE0;
+constexpr uint32 kMPEGVideoLast = 0xEF;
 constexpr uint32 kStartCodePrefix = 0x000001;
 constexpr uint32 kStartCodeSize = 4;
 // ISO/IEC 13818-1 2.5.3.3: '01' after the pack start code marks an MPEG-2
@@ -128,6 +132,7 @@ bool MPEGPSParser2::ParseStart(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo) {
     mChunkSize = mChunkPos = 0;
     mChunkOffset = 0;
     mCurrentStreamType = 0;
+    mStreamMap = qvPSStreamMap();
     mRemainingPacketLength = kMPEGPS_UnknownLength;
     aInfo->Set(kqvInfo_MimeType, kMimeType_MPEG);
     return true;
@@ -184,6 +189,13 @@ uint32 MPEGPSParser2::StartPacket(bool afAtEnd) {
     uint32 offset = ParsePESHeader(mPayload, left, afAtEnd);
     uint32 length = mPESHeader.mPacketLength;
     mCurrentStreamType = mPESHeader.mStreamID;
+    // A stream without the optional PES header is handed out whole: the
+    // map's fields follow the 6-byte prefix its packet length counts.
+    if (mPESHeader.mStreamID == kProgramStreamMap && length > kPESPrefixSize) {
+        uint32 end = length < left ? length : left;
+        if (end > kPESPrefixSize)
+            mStreamMap.Read(qvByteCursor(mPayload + kPESPrefixSize, end - kPESPrefixSize));
+    }
     if (mPESHeader.mStreamID == kPrivateStream1) {
         mCurrentStreamType = static_cast<uint32>(kPrivateStream1) << 8;
         if (offset < left && (length == 0 || offset < length)) {
@@ -258,9 +270,14 @@ void MPEGPSParser2::CheckElementaryStream(uint32 aStreamType) {
 void MPEGPSParser2::CreateEltStreamParser(uint32 aStreamType) {
     const qvPSStreamTypeEntry* row = qvEltStreamTypes_FindPS(aStreamType);
     if (!row || !row->mCreate) return;
+    qvEltStreamCreate create = row->mCreate;
+    if (aStreamType >= kMPEGVideoFirst && aStreamType <= kMPEGVideoLast) {
+        qvEltStreamCreate mapped = qvEltStreamTypes_ForPSMap(mStreamMap.StreamType(aStreamType));
+        if (mapped) create = mapped;
+    }
     std::unique_ptr<qvPSEltStreamInfo> info(new (std::nothrow) qvPSEltStreamInfo(aStreamType));
     if (!info) return;
-    qvElementaryStreamParser* parser = qvEltStreamTypes_Create(row->mCreate, info.get());
+    qvElementaryStreamParser* parser = qvEltStreamTypes_Create(create, info.get());
     (void)AddEltStream(std::move(info), parser, true);
 }
 

@@ -7,6 +7,7 @@
 
 #include "frame/qvProbe.h"
 #include "mpeg/MPEGBaseParser.h"
+#include "mpeg/ps/qvPSStreamMap.h"
 #include "platform/util/qvExport.h"
 
 // Identifies a program stream by its stream type: the PES stream_id, or for
@@ -95,5 +96,6 @@ class QV_EXPORT MPEGPSParser2 : public MPEGBaseParser {
     qvuint64 mChunkOffset = 0;
     uint32 mChunkPos = 0;
     uint32 mCurrentStreamType = 0;
+    qvPSStreamMap mStreamMap;
     uint32 mRemainingPacketLength = kMPEGPS_UnknownLength;
 };
