@@ -10,6 +10,7 @@
 #include "mpeg/lpcm/MPEG_PS_PCM_EltStreamParser.h"
 #include "mpeg/lpcm/MPEG_TS_PCM_EltStreamParser.h"
 #include "video/avc/AVCEltStreamParser.h"
+#include "video/hevc/HEVCEltStreamParser.h"
 #include "video/mpegv/MPEGVideoEltStreamParser.h"
 
 namespace {
@@ -21,6 +22,7 @@ qvElementaryStreamParser* MakeElt(qvElementaryStreamInfo* aInfo, qvMediaInfo* aM
 
 constexpr qvEltStreamCreate kCreate_MPEGVideo = &MakeElt<MPEGVideoEltStreamParser>;
 constexpr qvEltStreamCreate kCreate_AVC = &MakeElt<AVCEltStreamParser>;
+constexpr qvEltStreamCreate kCreate_HEVC = &MakeElt<HEVCEltStreamParser>;
 
 // Audio parsers: each joins by setting its constructor here, e.g.
 // &MakeElt<MPEGAudioEltStreamParser>; a NULL one leaves its streams to the
@@ -47,6 +49,7 @@ const qvEltStreamParserEntry sEltStreamParsers[] = {
     {"Null", &MakeElt<qvUndeterminedEltStreamParser>},
     {"MPEG-Video", kCreate_MPEGVideo},
     {"AVC", kCreate_AVC},
+    {"HEVC", kCreate_HEVC},
     {"MPEGAudio", kCreate_MPEGAudio},
     {"AAC/ADTS", kCreate_AACADTS},
     {"AAC/LATM", kCreate_AACLATM},
@@ -77,6 +80,7 @@ const qvTSStreamTypeEntry sTSStreamTypes[] = {
     {0x0F, kCreate_AACADTS, false},      // ISO/IEC 13818-7 audio, ADTS
     {0x11, kCreate_AACLATM, false},      // ISO/IEC 14496-3 audio, LATM
     {0x1B, kCreate_AVC, false},          // ITU-T H.264 video
+    {0x24, kCreate_HEVC, false},         // ITU-T H.265 video
     {0x80, kCreate_PCM_TS, false},       // LPCM (Blu-ray, ARIB)
     {0x81, kCreate_AC3, true},           // ATSC A/52 AC-3
     {0x82, kCreate_DTS, false},          // DTS as Blu-ray and ffmpeg write it
@@ -108,6 +112,7 @@ struct RegistrationEntry {
 const RegistrationEntry sRegistrations[] = {
     {FourCC("AC-3"), kCreate_AC3}, {FourCC("DTS1"), kCreate_DTS}, {FourCC("DTS2"), kCreate_DTS},
     {FourCC("DTS3"), kCreate_DTS}, {FourCC("DTSH"), kCreate_DTS},
+    {FourCC("HEVC"), kCreate_HEVC},
 };
 
 }  // namespace

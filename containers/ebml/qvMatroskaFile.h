@@ -65,6 +65,18 @@ struct TrackInfo {
         uint32 CropRight;
         uint32 CropBottom;
         uint8 Interlaced;
+        // Colour as coded (each code point 2, "unspecified", where its child
+        // is absent), HDR metadata presence (MaxCLL, MaxFALL or
+        // MasteringMetadata), the projection's roll in counterclockwise
+        // degrees, and the Dolby Vision profile plus one (0: none).
+        uint8 ColourPresent;
+        uint32 MatrixCoefficients;
+        uint32 TransferCharacteristics;
+        uint32 Primaries;
+        uint8 HDRMetadata;
+        uint8 RollPresent;
+        MKFLOAT ProjectionPoseRoll;
+        uint32 DolbyVisionProfile;
     } Video;
     struct {
         MKFLOAT SamplingFreq;

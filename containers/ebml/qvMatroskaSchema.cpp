@@ -46,6 +46,8 @@ constexpr Field sVideoFields[] = {
      nullptr},
     {kId_FlagInterlaced, Kind::kU8, kVideo + offsetof(VideoFields, Interlaced), 0, nullptr,
      nullptr},
+    {kId_Colour, Kind::kItem, 0, 0, nullptr, &ColourItem},
+    {kId_Projection, Kind::kItem, 0, 0, nullptr, &ProjectionItem},
 };
 constexpr Schema sVideoSchema = MakeSchema(sVideoFields);
 
@@ -71,6 +73,7 @@ constexpr Field sTrackEntryFields[] = {
      offsetof(TrackInfo, CodecPrivateSize), nullptr, nullptr},
     {kId_Video, Kind::kGroup, 0, 0, &sVideoSchema, nullptr},
     {kId_Audio, Kind::kGroup, 0, 0, &sAudioSchema, nullptr},
+    {kId_BlockAdditionMapping, Kind::kItem, 0, 0, nullptr, &BlockAdditionMappingItem},
 };
 constexpr Schema sTrackEntrySchema = MakeSchema(sTrackEntryFields);
 

@@ -51,6 +51,18 @@ enum : qvuint64 {
     kId_PixelCropTop = 0x54BB,
     kId_PixelCropLeft = 0x54CC,
     kId_PixelCropRight = 0x54DD,
+    kId_Colour = 0x55B0,
+    kId_MatrixCoefficients = 0x55B1,
+    kId_TransferCharacteristics = 0x55BA,
+    kId_Primaries = 0x55BB,
+    kId_MaxCLL = 0x55BC,
+    kId_MaxFALL = 0x55BD,
+    kId_MasteringMetadata = 0x55D0,
+    kId_Projection = 0x7670,
+    kId_ProjectionPoseRoll = 0x7675,
+    kId_BlockAdditionMapping = 0x41E4,
+    kId_BlockAddIDType = 0x41E7,
+    kId_BlockAddIDExtraData = 0x41ED,
     kId_Audio = 0xE1,
     kId_SamplingFrequency = 0xB5,
     kId_OutputSamplingFrequency = 0x78B5,
@@ -211,6 +223,13 @@ inline void SetLanguage(char (&aOut)[4], const char* aText) {
     std::memset(aOut, 0, sizeof aOut);
     for (size_t i = 0; i < 3 && aText[i]; ++i) aOut[i] = aText[i];
 }
+
+// The video elements beyond the picture size (qvMatroskaVideoSchema.cpp):
+// Colour, Projection and BlockAdditionMapping of a track entry.
+bool ColourItem(MatroskaFile& aFile, qvEbmlElement& aElement, void* aItem, uint32 aDepth);
+bool ProjectionItem(MatroskaFile& aFile, qvEbmlElement& aElement, void* aItem, uint32 aDepth);
+bool BlockAdditionMappingItem(MatroskaFile& aFile, qvEbmlElement& aElement, void* aItem,
+                              uint32 aDepth);
 
 // The schemas the walk starts from.
 extern const Schema sHeaderSchema;

@@ -1,6 +1,7 @@
 #include "containers/isobmff/qvIsoMovie.h"
 
 #include "containers/isobmff/qvIsoBox.h"
+#include "containers/isobmff/qvIsoVideoBoxes.h"
 #include "frame/qvNumeric.h"
 
 namespace {
@@ -220,6 +221,7 @@ void qvIsoMovie::ParseTrak(qvByteCursor aPayload) {
     qvIsoTrack track;
     qvByteCursor tkhd, mdia;
     if (qvIsoFindChild(aPayload, qvIsoFourCC("tkhd"), tkhd)) {
+        track.mRotation = qvIsoTrackHeaderRotation(tkhd);
         uint8 version = 0;
         uint32 flags = 0, reserved = 0;
         qvuint64 creation = 0, modification = 0;

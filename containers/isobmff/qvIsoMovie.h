@@ -28,6 +28,9 @@ class qvIsoTrack {
     uint32 GetWidth() const { return mWidth; }
     uint32 GetHeight() const { return mHeight; }
     uint32 GetSampleCount() const { return mSampleCount; }
+    // Clockwise degrees of the track header's matrix (90, 180 or 270), or
+    // qvVideoFacts::kUnknown.
+    uint32 GetRotation() const { return mRotation; }
     // From the track header, in the movie's time scale.
     qvuint64 GetDurationMs() const;
     uint32 GetMediaTimeScale() const { return mMediaTimeScale; }
@@ -61,6 +64,7 @@ class qvIsoTrack {
     bool mfHasSampleTable = false;
     qvuint64 mTotalSampleSize = 0;
     std::vector<qvIsoSampleDescription> mDescriptions;
+    uint32 mRotation = qvVideoFacts::kUnknown;
 };
 
 struct qvIsoTrackExtends {

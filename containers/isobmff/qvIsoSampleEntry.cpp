@@ -4,6 +4,7 @@
 
 #include "audio/aac/AACAudioConfig.h"
 #include "containers/isobmff/qvIsoBox.h"
+#include "containers/isobmff/qvIsoVideoBoxes.h"
 #include "platform/util/qvBitString.h"
 
 namespace {
@@ -147,6 +148,7 @@ void ParseEntryChildren(qvByteCursor aChildren, qvIsoSampleDescription& aDesc) {
             ParseEsds(payload, aDesc);
         } else if (header.mType == qvIsoFourCC("avcC")) {
             ParseAvcC(payload, aDesc);
+            qvIsoReadVideoBox(header.mType, payload, aDesc.mVideoFacts);
         } else if (header.mType == qvIsoFourCC("sinf")) {
             ParseSinf(payload, aDesc);
         } else if (header.mType == qvIsoFourCC("wave")) {
@@ -154,6 +156,8 @@ void ParseEntryChildren(qvByteCursor aChildren, qvIsoSampleDescription& aDesc) {
             qvByteCursor esds;
             if (!aDesc.mfHasEsds && qvIsoFindChild(payload, qvIsoFourCC("esds"), esds))
                 ParseEsds(esds, aDesc);
+        } else if (aDesc.mfVideo) {
+            qvIsoReadVideoBox(header.mType, payload, aDesc.mVideoFacts);
         }
     }
 }

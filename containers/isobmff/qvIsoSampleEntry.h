@@ -9,6 +9,7 @@
 
 #include "audio/aac/AACAudioConfig.h"
 #include "frame/qvByteCursor.h"
+#include "video/qvVideoFacts.h"
 
 // The MPEG-4 AudioSpecificConfig of a decoder-specific info descriptor.
 using qvIsoAudioDecoderConfig = qvAACAudioSpecificConfig;
@@ -40,6 +41,10 @@ struct qvIsoSampleDescription {
     bool mfHasAvcC = false;
     uint8 mAvcProfile = 0;
     uint8 mAvcLevel = 0;
+
+    // Profile, bit depth, colour, HDR and Dolby Vision facts of the entry's
+    // codec configuration and colour boxes.
+    qvVideoFacts mVideoFacts;
 
     // The description as seen from outside: protected first, then by content.
     Type GetType() const;

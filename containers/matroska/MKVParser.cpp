@@ -5,6 +5,7 @@
 
 #include "containers/ebml/qvMatroskaFile.h"
 #include "containers/matroska/qvMatroskaStream.h"
+#include "containers/matroska/qvMatroskaVideoFacts.h"
 #include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
 #include "frame/qvNumeric.h"
@@ -215,6 +216,7 @@ void ExtractTrackInfo_Video(qvMediaInfo* aInfo, const TrackInfo& aTrack) {
     if (aTrack.CodecPrivateSize != 0 && aTrack.CodecPrivate && codec.mCodecPrivateExtractor)
         codec.mCodecPrivateExtractor(aInfo, static_cast<const uint8*>(aTrack.CodecPrivate),
                                      aTrack.CodecPrivateSize);
+    qvMatroska_WriteVideoFacts(aInfo, aTrack);
 }
 
 void ExtractTrackInfo_Audio(qvMediaInfo* aInfo, const TrackInfo& aTrack) {

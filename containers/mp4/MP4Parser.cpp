@@ -6,6 +6,7 @@
 
 #include "containers/isobmff/qvIsoFile.h"
 #include "containers/isobmff/qvIsoFragments.h"
+#include "containers/isobmff/qvIsoVideoBoxes.h"
 #include "frame/qvInfoKeys.h"
 #include "frame/qvNumeric.h"
 #include "platform/log/qvLog.h"
@@ -80,6 +81,7 @@ constexpr qvVideoCoding sVideoCodings[] = {
     {"hvc1", "HEVC"},
     {"hev1", "HEVC"},
     {"av01", "AV1"},
+    {"vp09", "VP9"},  // VP Codec ISO Media File Format Binding
 };
 
 struct qvAudioObjectCodec {
@@ -402,6 +404,7 @@ void MP4Parser::ExtractTrackInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack,
     uint32 audioTrack = video ? 0 : anAudioTrackCount;
     for (size_t i = 0; const qvIsoSampleDescription* desc = aTrack.GetSampleDescription(i); ++i)
         ExtractSampleInfo(anInfo, aTrack, *desc, audioTrack, video, aMediaType);
+    if (video) qvIsoWriteVideoFacts(anInfo, aTrack);
 }
 
 void MP4Parser::ExtractSampleInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack,

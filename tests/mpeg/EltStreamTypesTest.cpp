@@ -31,7 +31,7 @@ TEST(EltStreamTypes, TransportStreamTypes) {
         {0x03, "MPEGAudio", false},  {0x04, "MPEGAudio", false},   {0x0F, "AAC/ADTS", false},
         {0x11, "AAC/LATM", false},   {0x80, "PCM-MPEG-TS", false}, {0x83, "PCM-MPEG-TS", false},
         {0x81, "AC3", true},         {0x87, "AC3", true},          {0x85, "DTS", true},
-        {0x00, nullptr, false},      {0x24, nullptr, false},       {0x1FF, nullptr, false},
+        {0x00, nullptr, false},      {0x24, "HEVC", false},        {0x1FF, nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mType);
@@ -47,6 +47,7 @@ TEST(EltStreamTypes, TransportStreamTypes) {
     // The video parsers are always there.
     EXPECT_EQ(MadeBy(qvEltStreamTypes_FindTS(0x02)->mCreate), "MPEG-Video");
     EXPECT_EQ(MadeBy(qvEltStreamTypes_FindTS(0x1B)->mCreate), "AVC");
+    EXPECT_EQ(MadeBy(qvEltStreamTypes_FindTS(0x24)->mCreate), "HEVC");
     // PES private data is the transport parser's to resolve; the row exists.
     EXPECT_NE(qvEltStreamTypes_FindTS(0x06), nullptr);
 }
@@ -84,6 +85,7 @@ TEST(EltStreamTypes, RegistrationIdentifiers) {
             EXPECT_EQ(made, id == 0x41432D33u ? "AC3" : "DTS");
         }
     }
+    EXPECT_EQ(MadeBy(qvEltStreamTypes_ForRegistration(0x48455643u)), "HEVC");
 }
 
 // Every linked parser once, under its own name, each making a parser with
@@ -98,7 +100,7 @@ TEST(EltStreamTypes, RegistryListsEveryLinkedParser) {
         EXPECT_TRUE(names.insert(entries[i].mName).second);
         EXPECT_EQ(MadeBy(entries[i].mCreate), entries[i].mName);
     }
-    for (const char* name : {"Null", "MPEG-Video", "AVC"}) EXPECT_EQ(names.count(name), 1u) << name;
+    for (const char* name : {"Null", "MPEG-Video", "AVC", "HEVC"}) EXPECT_EQ(names.count(name), 1u) << name;
 }
 
 }  // namespace

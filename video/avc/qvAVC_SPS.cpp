@@ -52,12 +52,14 @@ struct vui_info_t {
     uint32 mVariableBitRate = 0;
     float mPixelRatio = 1.0f;
     double mFrameRateBase = 0.0;
+    qvVideoFacts mColour;  // the colour description, when present
 };
 
 struct qvAVC_Sps {
     uint32 mChromaFormat = kAVC_Colorimetry_4_2_0;
     uint32 mPicOrderCntType = 0;
     uint32 mFrameMbsOnly = 1;
+    uint32 mBitDepth = 0;  // luma; 0 where the profile's SPS does not code it
     qvuint64 mWidth = 0;
     qvuint64 mHeight = 0;
     vui_info_t mVui;
@@ -149,7 +151,12 @@ void vui_parameters(qvBitString& aBits, vui_info_t& aVui) {
     if (aBits.Get(1)) {
         aBits.Get(3);                      // video_format
         aBits.Get(1);                      // video_full_range_flag
-        if (aBits.Get(1)) aBits.Skip(24);  // colour description
+        if (aBits.Get(1)) {
+            uint32 primaries = aBits.Get(8);
+            uint32 transfer = aBits.Get(8);
+            uint32 matrix = aBits.Get(8);
+            if (!aBits.IsOverrun()) aVui.mColour.SetColour(primaries, transfer, matrix);
+        }
     }
     if (aBits.Get(1)) {
         aBits.GetUE();  // chroma_sample_loc_type_top_field
@@ -191,7 +198,9 @@ void ReadSps(qvBitString& aBits, uint32 aProfile, qvAVC_Sps& aSps) {
         aSps.mChromaFormat = aBits.GetUE();
         if (aSps.mChromaFormat > kAVC_Colorimetry_Max) aSps.mChromaFormat = kAVC_Colorimetry_Max;
         if (aSps.mChromaFormat == kAVC_Colorimetry_4_4_4) separateColourPlane = aBits.Get(1);
-        aBits.GetUE();  // bit_depth_luma_minus8
+        uint32 bitDepthLumaMinus8 = aBits.GetUE();
+        // H.264 7.4.2.1.1 allows 0 to 6; more is damage and says nothing.
+        if (!aBits.IsOverrun() && bitDepthLumaMinus8 <= 6) aSps.mBitDepth = bitDepthLumaMinus8 + 8;
         aBits.GetUE();  // bit_depth_chroma_minus8
         aBits.Get(1);   // qpprime_y_zero_transform_bypass_flag
         if (aBits.Get(1)) {
@@ -268,6 +277,8 @@ void WriteRecord(qvMediaInfo* aInfo, const qvAVC_Sps& aSps) {
         aInfo->Set(kqvInfo_VideoMaxBitRate, aSps.mVui.mVariableBitRate);
     }
     aInfo->Set(kqvInfo_VideoChroma, kAVC_Chroma[aSps.mChromaFormat]);
+    if (aSps.mBitDepth) aInfo->Set(kqvInfo_VideoBitDepth, aSps.mBitDepth);
+    qvVideoFacts_Write(aInfo, aSps.mVui.mColour, false);
     aInfo->Set(kqvInfo_VideoCodec, kVideoCodec_AVC1);
     aInfo->Set(kqvInfo_HasVideoTrack, 1);
 }
@@ -278,6 +289,21 @@ bool qvAVC_IsNALaSPS(uint8 aNALUnitType) {
     return (aNALUnitType & kAVC_NAL_Forbidden_Mask) == 0 &&
            (aNALUnitType & kAVC_NAL_RefIdc_Mask) != 0 &&
            (aNALUnitType & kAVC_NAL_Type_Mask) == kAVC_NAL_Type_SPS;
+}
+
+bool qvAVC_GetSpsFacts(const uint8* aSPS, uint32 aSPSSize, qvVideoFacts& aFacts) {
+    if (!aSPS || aSPSSize < 3) return false;
+    uint8* rbsp = static_cast<uint8*>(qvMalloc(aSPSSize));
+    if (!rbsp) return false;
+    uint32 count = Unescape(aSPS, aSPSSize, rbsp);
+    qvBitString bits(rbsp + (count > 3 ? 3 : 0), count > 3 ? count - 3 : 0);
+    qvAVC_Sps sps;
+    ReadSps(bits, aSPS[0], sps);
+    qvFree(rbsp);
+    qvVideoFacts facts = sps.mVui.mColour;
+    facts.mBitDepth = sps.mBitDepth;
+    aFacts.Fill(facts);
+    return true;
 }
 
 bool qvAVC_GetSpsInfo(qvMediaInfo* aMediaInfo, const uint8* aSPS, uint32 aSPSSize,

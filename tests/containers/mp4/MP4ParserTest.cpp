@@ -228,9 +228,9 @@ TEST(MP4Parser, VideoCodecsBySampleEntry) {
         const char* mFormat;
         const char* mCodec;
     };
-    const Case cases[] = {{"s263", "S263"},   {"h263", "H263"}, {"mp4v", "MPEG-4 VISUAL"},
-                          {"hvc1", "HEVC"},   {"hev1", "HEVC"}, {"av01", "AV1"},
-                          {"vp09", "UNKNOWN"}};
+    const Case cases[] = {{"s263", "S263"}, {"h263", "H263"},   {"mp4v", "MPEG-4 VISUAL"},
+                          {"hvc1", "HEVC"}, {"hev1", "HEVC"},   {"av01", "AV1"},
+                          {"vp09", "VP9"},  {"vp08", "UNKNOWN"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mFormat);
         LogCapture log;
@@ -241,8 +241,8 @@ TEST(MP4Parser, VideoCodecsBySampleEntry) {
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), c.mCodec);
         EXPECT_EQ(info->GetFloat(kqvInfo_VideoFrameRate, 0), 25.0f);
-        EXPECT_EQ(log.Contains("MP4Parser: Unknown video codec (aCoding=vp09)\n"),
-                  std::string(c.mFormat) == "vp09");
+        EXPECT_EQ(log.Contains("MP4Parser: Unknown video codec (aCoding=vp08)\n"),
+                  std::string(c.mFormat) == "vp08");
     }
 }
 
