@@ -35,9 +35,7 @@ inline const std::set<std::string>* FindExpectedParsers(const std::string& aExte
         {".gif", {"GIF"}},
         {".bmp", {"BMP"}},
         {".tif", {"TIFF"}},
-        // The RIFF parser gives every RIFF form it does not know a record of
-        // its own.
-        {".webp", {"WEBP", "RIFF"}},
+        {".webp", {"WEBP"}},
         {".heic .heif .avif", {"HEIF"}},
         {".mp4 .m4a .3gp .mov", {"MPG4"}},
         {".mkv .mka .mks .webm", {"MKV"}},
@@ -98,12 +96,10 @@ inline const std::vector<FixtureAllowance>& FixtureAllowances() {
         // An MPEG-1 system stream: the raw video parser also finds the
         // sequence header behind its packs.
         {"mpegps/ff_mpeg1_system.bin", {"MPEGPS", "MPEGV"}, {}},
-        {"mpegps/dvdauthor_pal_ac3.vob", {"AC3"}, {}},
         {"mpegps/gst_mpegpsmux_mpeg2_aac.mpg", {"MPEGV"}, {}},
         // Layer II frames of a Video CD lie whole in its first pack's payload.
         {"mpegps/ff_ntsc_vcd.mpg", {"MP3"}, {}},
-        {"ts/tstools_ps2ts_mpeg2_ac3.ts", {"AC3"}, {}},
-        {"ts/two_programs.ts", {"AC3", "MPEGV"}, {}},
+        {"ts/two_programs.ts", {"MPEGV"}, {}},
         // Program streams under 14 + 32768 bytes are refused.
         {"lpcm/dvd_16_48000_stereo.vob", {}, {"MPEGPS"}},
         {"lpcm/dvd_24_96000_stereo.vob", {}, {"MPEGPS"}},
