@@ -9,6 +9,7 @@ namespace {
 // H.265 Annex B start code prefix 00 00 01 in the low 24 bits of the window.
 constexpr uint32 kStartCode = 1;
 constexpr uint32 kStartCodeMask = 0xFFFFFF;
+constexpr uint32 kSyncSize = 3;
 // An SEI payload type is a run of 0xFF bytes and a last byte (H.265 7.3.5);
 // longer runs than this are no type H.265 defines.
 constexpr uint32 kMaxSeiTypeBytes = 4;
@@ -21,7 +22,7 @@ HEVCEltStreamParser::HEVCEltStreamParser(qvElementaryStreamInfo* aInfo, qvMediaI
 int HEVCEltStreamParser::StartParsing(bool afFromError) {
     (void)afFromError;
     Restart();
-    RequestRead(1);
+    RequestSync(kStartCode, kStartCodeMask, kSyncSize);
     return kStatus_Parsing;
 }
 
@@ -38,11 +39,23 @@ int HEVCEltStreamParser::ContinueParsing(const uint8* aBuffer, uint32 aSize) {
     }
     if (mStatus == HEVC_PARSE_SPS) {
         ParseSPS(aBuffer, aSize);
+    } else if (mStatus == HEVC_FIND_NAL && aBuffer && aSize == kSyncSize) {
+        // The base found a start code.
+        mWindow = kStartCode;
+        mStatus = HEVC_NAL_HEADER_0;
     } else if (aBuffer && aSize >= 1) {
         Step(aBuffer[0]);
     }
     if (mStatus == HEVC_DONE) return kStatus_Finished;
-    RequestRead(mStatus == HEVC_PARSE_SPS ? kHEVC_SPS_Size : 1);
+    if (mStatus == HEVC_PARSE_SPS) {
+        RequestRead(kHEVC_SPS_Size);
+    } else if (mStatus == HEVC_FIND_NAL && !mfGotSps && (mWindow & 0xFF) != 0) {
+        // Before the SPS no byte is counted, and no start code can begin in
+        // the bytes already taken: the base searches for the next one.
+        RequestSync(kStartCode, kStartCodeMask, kSyncSize);
+    } else {
+        RequestRead(1);
+    }
     return kStatus_Parsing;
 }
 
