@@ -24,7 +24,7 @@
 #include "image/JPEGParser.h"
 #include "image/PNGParser.h"
 #include "image/TIFFParser.h"
-#include "image/WebPParser.h"
+#include "containers/webp/WebPParser.h"
 #include "misc/ELFParser.h"
 #include "misc/EXEParser.h"
 #include "misc/IniParser.h"

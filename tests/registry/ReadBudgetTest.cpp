@@ -18,7 +18,7 @@
 #include "frame/qvInfoKeys.h"
 #include "image/JPEGParser.h"
 #include "image/PNGParser.h"
-#include "image/WebPParser.h"
+#include "containers/webp/WebPParser.h"
 #include "platform/streams/qvFileMediaStream.h"
 #include "tests/support/BoxBuilder.h"
 #include "tests/support/ByteWriter.h"

@@ -1,4 +1,4 @@
-#include "image/WebPParser.h"
+#include "containers/webp/WebPParser.h"
 
 #include <cstring>
 #include <new>
