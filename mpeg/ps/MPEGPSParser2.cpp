@@ -46,6 +46,16 @@ bool IsADTSHeader(const uint8* aBytes, uint32 aSize) {
 }
 constexpr uint8 kStreamType_ADTS = 0x0F;
 
+// MPEG audio stream ids and the DVD-Video audio sub-streams of private
+// stream 1 (AC-3, DTS, LPCM, E-AC-3): what audio_bound counts. Sub-pictures
+// (0xBD20 to 0xBD3F) are not audio.
+constexpr uint32 kFirstAudioSubStream = 0xBD80;
+constexpr uint32 kLastAudioSubStream = 0xBDCF;
+bool IsAudioStreamType(uint32 aType) {
+    return (aType >= 0xC0 && aType <= 0xDF) ||
+           (aType >= kFirstAudioSubStream && aType <= kLastAudioSubStream);
+}
+
 // The pack header at p (aSize bytes there): its size with the stuffing, 0
 // when it is no MPEG-1 or MPEG-2 pack.
 uint32 PackHeaderSize(const uint8* p, uint32 aSize) {
@@ -357,7 +367,7 @@ bool MPEGPSParser2::AnnouncedStreamsSeen() const {
         uint32 id = EltStreamInfo(i)->GetID();
         if (id >= kFirstVideoID && id <= kLastVideoID)
             ++video;
-        else
+        else if (IsAudioStreamType(id))
             ++audio;
     }
     uint32 wantVideo = mVideoBound > mMappedVideo ? mVideoBound : mMappedVideo;
