@@ -86,6 +86,7 @@ inline const std::vector<FixtureAllowance>& FixtureAllowances() {
     // back in an MP4 sample chain are found by both MPEG audio frame walks.
     static const std::vector<FixtureAllowance> kAllowances = {
         {"mkv/h264_ac3.mkv", {"AC3"}, {}},
+        {"mkv/mkvmerge_tracks.mkv", {"AC3"}, {}},
         {"mp4/gst_ac3.mp4", {"AC3"}, {}},
         {"mp4/avc_bl_cif_aac.mp4", {"AC3"}, {}},  // 0x0B77 by chance in mdat
         {"mp4/gst_mp3.mp4", {"MP3", "MPEGA"}, {}},
