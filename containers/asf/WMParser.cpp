@@ -265,7 +265,8 @@ class HeaderDecoder {
         if (aFacts.mAudioCount == 0) return;
         uint32 from = mMatch + kqvAsfGuidSize;
         Found o;
-        for (uint32 seen = 0; seen < kMaxStreamObjects && Find(kqvAsf_AudioMedia, o, from, kObjectHeaderSize);
+        for (uint32 seen = 0;
+             seen < kMaxStreamObjects && Find(kqvAsf_AudioMedia, o, from, kObjectHeaderSize);
              ++seen) {
             from = mMatch + kqvAsfGuidSize;
             uint32 flags = o.U16(kStream_Flags);
@@ -362,7 +363,8 @@ class HeaderDecoder {
     }
 
     static void OtherAudioRate(WMFacts& aFacts, uint32 aStream, uint32 aRate, uint32 aLanguage) {
-        const uint32 others = std::min(aFacts.mAudioCount, kqvAudioMaxTrack) - (aFacts.mAudioCount != 0);
+        const uint32 others =
+            std::min(aFacts.mAudioCount, kqvAudioMaxTrack) - (aFacts.mAudioCount != 0);
         for (uint32 i = 0; i < others; ++i) {
             WMFacts::Audio& audio = aFacts.mOtherAudio[i];
             if (audio.mStream != aStream || audio.mfRate) continue;
@@ -769,7 +771,8 @@ bool LastPacketDuration(const qvByteCursor& aBuffer, qvStreamWindow& aWindow, qv
     const qvuint64 preroll = file.U64(kFile_Preroll);
     const uint32 minSize = file.U32(kFile_MinPacketSize);
     const uint32 packetSize = file.U32(kFile_MaxPacketSize);
-    if (!file.mBytes.Ok() || packetSize == 0 || packetSize != minSize || packetSize > kMaxPacketSize)
+    if (!file.mBytes.Ok() || packetSize == 0 || packetSize != minSize ||
+        packetSize > kMaxPacketSize)
         return false;
     at = Search(aBuffer, kDataObjectGuid, 0, last);
     if (at == kNotFound) return false;
@@ -781,7 +784,8 @@ bool LastPacketDuration(const qvByteCursor& aBuffer, qvStreamWindow& aWindow, qv
     const qvuint64 first = start + kDataObject_FirstPacket;
     if (start >= aMediaSize) return false;
     qvuint64 end = aMediaSize;
-    if (dataSize > kDataObject_FirstPacket && dataSize <= aMediaSize - start) end = start + dataSize;
+    if (dataSize > kDataObject_FirstPacket && dataSize <= aMediaSize - start)
+        end = start + dataSize;
     // A saved stream frames each packet with a "$D" chunk header.
     uint32 prefix = 0;
     qvByteCursor chunk = aBuffer;
