@@ -220,12 +220,14 @@ bool MPEGTSParser2::ParseStart(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo) {
     mPacketSize = 0;
     mPID = 0;
     mSystemHintATSC = mSystemHintDVB = 0;
+    mSubtitleCount = 0;
     const qvuint64 budget = StartBudget(aCache.GetMediaSize());
     mSearchLimit = aCache.Tell() > kqvuint64_Max - budget ? kqvuint64_Max : aCache.Tell() + budget;
     bool zeroTimeStamps = false;
     bool ok = Synchronize(aCache, zeroTimeStamps) && GetPAT(aCache) && GetPMT(aCache);
     mSearchLimit = kqvuint64_Max;
     if (!ok) return false;
+    WriteSubtitles(aInfo);
     if (mPacketSize == kMPEGTS_PacketSize_ISO) {
         aInfo->Set(kqvInfo_MimeType, "video/mpeg");
     } else if (mPacketSize == kMPEGTS_PacketSize_TTS) {
