@@ -132,7 +132,10 @@ ProbeOutcome ProbeFile(const std::string& aPath, const ProbeOptions& aOptions,
     outcome.mProfile = info->GetCString(kqvInfo_DLNA).Str();
     outcome.mVideoCodec = info->GetCString(kqvInfo_VideoCodec).Str();
     outcome.mAudioCodec = info->GetCString(kqvInfo_AudioCodec).Str();
-    aRenderer.Record(aPath, Gather(result, *info), stats);
+    ProbeDescription description = Gather(result, *info);
+    description.mSubtitles = SubtitleTracksOf(*info);
+    description.mSubtitleFiles = SubtitleFilesOf(aPath, *info);
+    aRenderer.Record(aPath, description, stats);
     return outcome;
 }
 

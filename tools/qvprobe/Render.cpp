@@ -176,6 +176,8 @@ void JsonRenderer::Record(const std::string& aPath, const ProbeDescription& aDes
         json.EndObject();
     }
     json.Key("protocolInfo").String(aDescription.mProtocolInfo);
+    WriteJsonSubtitles(json, aDescription.mSubtitles);
+    WriteJsonSubtitleFiles(json, aDescription.mSubtitleFiles);
     if (aStats) WriteJsonStats(json, *aStats);
     json.EndObject();
     Line(json);
@@ -240,6 +242,7 @@ void TextRenderer::Record(const std::string& aPath, const ProbeDescription& aDes
                 std::to_string(aDescription.mPictureOffset) + ", " +
                 std::to_string(aDescription.mPictureSize) + " bytes\n";
     }
+    text += SubtitleFilesText(aDescription.mSubtitleFiles);
     if (aStats) text += StatsText(*aStats);
     mOut.Write(text);
 }

@@ -13,6 +13,7 @@
 #include "platform/framework/PlaylistParser.h"
 #include "platform/util/qvTypes.h"
 #include "tools/qvprobe/JsonWriter.h"
+#include "tools/qvprobe/Subtitles.h"
 
 class OutputSink {
   public:
@@ -72,6 +73,8 @@ struct ProbeDescription {
     qvuint64 mPictureOffset = 0;
     uint32 mPictureSize = 0;
     std::string mProtocolInfo;
+    std::vector<SubtitleTrackView> mSubtitles;
+    std::vector<qvSubtitleSideFile> mSubtitleFiles;
 };
 
 class ProbeRenderer {
