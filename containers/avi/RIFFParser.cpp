@@ -447,8 +447,7 @@ void RIFFParser::Strn_Analyse(qvByteCursor aPayload) {
     while (length < aPayload.Size() && aPayload.Data()[length] != 0) ++length;
     const char* name = reinterpret_cast<const char*>(aPayload.Data());
     char language[4];
-    if (!qvLanguage_IsKnown(name, length) || !qvLanguage_ToISO639_2(name, length, language))
-        return;
+    if (!qvLanguage_IsKnown(name, length) || !qvLanguage_ToISO639_2(name, length, language)) return;
     mAVIInfo->Set(qvInfoAudioID(track, kqvInfo_AudioLanguage), language);
 }
 

@@ -48,9 +48,9 @@ class QV_EXPORT RIFFParser : public qvMediaParser {
         uint32 mAudioBitRate = 0;
         uint32 mWidth = 0;
         uint32 mHeight = 0;
-        uint32 mMicroSecPerFrame = 0;  // of the main header
-        uint32 mAudioCount = 0;        // audio streams met so far
-        uint32 mCurrentAudio = 0;      // the current stream's audio number, 0 if not audio
+        uint32 mMicroSecPerFrame = 0;     // of the main header
+        uint32 mAudioCount = 0;           // audio streams met so far
+        uint32 mCurrentAudio = 0;         // the current stream's audio number, 0 if not audio
         qvuint64 mOtherAudioBitRate = 0;  // of the audio streams after the first
     };
 

@@ -348,7 +348,8 @@ const char* ExtractTracks(qvMediaInfo* aInfo, MatroskaFile* aFile) {
             case kMatroskaTrack_Audio: {
                 // The primary track is number 1; the others follow in file order.
                 ++audioCount;
-                uint32 number = i == primaryAudio ? 1 : (i < primaryAudio ? audioCount + 1 : audioCount);
+                uint32 number =
+                    i == primaryAudio ? 1 : (i < primaryAudio ? audioCount + 1 : audioCount);
                 if (number <= kqvAudioMaxTrack) ExtractTrackInfo_Audio(aInfo, track, number);
                 hasAudio = true;
                 break;

@@ -90,6 +90,7 @@ inline const std::vector<FixtureAllowance>& FixtureAllowances() {
         {"avi/ff_ac3.avi", {"AC3"}, {}},
         {"avi/ff_two_audio.avi", {"AC3"}, {}},
         {"mpegps/spumux_two_subpictures.vob", {"AC3"}, {}},
+        {"ts/ffmpeg_dvbsub.ts", {"AC3", "MPEGV"}, {}},
         {"mp4/gst_ac3.mp4", {"AC3"}, {}},
         {"mp4/avc_bl_cif_aac.mp4", {"AC3"}, {}},  // 0x0B77 by chance in mdat
         {"mp4/gst_mp3.mp4", {"MP3", "MPEGA"}, {}},

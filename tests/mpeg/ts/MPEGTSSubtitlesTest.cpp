@@ -99,3 +99,13 @@ TEST(MPEGTSSubtitles, EntriesBeyondTheKeptOnesAreCounted) {
     ASSERT_NE(none, nullptr);
     ExpectSubtitleTracks(*none, {});
 }
+
+// ffmpeg's DVB subtitles (make_tracks.sh); ffprobe lists two dvb_subtitle
+// streams, eng and fin.
+TEST(MPEGTSSubtitles, RealFile) {
+    MPEGTSParser2 parser(nullptr);
+    auto info = ParseBytes(parser, ReadDataFile("ts/ffmpeg_dvbsub.ts"), true);
+    ASSERT_NE(info, nullptr);
+    ExpectSubtitleTracks(*info, {{"DVBSUB", "eng", 0}, {"DVBSUB", "fin", 0}});
+    EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "AC3");
+}
