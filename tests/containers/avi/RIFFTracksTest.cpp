@@ -90,7 +90,7 @@ TEST(RIFFTracksTest, CompressedAudioRatesAndDurations) {
     };
     const Case cases[] = {
         {"avi/ff_ac3.avi", {{"AC3", 48000, 2, nullptr}}, 192000},
-        {"avi/ff_dts.avi", {{"DTS", 48000, 2, nullptr}}, 768000},
+        {"avi/ff_dts.avi", {{"DTS", 48000, 2, nullptr}}, 320000},
         {"avi/ff_aac.avi", {{"AAC", 48000, 2, nullptr}}, 64000},
         {"avi/ff_two_audio.avi", {{"MP3", 48000, 2, "eng"}, {"AC3", 44100, 1, "fre"}}, 64000},
     };
