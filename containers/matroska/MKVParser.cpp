@@ -351,6 +351,7 @@ const char* ExtractTracks(qvMediaInfo* aInfo, MatroskaFile* aFile) {
                 uint32 number =
                     i == primaryAudio ? 1 : (i < primaryAudio ? audioCount + 1 : audioCount);
                 if (number <= kqvAudioMaxTrack) ExtractTrackInfo_Audio(aInfo, track, number);
+                aInfo->Set(kqvInfo_AudioTrackCount, static_cast<int>(audioCount), true);
                 hasAudio = true;
                 break;
             }
@@ -369,7 +370,6 @@ const char* ExtractTracks(qvMediaInfo* aInfo, MatroskaFile* aFile) {
                 break;
         }
     }
-    if (audioCount != 0) aInfo->Set(kqvInfo_AudioTrackCount, static_cast<int>(audioCount), true);
     if (subtitleCount != 0) aInfo->Set(kqvInfo_SubtitleTrackCount, subtitleCount, true);
     return hasVideo   ? kqvMimeType_Video_MKV
            : hasAudio ? kqvMimeType_Audio_MKA
