@@ -22,6 +22,8 @@ constexpr qvWaveFormat sWaveFormat[] = {
     {0x00FF, "AAC"},
     {0x0241, "AC3_ESST"},
     {0x0AAC, "AAC"},
+    {0x2000, "AC3"},
+    {0x2001, "DTS"},
     {0x0000, "UNKNOWN"},
 };
 

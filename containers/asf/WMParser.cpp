@@ -5,6 +5,7 @@
 
 #include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
+#include "frame/qvLanguage.h"
 #include "frame/qvNumeric.h"
 #include "frame/qvStreamWindow.h"
 #include "platform/log/qvLog.h"
@@ -43,13 +44,39 @@ enum : uint32 {
     kExtStream_DataBitrate = 40,
     kExtStream_AlternateDataBitrate = 52,
     kExtStream_StreamNumber = 72,
+    kExtStream_LanguageIndex = 74,
     kExtStream_AvgTimePerFrame = 76,
     kExtContent_Count = 24,
     kExtContent_Attributes = 26,
     kEncryption_SecretLength = 24,
     kExtEncryption_DataLength = 24,
     kStreamNumberMask = 0x7F,
+    kFile_Flags = 88,
+    kFile_MinPacketSize = 92,
+    kFile_MaxPacketSize = 96,
+    kLanguageList_Count = 24,
+    kLanguageList_Records = 26,
+    kDataObject_FirstPacket = 50,
 };
+
+// Language List Object (ASF 01.20.05 4.6) and Data Object (5.1).
+// 7C4346A9-EFE0-4BFC-B229-393EDE415C85
+constexpr qvAsfGuid kLanguageListGuid = {
+    0x7C4346A9, 0xEFE0, 0x4BFC, {0xB2, 0x29, 0x39, 0x3E, 0xDE, 0x41, 0x5C, 0x85}};
+// 75B22636-668E-11CF-A6D9-00AA0062CE6C
+constexpr qvAsfGuid kDataObjectGuid = {
+    0x75B22636, 0x668E, 0x11CF, {0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C}};
+
+// Caps on what one header may make us gather: stream numbers run to 127
+// (ASF 01.20.05 3.3), languages are kept up to this many.
+constexpr uint32 kMaxStreamObjects = 128;
+constexpr uint32 kMaxLanguages = 32;
+// A data packet larger than this is not believed (ASF 01.20.05 5.2 packets
+// are at most a few tens of kilobytes).
+constexpr uint32 kMaxPacketSize = 65536;
+// The framing of a stream saved from an MMS/HTTP session: each data packet
+// follows a 12-byte "$D" chunk header.
+constexpr uint32 kStreamChunkHeaderSize = 12;
 
 enum : uint16 {
     kAttr_String = 0,
@@ -87,6 +114,21 @@ struct WMFacts {
     uint32 mPictureSize = 0;
     bool mfProtected = false;
     qvCString mEncryptionData;
+    // The audio streams after the first, and every stream's language.
+    struct Audio {
+        uint32 mStream;
+        uint16 mFormatTag, mChannels, mBitsPerSample;
+        uint32 mSamplingRate, mBytesPerSecond;
+        bool mfRate;
+        uint32 mRate;
+    };
+    Audio mOtherAudio[kqvAudioMaxTrack - 1] = {};
+    uint32 mAudioCount = 0;
+    char mLanguages[kMaxLanguages][4] = {};
+    uint32 mLanguageCount = 0;
+    // Language List indexes of the first audio stream and of the others.
+    uint32 mAudioLanguage = kNotFound;
+    uint32 mOtherAudioLanguage[kqvAudioMaxTrack - 1] = {};
 };
 
 // One search over the header buffer: first match of aGuid at a position in
@@ -158,7 +200,9 @@ class HeaderDecoder {
         FileProperties(aFacts);
         ContentDescription(aFacts);
         AudioStream(aFacts);
+        OtherAudioStreams(aFacts);
         VideoStream(aFacts);
+        LanguageList(aFacts);
         ExtendedStreams(aFacts);
         ExtendedContent(aFacts);
         ContentEncryption(aFacts);
@@ -212,6 +256,56 @@ class HeaderDecoder {
         aFacts.mBytesPerSecond = bytesPerSecond;
         aFacts.mBitsPerSample = bits;
         aFacts.mAudioStream = flags & kStreamNumberMask;
+        aFacts.mAudioCount = 1;
+    }
+
+    // Audio streams after the first, in header order, up to the framework's
+    // track count; each one's stream number tells its extended properties.
+    void OtherAudioStreams(WMFacts& aFacts) {
+        if (aFacts.mAudioCount == 0) return;
+        uint32 from = mMatch + kqvAsfGuidSize;
+        Found o;
+        for (uint32 seen = 0;
+             seen < kMaxStreamObjects && Find(kqvAsf_AudioMedia, o, from, kObjectHeaderSize);
+             ++seen) {
+            from = mMatch + kqvAsfGuidSize;
+            uint32 flags = o.U16(kStream_Flags);
+            WMFacts::Audio audio = {};
+            audio.mStream = flags & kStreamNumberMask;
+            audio.mFormatTag = o.U16(kAudio_FormatTag);
+            audio.mChannels = o.U16(kAudio_Channels);
+            audio.mSamplingRate = o.U32(kAudio_SamplingRate);
+            audio.mBytesPerSecond = o.U32(kAudio_BytesPerSecond);
+            audio.mBitsPerSample = o.U16(kAudio_BitsPerSample);
+            if (!o.mBytes.Ok()) return;
+            if (aFacts.mAudioCount < kqvAudioMaxTrack) {
+                aFacts.mOtherAudio[aFacts.mAudioCount - 1] = audio;
+                aFacts.mOtherAudioLanguage[aFacts.mAudioCount - 1] = kNotFound;
+            }
+            ++aFacts.mAudioCount;
+        }
+    }
+
+    // The Language List: RFC 1766 tags as UTF-16LE, each reduced to its
+    // ISO 639-2 code (none for a tag that has no such code).
+    void LanguageList(WMFacts& aFacts) {
+        uint32 at = Search(mBuffer, kLanguageListGuid, 0, mLast);
+        if (at == kNotFound) return;
+        Found o = ObjectAt(mBuffer, at, mLast, 0);
+        qvByteCursor& bytes = o.mBytes;
+        uint16 count = 0;
+        if (!o.Seek(kLanguageList_Count) || !bytes.LE16(count)) return;
+        for (uint32 i = 0; i < count && i < kMaxLanguages; ++i) {
+            uint8 length = 0;
+            if (!bytes.U8(length)) return;
+            const uint32 textAt = static_cast<uint32>(bytes.Position());
+            qvCString tag = WMParser::GetUnicodeString(bytes, static_cast<uint32>(bytes.Size()) + 1,
+                                                       textAt, length);
+            if (!bytes.Skip(length)) return;
+            qvLanguage_ToISO639_2(tag.CStr(), static_cast<uint32>(tag.Length()),
+                                  aFacts.mLanguages[i]);
+            aFacts.mLanguageCount = i + 1;
+        }
     }
 
     void VideoStream(WMFacts& aFacts) {
@@ -233,22 +327,31 @@ class HeaderDecoder {
     // One Extended Stream Properties Object per stream; the search goes on
     // until both remembered streams have theirs.
     void ExtendedStreams(WMFacts& aFacts) {
+        // With several audio streams or a language list every stream's
+        // object is read, for its rate and its language.
+        const bool fEvery = aFacts.mAudioCount > 1 || aFacts.mLanguageCount != 0;
         int pending = (aFacts.mAudioStream != 0) + (aFacts.mVideoStream != 0);
         uint32 from = 0;
         Found o;
-        while (pending > 0 && Find(kqvAsf_ExtendedStreamPropertiesObject, o, from)) {
+        for (uint32 seen = 0; (pending > 0 || fEvery) && seen < kMaxStreamObjects &&
+                              Find(kqvAsf_ExtendedStreamPropertiesObject, o, from);
+             ++seen) {
             from = mMatch + kqvAsfGuidSize;
             uint32 stream = o.U16(kExtStream_StreamNumber);
             uint32 rate = o.U32(kExtStream_DataBitrate);
             uint32 maximum = o.U32(kExtStream_AlternateDataBitrate);
+            uint32 language = o.U16(kExtStream_LanguageIndex);
             qvuint64 frameTime = o.U64(kExtStream_AvgTimePerFrame);
             if (!o.mBytes.Ok() || stream == 0) continue;
+            OtherAudioRate(aFacts, stream, rate, language);
             if (stream == aFacts.mAudioStream) {
+                aFacts.mAudioLanguage = language;
+                if (aFacts.mfAudioRate) continue;
                 aFacts.mfAudioRate = true;
                 aFacts.mAudioRate = rate;
                 aFacts.mAudioMax = maximum;
                 --pending;
-            } else if (stream == aFacts.mVideoStream) {
+            } else if (stream == aFacts.mVideoStream && !aFacts.mfVideoRate) {
                 aFacts.mfVideoRate = true;
                 aFacts.mVideoRate = rate;
                 aFacts.mVideoMax = maximum;
@@ -256,6 +359,18 @@ class HeaderDecoder {
                 aFacts.mFrameRate = frameTime ? static_cast<float>(10000000 / frameTime) : 0.0f;
                 --pending;
             }
+        }
+    }
+
+    static void OtherAudioRate(WMFacts& aFacts, uint32 aStream, uint32 aRate, uint32 aLanguage) {
+        const uint32 others =
+            std::min(aFacts.mAudioCount, kqvAudioMaxTrack) - (aFacts.mAudioCount != 0);
+        for (uint32 i = 0; i < others; ++i) {
+            WMFacts::Audio& audio = aFacts.mOtherAudio[i];
+            if (audio.mStream != aStream || audio.mfRate) continue;
+            audio.mfRate = true;
+            audio.mRate = aRate;
+            aFacts.mOtherAudioLanguage[i] = aLanguage;
         }
     }
 
@@ -431,6 +546,32 @@ const char* AudioCodecName(uint16 aFormatTag) {
     return "UNKNOWN";
 }
 
+// The language at a Language List index; NULL for none.
+const char* LanguageAt(const WMFacts& aFacts, uint32 aIndex) {
+    if (aIndex >= aFacts.mLanguageCount || aFacts.mLanguages[aIndex][0] == 0) return nullptr;
+    return aFacts.mLanguages[aIndex];
+}
+
+// Audio tracks 2 to 9 under the per-track keys, and every track's language.
+void WriteAudioTracks(const WMFacts& aFacts, qvMediaInfo* aInfo) {
+    if (!aFacts.mfAudio) return;
+    aInfo->Set(kqvInfo_AudioTrackCount, aFacts.mAudioCount);
+    if (const char* language = LanguageAt(aFacts, aFacts.mAudioLanguage))
+        aInfo->Set(kqvInfo_AudioLanguage, language);
+    const uint32 tracks = std::min(aFacts.mAudioCount, kqvAudioMaxTrack);
+    for (uint32 track = 2; track <= tracks; ++track) {
+        const WMFacts::Audio& audio = aFacts.mOtherAudio[track - 2];
+        aInfo->Set(qvInfoAudioID(track, kqvInfo_AudioCodec), AudioCodecName(audio.mFormatTag));
+        aInfo->Set(qvInfoAudioID(track, kqvInfo_AudioChannelCount), uint32(audio.mChannels));
+        aInfo->Set(qvInfoAudioID(track, kqvInfo_AudioSamplingRate), audio.mSamplingRate);
+        aInfo->Set(qvInfoAudioID(track, kqvInfo_AudioBitsPerSample), uint32(audio.mBitsPerSample));
+        uint32 rate = audio.mfRate ? audio.mRate : qvClampU32(qvuint64(audio.mBytesPerSecond) * 8);
+        if (rate != 0) aInfo->Set(qvInfoAudioID(track, kqvInfo_AudioBitRate), rate);
+        if (const char* language = LanguageAt(aFacts, aFacts.mOtherAudioLanguage[track - 2]))
+            aInfo->Set(qvInfoAudioID(track, kqvInfo_AudioLanguage), language);
+    }
+}
+
 void WriteRecord(const WMFacts& aFacts, qvMediaInfo* aInfo) {
     if (aFacts.mfDuration) aInfo->Set(kqvInfo_Duration, aFacts.mDuration);
     aInfo->mTitle = aFacts.mTitle;
@@ -472,6 +613,7 @@ void WriteRecord(const WMFacts& aFacts, qvMediaInfo* aInfo) {
         aInfo->mPictureOffset = aFacts.mPictureOffset;
         aInfo->mPictureSize = aFacts.mPictureSize;
     }
+    WriteAudioTracks(aFacts, aInfo);
     if (aFacts.mfProtected) aInfo->Set(kqvInfo_Protection, "WMDRM");
     if (!aFacts.mEncryptionData.IsEmpty())
         aInfo->Set(kqvInfo_XEncryptionData, aFacts.mEncryptionData);
@@ -518,6 +660,149 @@ const char* VideoProfile(const char* aAudio, uint32 aRate, uint32 aWidth, uint32
             return row.mProfile;
     }
     return "";
+}
+
+// The WMV profiles are Windows Media Video 9 (SMPTE 421M, VC-1) profiles:
+// WMV3 (Simple and Main), WVC1 and WMVA (Advanced). WMV1, WMV2 and the
+// MPEG-4 variants have none.
+bool IsProfiledVideo(const qvCString& aCodec) {
+    return aCodec == "WMV3" || aCodec == "WVC1" || aCodec == "WMVA";
+}
+
+uint32 FieldSize(uint32 aType) {
+    static constexpr uint32 kSizes[] = {0, 1, 2, 4};
+    return kSizes[aType & 3];
+}
+
+// A little-endian field of 0, 1, 2 or 4 bytes.
+bool ReadField(qvByteCursor& aCursor, uint32 aSize, uint32& aValue) {
+    aValue = 0;
+    uint8 u8 = 0;
+    uint16 u16 = 0;
+    switch (aSize) {
+        case 0:
+            return true;
+        case 1:
+            if (!aCursor.U8(u8)) return false;
+            aValue = u8;
+            return true;
+        case 2:
+            if (!aCursor.LE16(u16)) return false;
+            aValue = u16;
+            return true;
+        default:
+            return aCursor.LE32(aValue);
+    }
+}
+
+// The latest presentation time, in milliseconds, of the payloads in one
+// data packet (ASF 01.20.05 5.2: error correction data, the payload parsing
+// information with its variable-size fields, then one payload or several).
+// A payload's presentation time is in its replicated data, after the media
+// object size; a compressed payload (replicated data length 1) carries it in
+// the offset field.
+bool PacketPresentationTime(qvByteCursor aPacket, uint32& aTime) {
+    uint8 lengthFlags = 0;
+    if (!aPacket.U8(lengthFlags)) return false;
+    if (lengthFlags & 0x80) {
+        // Error correction present: its length in the low bits, and no
+        // opaque or length-type bits (5.2.1).
+        if ((lengthFlags & 0x60) != 0 || !aPacket.Skip(lengthFlags & 0x0F) ||
+            !aPacket.U8(lengthFlags))
+            return false;
+    }
+    uint8 propertyFlags = 0;
+    uint32 padding = 0;
+    uint32 sendTime = 0;
+    uint16 duration = 0;
+    if (!aPacket.U8(propertyFlags) || !aPacket.Skip(FieldSize(lengthFlags >> 5)) ||
+        !aPacket.Skip(FieldSize(lengthFlags >> 1)) ||
+        !ReadField(aPacket, FieldSize(lengthFlags >> 3), padding) || !aPacket.LE32(sendTime) ||
+        !aPacket.LE16(duration))
+        return false;
+    uint8 payloadFlags = 0;
+    const bool fMultiple = (lengthFlags & 0x01) != 0;
+    if (fMultiple && !aPacket.U8(payloadFlags)) return false;
+    const uint32 count = fMultiple ? payloadFlags & 0x3F : 1u;
+    bool fFound = false;
+    for (uint32 i = 0; i < count; ++i) {
+        uint8 stream = 0;
+        uint32 offset = 0, replicated = 0, length = 0;
+        if (!aPacket.U8(stream) || !aPacket.Skip(FieldSize(propertyFlags >> 4)) ||
+            !ReadField(aPacket, FieldSize(propertyFlags >> 2), offset) ||
+            !ReadField(aPacket, FieldSize(propertyFlags), replicated))
+            return fFound;
+        qvByteCursor data;
+        if (!aPacket.Sub(replicated, data)) return fFound;
+        uint32 objectSize = 0, time = 0;
+        if (replicated >= 8 && data.LE32(objectSize) && data.LE32(time)) {
+            aTime = fFound ? std::max(aTime, time) : time;
+            fFound = true;
+        } else if (replicated == 1) {
+            aTime = fFound ? std::max(aTime, offset) : offset;
+            fFound = true;
+        }
+        if (fMultiple) {
+            if (!ReadField(aPacket, FieldSize(payloadFlags >> 6), length)) return fFound;
+        } else {
+            // A single payload runs to the packet's padding.
+            const size_t left = aPacket.Size() - aPacket.Position();
+            length = left >= padding ? static_cast<uint32>(left - padding) : 0;
+        }
+        if (!aPacket.Skip(length)) return fFound;
+    }
+    return fFound;
+}
+
+// The duration of a file whose header gives none (a broadcast or a saved
+// stream): the latest presentation time in the last data packet minus the
+// preroll, to the nearest second, from one read of that packet. (The
+// packet's send time does not serve: muxers send ahead of presentation by
+// up to the preroll.) Packets have the File Properties' fixed size; the data
+// runs to the Data Object's end when that size is stored, else to the end
+// of the file.
+bool LastPacketDuration(const qvByteCursor& aBuffer, qvStreamWindow& aWindow, qvuint64 aMediaSize,
+                        uint32& aSeconds) {
+    if (aMediaSize == 0 || aBuffer.Size() < kqvAsfGuidSize) return false;
+    const uint32 last = static_cast<uint32>(aBuffer.Size() - kqvAsfGuidSize);
+    uint32 at = Search(aBuffer, kqvAsfGuids[kqvAsf_FilePropertiesObject], 0, last);
+    if (at == kNotFound) return false;
+    Found file = ObjectAt(aBuffer, at, last, 0);
+    const qvuint64 preroll = file.U64(kFile_Preroll);
+    const uint32 minSize = file.U32(kFile_MinPacketSize);
+    const uint32 packetSize = file.U32(kFile_MaxPacketSize);
+    if (!file.mBytes.Ok() || packetSize == 0 || packetSize != minSize ||
+        packetSize > kMaxPacketSize)
+        return false;
+    at = Search(aBuffer, kDataObjectGuid, 0, last);
+    if (at == kNotFound) return false;
+    Found data = ObjectAt(aBuffer, at, last, 0);
+    qvuint64 dataSize = 0;
+    qvByteCursor sizeField = aBuffer;
+    if (!sizeField.SeekTo(at + kqvAsfGuidSize) || !sizeField.LE64(dataSize)) return false;
+    const qvuint64 start = data.mBytes.BaseOffset();
+    const qvuint64 first = start + kDataObject_FirstPacket;
+    if (start >= aMediaSize) return false;
+    qvuint64 end = aMediaSize;
+    if (dataSize > kDataObject_FirstPacket && dataSize <= aMediaSize - start)
+        end = start + dataSize;
+    // A saved stream frames each packet with a "$D" chunk header.
+    uint32 prefix = 0;
+    qvByteCursor chunk = aBuffer;
+    uint16 chunkType = 0;
+    if (chunk.SeekTo(at + kDataObject_FirstPacket) && chunk.LE16(chunkType) && chunkType == 0x4424)
+        prefix = kStreamChunkHeaderSize;
+    const qvuint64 stride = qvuint64(packetSize) + prefix;
+    if (end <= first || end - first < stride) return false;
+    const qvuint64 lastPacket = first + ((end - first) / stride - 1) * stride + prefix;
+    qvBlockCache cache(aWindow, packetSize);
+    qvByteCursor packet;
+    uint32 time = 0;
+    if (!cache.FetchSome(lastPacket, packetSize, packet) || !PacketPresentationTime(packet, time))
+        return false;
+    if (time <= preroll) return false;
+    aSeconds = static_cast<uint32>((time - preroll + 500) / 1000);
+    return true;
 }
 
 }  // namespace
@@ -582,6 +867,11 @@ qvMediaInfo* WMParser::Parse(qvMediaParserStream& aStream) {
     qvMediaInfo* info = Read(buffer);
     QV_LOG_DEBUG("WMParser::Parse() - %s\n", info ? "Succeed" : "Failed");
     qvuint64 mediaSize = aStream.GetMediaSize();
+    uint32 seconds = 0;
+    if (info && !info->Has(kqvInfo_Duration) &&
+        LastPacketDuration(buffer, window, mediaSize, seconds)) {
+        info->Set(kqvInfo_Duration, seconds);
+    }
     if (info && mediaSize != 0 && info->mPictureOffset + info->mPictureSize > mediaSize) {
         // A picture that ends past the file is not there.
         info->mPictureMimeType = qvCString();
@@ -622,6 +912,7 @@ bool WMParser::AdjustDLNAInfo(qvMediaInfo* aInfo) {
                                aInfo->GetUInt32(kqvInfo_AudioMaxBitRate, 0));
     if (isVideo) {
         aInfo->Set(kqvInfo_ClassName, kqvClassName_VideoItem);
+        if (!IsProfiledVideo(aInfo->GetCString(kqvInfo_VideoCodec))) return true;
         profile = VideoProfile(
             profile, aInfo->GetUInt32(kqvInfo_VideoBitRate, 0), aInfo->GetUInt32(kqvInfo_Width, 0),
             aInfo->GetUInt32(kqvInfo_Height, 0), aInfo->GetFloat(kqvInfo_VideoFrameRate, 0));

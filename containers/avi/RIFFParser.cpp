@@ -9,6 +9,7 @@
 #include "audio/riff/qvWaveFormat.h"
 #include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
+#include "frame/qvLanguage.h"
 #include "frame/qvNumeric.h"
 #include "platform/log/qvLog.h"
 
@@ -307,8 +308,9 @@ void RIFFParser::RunHandler(Handler aHandler, const qvRiffChunk& aChunk, qvByteC
             return Info_Analyse(aChunk, aPayload);
         case kOnWaveFmt:
             return Strf_Auds_Analyse(aPayload);
-        // Stream names, EXIF items and the movie data reach no record.
         case kOnStrn:
+            return Strn_Analyse(aPayload);
+        // EXIF items and the movie data reach no record.
         case kOnExif:
         case kOnMovi:
         case kOnStrl:
@@ -321,6 +323,7 @@ void RIFFParser::RunHandler(Handler aHandler, const qvRiffChunk& aChunk, qvByteC
 void RIFFParser::Avih_Analyse(qvByteCursor aPayload) {
     if (aPayload.Size() < kMinAvihSize) return;
     mFacts.mAvihOffset = aPayload.BaseOffset();
+    mFacts.mMicroSecPerFrame = ReadLE32At(aPayload, 0);
     mFacts.mTotalFrame = ReadLE32At(aPayload, kAvihTotalFrames);
 }
 
@@ -334,6 +337,7 @@ void RIFFParser::Dmlh_Analyse(qvByteCursor aPayload) {
 void RIFFParser::Strl_Analyse() {
     mFacts.mStrhOffset = kNone;
     mFacts.mStrhStreamType = kNoType;
+    mFacts.mCurrentAudio = 0;
 }
 
 void RIFFParser::Strh_Analyse(qvByteCursor aPayload) {
@@ -424,18 +428,65 @@ void RIFFParser::Strf_Auds_Analyse(qvByteCursor aPayload) {
     if (!aPayload.LE16(tag) || !aPayload.LE16(channels) || !aPayload.LE32(rate) ||
         !aPayload.LE32(bytesPerSecond))
         return;
-    mFacts.mAudioFormatTag = tag;
-    mFacts.mAudioCodec = GetWaveFormat(tag);
-    mAVIInfo->Set(kqvInfo_AudioTrackCount, 1u);
+    // WAVE_FORMAT_EXTENSIBLE is named by its SubFormat, as in a WAV file.
+    const uint16 codecTag = qvWaveFormat_EffectiveTag(tag, aPayload);
+    uint16 bits = ReadLE16At(aPayload, kWaveBitsPerSample);
+    // PCM's rate follows from its sample format; any other codec's is the
+    // stream's average byte rate (192 kbit/s AC-3 is not 48000 x 2 x 16).
+    qvuint64 bitRate = static_cast<qvuint64>(bytesPerSecond) * 8u;
+    if (codecTag == kqvWaveFormat_PCM) {
+        uint32 resolution = bits != 0 ? bits : mFacts.mResolution;
+        uint32 outChannels = channels == 5 ? 6u : channels;
+        // In 64 bits, saturating: a rate that does not fit is no rate at all.
+        bitRate = qvSatMul64(qvSatMul64(resolution, outChannels), rate);
+    }
+    ++mFacts.mAudioCount;
+    mFacts.mCurrentAudio = mFacts.mStrhStreamType == FourCC("auds") ? mFacts.mAudioCount : 0;
+    mAVIInfo->Set(kqvInfo_AudioTrackCount, mFacts.mAudioCount);
+    if (mFacts.mAudioCount > 1) {
+        // The first audio stream is the one a player starts with; the others
+        // go under the per-track keys.
+        mFacts.mOtherAudioBitRate = qvSatAdd64(mFacts.mOtherAudioBitRate, bitRate);
+        const uint32 track = mFacts.mAudioCount;
+        if (track > kqvAudioMaxTrack) return;
+        mAVIInfo->Set(qvInfoAudioID(track, kqvInfo_AudioCodec), GetWaveFormat(codecTag));
+        mAVIInfo->Set(qvInfoAudioID(track, kqvInfo_AudioChannelCount),
+                      static_cast<uint32>(channels == 5 ? 6u : channels));
+        mAVIInfo->Set(qvInfoAudioID(track, kqvInfo_AudioSamplingRate), rate);
+        mAVIInfo->Set(qvInfoAudioID(track, kqvInfo_AudioBitRate), qvClampU32(bitRate));
+        if (GetWaveFormat(codecTag) == "UNKNOWN")
+            mAVIInfo->Set(qvInfoAudioID(track, kqvInfo_AudioFormatTag),
+                          static_cast<uint32>(codecTag));
+        return;
+    }
+    mFacts.mAudioFormatTag = codecTag;
+    mFacts.mAudioCodec = GetWaveFormat(codecTag);
     mFacts.mChannels = channels == 5 ? 6u : channels;
     mFacts.mSamplingRate = rate;
-    uint16 bits = ReadLE16At(aPayload, kWaveBitsPerSample);
     if (bits != 0) mFacts.mResolution = bits;
-    // In 64 bits, saturating: a rate that does not fit is no rate at all.
-    qvuint64 bitRate = qvSatMul64(qvSatMul64(mFacts.mResolution, mFacts.mChannels), rate);
-    if (tag == kqvWaveFormat_MP3 || tag == kqvWaveFormat_AAC)
-        bitRate = static_cast<qvuint64>(bytesPerSecond) * 8u;
     mFacts.mAudioBitRate = qvClampU32(bitRate);
+}
+
+// A stream name that is a language code ("eng", "fr") is the audio
+// stream's language; any other name reaches no record.
+void RIFFParser::Strn_Analyse(qvByteCursor aPayload) {
+    const uint32 track = mFacts.mCurrentAudio;
+    if (track == 0 || track > kqvAudioMaxTrack) return;
+    uint32 length = 0;
+    while (length < aPayload.Size() && aPayload.Data()[length] != 0) ++length;
+    const char* name = reinterpret_cast<const char*>(aPayload.Data());
+    char language[4];
+    if (!qvLanguage_IsKnown(name, length) || !qvLanguage_ToISO639_2(name, length, language)) return;
+    mAVIInfo->Set(qvInfoAudioID(track, kqvInfo_AudioLanguage), language);
+}
+
+// The main header's frame count times its frame period, to the nearest
+// second; false when either is 0.
+bool RIFFParser::DurationFromFrames(uint32& aSeconds) const {
+    if (mFacts.mTotalFrame == 0 || mFacts.mMicroSecPerFrame == 0) return false;
+    qvuint64 us = static_cast<qvuint64>(mFacts.mTotalFrame) * mFacts.mMicroSecPerFrame;
+    aSeconds = qvClampU32((us + 500000) / 1000000);
+    return true;
 }
 
 void RIFFParser::Junk_Analyse(qvByteCursor aPayload) {
@@ -463,7 +514,8 @@ void RIFFParser::DeriveBitRates() {
     if (mFacts.mOverAllBitRate <= kMinVideoOverall) return;
     qvuint64 audioOverhead =
         mFacts.mAudioCodec == "AC3_DOLBY_SPDIF" ? kAudioOverheadAC3 : kAudioOverhead;
-    qvuint64 rest = kContainerOverhead + audioOverhead + mFacts.mAudioBitRate;
+    qvuint64 rest = qvSatAdd64(kContainerOverhead + audioOverhead + mFacts.mAudioBitRate,
+                               mFacts.mOtherAudioBitRate);
     // A truncated file's overall rate may not cover the audio: no video rate.
     if (mFacts.mOverAllBitRate > rest)
         mFacts.mVideoBitrate = static_cast<uint32>(mFacts.mOverAllBitRate - rest);
@@ -486,6 +538,8 @@ void RIFFParser::FillInfo() {
     if (mFacts.mAudioBitRate >= kMinAudioBitRate && mFacts.mVideoBitrate == 0 &&
         mFacts.mMediaSize != 0)
         info.Set(kqvInfo_Duration, qvClampU32(mFacts.mMediaSize / (mFacts.mAudioBitRate / 8)));
+    uint32 seconds = 0;
+    if (DurationFromFrames(seconds)) info.Set(kqvInfo_Duration, seconds);
     info.Set(kqvInfo_AudioChannelCount, mFacts.mChannels);
     info.Set(kqvInfo_AudioBitRate, mFacts.mAudioBitRate);
     info.Set(kqvInfo_VideoBitRate, mFacts.mVideoBitrate);

@@ -48,6 +48,10 @@ class QV_EXPORT RIFFParser : public qvMediaParser {
         uint32 mAudioBitRate = 0;
         uint32 mWidth = 0;
         uint32 mHeight = 0;
+        uint32 mMicroSecPerFrame = 0;     // of the main header
+        uint32 mAudioCount = 0;           // audio streams met so far
+        uint32 mCurrentAudio = 0;         // the current stream's audio number, 0 if not audio
+        qvuint64 mOtherAudioBitRate = 0;  // of the audio streams after the first
     };
 
     enum Place { kTop, kAvi, kHdrl, kStrl, kOdml, kInfo, kExif, kMovi, kRec, kWave };
@@ -102,6 +106,8 @@ class QV_EXPORT RIFFParser : public qvMediaParser {
     void Strf_Auds_Analyse(qvByteCursor aPayload);
     void Junk_Analyse(qvByteCursor aPayload);
     void Info_Analyse(const qvRiffChunk& aChunk, qvByteCursor aPayload);
+    void Strn_Analyse(qvByteCursor aPayload);
+    bool DurationFromFrames(uint32& aSeconds) const;
     bool ReadFrameRate();
     void DeriveBitRates();
     void FillInfo();

@@ -319,6 +319,7 @@ void FreeAll(MatroskaFile& aFile) {
         reader.Free(aFile.mTracks[i].CodecID);
         reader.Free(aFile.mTracks[i].CodecPrivate);
         reader.Free(aFile.mTracks[i].Name);
+        reader.Free(aFile.mTracks[i].LanguageBCP47);
     }
     reader.Free(aFile.mTracks);
     for (uint32 i = 0; i < aFile.mTagCount; ++i) {

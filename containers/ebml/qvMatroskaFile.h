@@ -54,6 +54,9 @@ struct TrackInfo {
     qvuint64 DefaultDuration;  // nanoseconds per frame, 0 when absent
     char* Name;
     char Language[4];
+    char* LanguageBCP47;  // NULL when absent; overrides Language when present
+    uint8 FlagDefault;    // 1 unless the track says otherwise
+    uint8 FlagForced;
     struct {
         uint32 PixelWidth;
         uint32 PixelHeight;

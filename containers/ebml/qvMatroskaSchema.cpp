@@ -68,6 +68,9 @@ constexpr Field sTrackEntryFields[] = {
     {kId_DefaultDuration, Kind::kU64, offsetof(TrackInfo, DefaultDuration), 0, nullptr, nullptr},
     {kId_Name, Kind::kText, offsetof(TrackInfo, Name), 0, nullptr, nullptr},
     {kId_Language, Kind::kLang, offsetof(TrackInfo, Language), 0, nullptr, nullptr},
+    {kId_LanguageBCP47, Kind::kText, offsetof(TrackInfo, LanguageBCP47), 0, nullptr, nullptr},
+    {kId_FlagDefault, Kind::kU8, offsetof(TrackInfo, FlagDefault), 0, nullptr, nullptr},
+    {kId_FlagForced, Kind::kU8, offsetof(TrackInfo, FlagForced), 0, nullptr, nullptr},
     {kId_CodecID, Kind::kText, offsetof(TrackInfo, CodecID), 0, nullptr, nullptr},
     {kId_CodecPrivate, Kind::kBinary, offsetof(TrackInfo, CodecPrivate),
      offsetof(TrackInfo, CodecPrivateSize), nullptr, nullptr},
@@ -107,6 +110,7 @@ bool TrackEntryItem(MatroskaFile& aFile, qvEbmlElement& aElement, void*, uint32 
     if (!Append(aFile, aFile.mTracks, aFile.mTrackCount, kMaxTracks)) return true;
     TrackInfo& track = aFile.mTracks[aFile.mTrackCount - 1];
     SetLanguage(track.Language, "eng");
+    track.FlagDefault = 1;
     track.Audio.SamplingFreq = 8000.0;
     track.Audio.Channels = 1;
     bool ok = Walk(aFile, aElement, sTrackEntrySchema, &track, aDepth);

@@ -1,7 +1,10 @@
 #include "containers/isobmff/qvIsoMovie.h"
 
+#include <cstring>
+
 #include "containers/isobmff/qvIsoBox.h"
 #include "containers/isobmff/qvIsoVideoBoxes.h"
+#include "frame/qvLanguage.h"
 #include "frame/qvNumeric.h"
 
 namespace {
@@ -47,6 +50,38 @@ bool ReadScaleAndDuration(qvByteCursor aPayload, uint32& aTimeScale, qvuint64& a
     return qvIsoFullBoxHeader(aPayload, version, flags) && ReadTime(aPayload, version, creation) &&
            ReadTime(aPayload, version, modification) && aPayload.BE32(aTimeScale) &&
            ReadTime(aPayload, version, aDuration);
+}
+
+// The media header's language (ISO/IEC 14496-12 8.4.2): after the duration,
+// a pad bit and three letters of five bits, each offset by 0x60. Values
+// below 0x400 are QuickTime's Macintosh language codes, not letters.
+void ReadMdhdLanguage(qvByteCursor aPayload, char (&aLanguage)[4]) {
+    uint8 version = 0;
+    uint32 flags = 0, timeScale = 0;
+    qvuint64 skipped = 0;
+    uint16 packed = 0;
+    if (!qvIsoFullBoxHeader(aPayload, version, flags) || !ReadTime(aPayload, version, skipped) ||
+        !ReadTime(aPayload, version, skipped) || !aPayload.BE32(timeScale) ||
+        !ReadTime(aPayload, version, skipped) || !aPayload.BE16(packed) || packed < 0x400)
+        return;
+    const char letters[3] = {static_cast<char>(0x60 + ((packed >> 10) & 0x1F)),
+                             static_cast<char>(0x60 + ((packed >> 5) & 0x1F)),
+                             static_cast<char>(0x60 + (packed & 0x1F))};
+    qvLanguage_ToISO639_2(letters, 3, aLanguage);
+}
+
+// The extended language box (ISO/IEC 14496-12 8.4.6): a BCP 47 tag,
+// NUL-terminated. It replaces the media header's language when it names one.
+void ReadElngLanguage(qvByteCursor aPayload, char (&aLanguage)[4]) {
+    uint8 version = 0;
+    uint32 flags = 0;
+    if (!qvIsoFullBoxHeader(aPayload, version, flags)) return;
+    const char* tag = reinterpret_cast<const char*>(aPayload.Here());
+    uint32 length = 0;
+    const size_t left = aPayload.Size() - aPayload.Position();
+    while (length < left && tag[length] != '\0') ++length;
+    char language[4];
+    if (qvLanguage_ToISO639_2(tag, length, language)) std::memcpy(aLanguage, language, 4);
 }
 
 qvuint64 ToMs(qvuint64 aDuration, uint32 aTimeScale) {
@@ -231,15 +266,20 @@ void qvIsoMovie::ParseTrak(qvByteCursor aPayload) {
             if (!tkhd.BE32(track.mWidth) || !tkhd.BE32(track.mHeight))
                 track.mWidth = track.mHeight = 0;
         }
+        track.mfEnabled = (flags & 1) != 0;
     }
     if (qvIsoFindChild(aPayload, qvIsoFourCC("mdia"), mdia)) ParseMdia(mdia, track);
     mTracks.push_back(std::move(track));
 }
 
 void qvIsoMovie::ParseMdia(qvByteCursor aPayload, qvIsoTrack& aTrack) {
-    qvByteCursor mdhd, hdlr, minf, stbl;
-    if (qvIsoFindChild(aPayload, qvIsoFourCC("mdhd"), mdhd))
+    qvByteCursor mdhd, hdlr, minf, stbl, elng;
+    if (qvIsoFindChild(aPayload, qvIsoFourCC("mdhd"), mdhd)) {
         ReadScaleAndDuration(mdhd, aTrack.mMediaTimeScale, aTrack.mMediaDuration);
+        ReadMdhdLanguage(mdhd, aTrack.mLanguage);
+    }
+    if (qvIsoFindChild(aPayload, qvIsoFourCC("elng"), elng))
+        ReadElngLanguage(elng, aTrack.mLanguage);
     if (qvIsoFindChild(aPayload, qvIsoFourCC("hdlr"), hdlr)) {
         uint8 version = 0;
         uint32 flags = 0, preDefined = 0, handler = 0;

@@ -43,6 +43,13 @@ class qvIsoTrack {
         return aIndex < mDescriptions.size() ? &mDescriptions[aIndex] : nullptr;
     }
 
+    // The track header's track_enabled flag (ISO/IEC 14496-12 8.3.2); true
+    // without a track header.
+    bool IsEnabled() const { return mfEnabled; }
+    // The ISO 639-2 language of the media header, or of the extended
+    // language box when there is one; empty for "und" or none.
+    const char* GetLanguage() const { return mLanguage; }
+
     // This track as its movie fragments describe it, for a track whose "moov"
     // lists no samples: aSamples samples of aBytes in all over aDuration units
     // of the media time scale.
@@ -65,6 +72,8 @@ class qvIsoTrack {
     qvuint64 mTotalSampleSize = 0;
     std::vector<qvIsoSampleDescription> mDescriptions;
     uint32 mRotation = qvVideoFacts::kUnknown;
+    bool mfEnabled = true;
+    char mLanguage[4] = {};
 };
 
 struct qvIsoTrackExtends {

@@ -8,6 +8,7 @@
 #include "containers/matroska/qvMatroskaVideoFacts.h"
 #include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
+#include "frame/qvLanguage.h"
 #include "frame/qvNumeric.h"
 #include "platform/log/qvLog.h"
 #include "video/avc/qvAVC_SPS.h"
@@ -105,6 +106,10 @@ const MKV_CodecDesc kSubtitleCodecList[] = {
     {"S_IMAGE/BMP", "BMP", 0, nullptr, "Bitmap"},
     {"S_VOBSUB", "VOBSUB", 0, nullptr, "VobSub subtitles"},
     {"S_KATE", "KATE", 0, nullptr, "Karaoke And Text Encapsulation"},
+    {"S_TEXT/WEBVTT", "WEBVTT", 0, nullptr, "Web Video Text Tracks"},
+    {"D_WEBVTT/SUBTITLES", "WEBVTT", 0, nullptr, "Web Video Text Tracks (WebM)"},
+    {"S_HDMV/PGS", "PGS", 0, nullptr, "Blu-ray presentation graphics"},
+    {"S_DVBSUB", "DVBSUB", 0, nullptr, "DVB subtitles"},
     {nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -219,23 +224,58 @@ void ExtractTrackInfo_Video(qvMediaInfo* aInfo, const TrackInfo& aTrack) {
     qvMatroska_WriteVideoFacts(aInfo, aTrack);
 }
 
-void ExtractTrackInfo_Audio(qvMediaInfo* aInfo, const TrackInfo& aTrack) {
-    const MKV_CodecDesc& codec = GetCodecDesc("audio", kAudioCodecList, aTrack);
-    if (codec.mQvID) {
-        aInfo->Set(kqvInfo_AudioCodec, codec.mQvID, true);
-        aInfo->Set(kqvInfo_AudioSubCodec, codec.mQvSubID, true);
-    }
-    aInfo->Set(kqvInfo_AudioSamplingRate,
-               static_cast<uint32>(mkv_TruncFloat(aTrack.Audio.SamplingFreq)), true);
-    aInfo->Set(kqvInfo_AudioChannelCount, static_cast<uint32>(aTrack.Audio.Channels), true);
-    if (aTrack.Audio.BitDepth != 0)
-        aInfo->Set(kqvInfo_AudioBitsPerSample, static_cast<uint32>(aTrack.Audio.BitDepth), true);
-    aInfo->Set(kqvInfo_AudioTrackCount, 1, true);
+// The track's ISO 639-2 language: LanguageBCP47 when present (it overrides
+// Language), else Language; false for "und".
+bool TrackLanguage(const TrackInfo& aTrack, char (&aOut)[4]) {
+    const char* tag = aTrack.LanguageBCP47 ? aTrack.LanguageBCP47 : aTrack.Language;
+    return qvLanguage_ToISO639_2(tag, static_cast<uint32>(std::strlen(tag)), aOut);
 }
 
-void ExtractTrackInfo_Subtitle(qvMediaInfo* aInfo, const TrackInfo& aTrack) {
+// aNumber counts audio tracks from 1, the primary track: its keys are the
+// plain ones, the others' the per-track keys.
+void ExtractTrackInfo_Audio(qvMediaInfo* aInfo, const TrackInfo& aTrack, uint32 aNumber) {
+    const MKV_CodecDesc& codec = GetCodecDesc("audio", kAudioCodecList, aTrack);
+    if (codec.mQvID) {
+        aInfo->Set(qvInfoAudioID(aNumber, kqvInfo_AudioCodec), codec.mQvID, true);
+        aInfo->Set(qvInfoAudioID(aNumber, kqvInfo_AudioSubCodec), codec.mQvSubID, true);
+    }
+    aInfo->Set(qvInfoAudioID(aNumber, kqvInfo_AudioSamplingRate),
+               static_cast<uint32>(mkv_TruncFloat(aTrack.Audio.SamplingFreq)), true);
+    aInfo->Set(qvInfoAudioID(aNumber, kqvInfo_AudioChannelCount),
+               static_cast<uint32>(aTrack.Audio.Channels), true);
+    if (aTrack.Audio.BitDepth != 0)
+        aInfo->Set(qvInfoAudioID(aNumber, kqvInfo_AudioBitsPerSample),
+                   static_cast<uint32>(aTrack.Audio.BitDepth), true);
+    char language[4];
+    if (TrackLanguage(aTrack, language))
+        aInfo->Set(qvInfoAudioID(aNumber, kqvInfo_AudioLanguage), language, true);
+}
+
+// aNumber counts subtitle tracks from 1 in file order.
+void ExtractTrackInfo_Subtitle(qvMediaInfo* aInfo, const TrackInfo& aTrack, uint32 aNumber) {
     const MKV_CodecDesc& codec = GetCodecDesc("subtitle", kSubtitleCodecList, aTrack);
-    if (codec.mQvID) aInfo->Set(kqvInfo_Subtitle, codec.mQvID, true);
+    if (codec.mQvID) aInfo->Set(qvInfoSubtitleID(aNumber, kqvInfo_Subtitle), codec.mQvID, true);
+    char language[4];
+    if (TrackLanguage(aTrack, language))
+        aInfo->Set(qvInfoSubtitleID(aNumber, kqvInfo_SubtitleLanguage), language, true);
+    uint32 flags = 0;
+    if (aTrack.FlagDefault) flags |= kSubtitleFlag_Default;
+    if (aTrack.FlagForced) flags |= kSubtitleFlag_Forced;
+    aInfo->Set(qvInfoSubtitleID(aNumber, kqvInfo_SubtitleFlags), flags, true);
+}
+
+// The index of the audio track a player picks: the first one flagged
+// default (FlagDefault is 1 when not stored), else the first audio track;
+// the track count when there is none.
+uint32 PrimaryAudioTrack(MatroskaFile* aFile, uint32 aTrackCount) {
+    uint32 first = aTrackCount;
+    for (uint32 i = 0; i < aTrackCount; ++i) {
+        const TrackInfo& track = *mkv_GetTrackInfo(aFile, i);
+        if (track.Type != kMatroskaTrack_Audio) continue;
+        if (track.FlagDefault) return i;
+        if (first == aTrackCount) first = i;
+    }
+    return first;
 }
 
 void ExtractSimpleTagInfo(qvMediaInfo* aInfo, const SimpleTag& aTag) {
@@ -301,15 +341,26 @@ const char* ExtractTracks(qvMediaInfo* aInfo, MatroskaFile* aFile) {
     QV_LOG_DEBUG("MKVParser: Track count = %u\n", trackCount);
     bool hasVideo = false;
     bool hasAudio = false;
+    const uint32 primaryAudio = PrimaryAudioTrack(aFile, trackCount);
+    uint32 audioCount = 0;
+    uint32 subtitleCount = 0;
     for (uint32 i = 0; i < trackCount; ++i) {
         const TrackInfo& track = *mkv_GetTrackInfo(aFile, i);
         switch (track.Type) {
-            case kMatroskaTrack_Audio:
-                ExtractTrackInfo_Audio(aInfo, track);
+            case kMatroskaTrack_Audio: {
+                // The primary track is number 1; the others follow in file order.
+                ++audioCount;
+                uint32 number =
+                    i == primaryAudio ? 1 : (i < primaryAudio ? audioCount + 1 : audioCount);
+                if (number <= kqvAudioMaxTrack) ExtractTrackInfo_Audio(aInfo, track, number);
+                aInfo->Set(kqvInfo_AudioTrackCount, static_cast<int>(audioCount), true);
                 hasAudio = true;
                 break;
+            }
             case kMatroskaTrack_Subtitle:
-                ExtractTrackInfo_Subtitle(aInfo, track);
+                ++subtitleCount;
+                if (subtitleCount <= kqvAudioMaxTrack)
+                    ExtractTrackInfo_Subtitle(aInfo, track, subtitleCount);
                 break;
             case kMatroskaTrack_Video:
                 ExtractTrackInfo_Video(aInfo, track);
@@ -321,6 +372,7 @@ const char* ExtractTracks(qvMediaInfo* aInfo, MatroskaFile* aFile) {
                 break;
         }
     }
+    if (subtitleCount != 0) aInfo->Set(kqvInfo_SubtitleTrackCount, subtitleCount, true);
     return hasVideo   ? kqvMimeType_Video_MKV
            : hasAudio ? kqvMimeType_Audio_MKA
                       : kqvMimeType_Subtitle_MKS;

@@ -227,6 +227,88 @@ void ExtractMpegInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack,
         anInfo->Set(codecKey, "HE_AAC_V2");
 }
 
+// The first-track keys of an audio track, each with per-track forms.
+constexpr const char* kAudioTrackKeys[] = {kqvInfo_AudioCodec,        kqvInfo_AudioBitRate,
+                                           kqvInfo_AudioMaxBitRate,   kqvInfo_AudioEstimatedBitRate,
+                                           kqvInfo_AudioChannelCount, kqvInfo_AudioBitsPerSample,
+                                           kqvInfo_AudioSamplingRate, kqvInfo_AudioFormatTag,
+                                           kqvInfo_AudioSubCodec,     kqvInfo_AudioLanguage};
+
+// Makes audio track aTrack the first (the plain keys), tracks 1 to aTrack - 1
+// moving one number up, so that the others keep their order.
+void PromoteAudioTrack(qvMediaInfo* anInfo, uint32 aTrack) {
+    if (aTrack <= 1 || aTrack > kqvAudioMaxTrack) return;
+    const std::vector<qvMediaInfo::Entry> entries = anInfo->GetEntries();
+    for (const char* key : kAudioTrackKeys) {
+        const qvMediaInfo::Entry* moved[kqvAudioMaxTrack + 1] = {};
+        for (uint32 track = 1; track <= aTrack; ++track) {
+            const char* trackKey = qvInfoAudioID(track, key);
+            for (const qvMediaInfo::Entry& entry : entries) {
+                if (std::strcmp(entry.mKey, trackKey) == 0) moved[track] = &entry;
+            }
+            anInfo->Remove(trackKey);
+        }
+        for (uint32 track = 1; track <= aTrack; ++track) {
+            const qvMediaInfo::Entry* entry = moved[track];
+            if (!entry) continue;
+            const char* to = qvInfoAudioID(track == aTrack ? 1 : track + 1, key);
+            switch (entry->mType) {
+                case qvMediaInfo::kType_Int:
+                    anInfo->Set(to, static_cast<int>(entry->mInt));
+                    break;
+                case qvMediaInfo::kType_UInt32:
+                    anInfo->Set(to, entry->mUInt32);
+                    break;
+                case qvMediaInfo::kType_Float:
+                    anInfo->Set(to, entry->mFloat);
+                    break;
+                case qvMediaInfo::kType_UInt64:
+                    anInfo->Set(to, entry->mUInt64);
+                    break;
+                case qvMediaInfo::kType_String:
+                    anInfo->Set(to, entry->mString);
+                    break;
+            }
+        }
+    }
+}
+
+// Subtitle sample entries and their names (3GPP TS 26.245 timed text,
+// ISO/IEC 14496-30 WebVTT and TTML).
+struct qvSubtitleCoding {
+    uint32 mFormat;
+    const char* mCodec;
+};
+constexpr qvSubtitleCoding sSubtitleCodings[] = {
+    {qvIsoFourCC("tx3g"), "TX3G"},
+    {qvIsoFourCC("wvtt"), "WEBVTT"},
+    {qvIsoFourCC("stpp"), "TTML"},
+};
+
+const char* SubtitleCodec(const qvIsoTrack& aTrack) {
+    const qvIsoSampleDescription* desc = aTrack.GetSampleDescription(0);
+    if (!desc) return nullptr;
+    for (const qvSubtitleCoding& row : sSubtitleCodings) {
+        if (row.mFormat == desc->mFormat) return row.mCodec;
+    }
+    return nullptr;
+}
+
+// A subtitle track of a known coding: its codec, language and default flag
+// (the track header's enabled flag) as subtitle track aNumber. Text tracks of
+// other codings (QuickTime chapter lists) are no subtitles.
+bool ExtractSubtitleTrack(qvMediaInfo* anInfo, const qvIsoTrack& aTrack, uint32 aNumber) {
+    const char* codec = SubtitleCodec(aTrack);
+    if (!codec) return false;
+    if (aNumber > kqvAudioMaxTrack) return true;
+    anInfo->Set(qvInfoSubtitleID(aNumber, kqvInfo_Subtitle), codec);
+    if (aTrack.GetLanguage()[0])
+        anInfo->Set(qvInfoSubtitleID(aNumber, kqvInfo_SubtitleLanguage), aTrack.GetLanguage());
+    anInfo->Set(qvInfoSubtitleID(aNumber, kqvInfo_SubtitleFlags),
+                aTrack.IsEnabled() ? static_cast<uint32>(kSubtitleFlag_Default) : 0u);
+    return true;
+}
+
 void ExtractAvcInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack,
                     const qvIsoSampleDescription& aDesc, bool afVideo) {
     if (aTrack.HasSampleTable()) SetBitRateFromSamples(anInfo, kqvInfo_VideoBitRate, aTrack);
@@ -333,7 +415,13 @@ qvMediaInfo* MP4Parser::Parse(qvMediaParserStream& aStream) {
 
     uint32 audioTracks = 0;
     bool gotVideo = false;
+    // The audio track a player starts with: the first enabled one, else the first.
+    uint32 primaryAudio = 0;
+    uint32 subtitleTracks = 0;
     for (const qvIsoTrack& track : movie->GetTracks()) {
+        if (track.GetType() == qvIsoTrack::TYPE_TEXT &&
+            ExtractSubtitleTrack(info, track, subtitleTracks + 1))
+            ++subtitleTracks;
         if (&track == fragmented) {
             ExtractTrackInfo(info,
                              track.WithFragmentSamples(fragments.mSamples, fragments.mBytes,
@@ -342,9 +430,15 @@ qvMediaInfo* MP4Parser::Parse(qvMediaParserStream& aStream) {
             continue;
         }
         ExtractTrackInfo(info, track, audioTracks, gotVideo, mediaType);
+        if (track.GetType() != qvIsoTrack::TYPE_AUDIO || audioTracks > kqvAudioMaxTrack) continue;
+        if (track.GetLanguage()[0])
+            info->Set(qvInfoAudioID(audioTracks, kqvInfo_AudioLanguage), track.GetLanguage());
+        if (primaryAudio == 0 && track.IsEnabled()) primaryAudio = audioTracks;
     }
     if (info->GetCString(qvInfoAudioID(audioTracks, kqvInfo_AudioCodec), "") == "HE_AAC_V2")
         info->Set(qvInfoAudioID(audioTracks, kqvInfo_AudioChannelCount), 2u);
+    PromoteAudioTrack(info, primaryAudio);
+    if (subtitleTracks != 0) info->Set(kqvInfo_SubtitleTrackCount, subtitleTracks);
 
     if (gotVideo) {
         qvCString mime = qvCString("video/") + mediaType;

@@ -71,6 +71,9 @@ uint32 PackHeaderSize(const uint8* p, uint32 aSize) {
 // some muxers leave them out and start with the frame's sync word.
 constexpr uint32 kDTSSubStreamFirst = 0xBD88;
 constexpr uint32 kDTSSubStreamLast = 0xBD9F;
+// DVD-Video sub-picture sub-streams of private stream 1.
+constexpr uint32 kSubPictureFirst = 0xBD20;
+constexpr uint32 kSubPictureLast = 0xBD3F;
 constexpr uint32 kDVDAudioHeaderSize = 3;
 constexpr uint32 kDTSSyncSize = 4;
 // Core frames in their four bit packings, and the extension substream.
@@ -182,6 +185,7 @@ bool MPEGPSParser2::ParseStart(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo) {
     mChunkSize = mChunkPos = 0;
     mChunkOffset = 0;
     mCurrentStreamType = 0;
+    mSubPictureStreams = 0;
     mRemainingPacketLength = kMPEGPS_UnknownLength;
     aInfo->Set(kqvInfo_MimeType, kMimeType_MPEG);
     return true;
@@ -245,6 +249,8 @@ uint32 MPEGPSParser2::StartPacket(bool afAtEnd) {
             ++offset;
         }
         offset += SubStreamHeaderSize(offset);
+        if (mCurrentStreamType >= kSubPictureFirst && mCurrentStreamType <= kSubPictureLast)
+            mSubPictureStreams |= 1u << (mCurrentStreamType - kSubPictureFirst);
     }
     if (!afAtEnd && mPESHeader.mStreamID == kSystemHeaderID) ReadSystemHeader(length);
     if (!afAtEnd && mPESHeader.mStreamID == kStreamMapID) ReadStreamMap(length);
@@ -437,8 +443,18 @@ bool MPEGPSParser2::PrepareEndParsing(qvMPEGStreamCache& aCache) {
     return true;
 }
 
+// Sub-picture streams in the order of their numbers; their languages are in
+// the DVD's IFO files, not in the stream.
 void MPEGPSParser2::FinishParsing(qvMediaInfo* aInfo) {
-    (void)aInfo;
+    uint32 count = 0;
+    for (uint32 stream = 0; stream <= kSubPictureLast - kSubPictureFirst; ++stream) {
+        if (!(mSubPictureStreams & (1u << stream))) continue;
+        ++count;
+        if (count > kqvAudioMaxTrack) continue;
+        aInfo->Set(qvInfoSubtitleID(count, kqvInfo_Subtitle), "VOBSUB");
+        aInfo->Set(qvInfoSubtitleID(count, kqvInfo_SubtitleFlags), 0u);
+    }
+    if (count != 0) aInfo->Set(kqvInfo_SubtitleTrackCount, count);
 }
 
 bool MPEGPSParser2::PESHasPayload(uint32 aOffset) {

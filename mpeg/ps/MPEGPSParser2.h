@@ -111,6 +111,9 @@ class QV_EXPORT MPEGPSParser2 : public MPEGBaseParser {
     qvuint64 mChunkOffset = 0;
     uint32 mChunkPos = 0;
     uint32 mCurrentStreamType = 0;
+    // The DVD sub-picture streams met (private stream 1, sub-streams 0x20 to
+    // 0x3F), one bit each.
+    uint32 mSubPictureStreams = 0;
     uint32 mRemainingPacketLength = kMPEGPS_UnknownLength;
     // The streams the multiplex announces: the largest audio_bound and
     // video_bound of its system headers, and the stream types of its program

@@ -223,12 +223,14 @@ bool MPEGTSParser2::ParseStart(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo) {
     mProgramCount = 0;
     mPCRPID = kMPEGTS_Any_PID;
     mSystemHintATSC = mSystemHintDVB = 0;
+    mSubtitleCount = 0;
     const qvuint64 budget = kMPEGTS_TableSearchLimit;
     mSearchLimit = aCache.Tell() > kqvuint64_Max - budget ? kqvuint64_Max : aCache.Tell() + budget;
     bool zeroTimeStamps = false;
     bool ok = Synchronize(aCache, zeroTimeStamps) && GetPAT(aCache) && GetFirstProgramMap(aCache);
     mSearchLimit = kqvuint64_Max;
     if (!ok) return false;
+    WriteSubtitles(aInfo);
     if (mPacketSize == kMPEGTS_PacketSize_ISO) {
         aInfo->Set(kqvInfo_MimeType, "video/mpeg");
     } else if (mPacketSize == kMPEGTS_PacketSize_TTS) {

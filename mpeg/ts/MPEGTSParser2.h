@@ -98,6 +98,9 @@ class QV_EXPORT MPEGTSParser2 : public MPEGBaseParser {
     // A registration's parser in place of the stream's current one.
     void CreateEltStreamParser(uint32 aFormatId, uint32 aLength, int aStream);
     static void HandleTSDescriptorLang(const uint8* aData, uint32 aLength, qvMediaInfo* aInfo);
+    // Subtitle entries of DVB subtitling and teletext descriptors (MPEGTSTables.cpp).
+    void HandleSubtitleDescriptor(uint8 aTag, const uint8* aData, uint32 aLength);
+    void WriteSubtitles(qvMediaInfo* aInfo) const;
 
     qvuint64 mLastPacketOffset = 0;
     uint32 mPacketSize = 0;
@@ -112,6 +115,13 @@ class QV_EXPORT MPEGTSParser2 : public MPEGBaseParser {
     uint32 mSystemHintATSC = 0;
     uint32 mSystemHintDVB = 0;
     uint32 mWrongPackets = 0;  // consecutive wrong packets
+    struct SubtitleEntry {
+        const char* mCodec;
+        char mLanguage[4];
+    };
+    static constexpr uint32 kMaxSubtitleEntries = 9;
+    SubtitleEntry mSubtitles[kMaxSubtitleEntries] = {};
+    uint32 mSubtitleCount = 0;  // every entry, also those past the kept ones
     // The table search stops here: a PAT that names an absent PMT must not
     // make the parser read a recording to its end.
     qvuint64 mSearchLimit = kqvuint64_Max;

@@ -7,6 +7,7 @@
 
 #include "audio/ac3/AC3EltStreamParser.h"
 #include "frame/qvInfoKeys.h"
+#include "frame/qvLanguage.h"
 #include "mpeg/qvEltStreamTypes.h"
 #include "mpeg/ts/MPEGTSParser2.h"
 #include "mpeg/ts/qvTSEltStreamInfo.h"
@@ -18,6 +19,15 @@ constexpr uint8 kTag_Registration = 0x05;
 constexpr uint8 kTag_ISO639Language = 0x0A;
 constexpr uint8 kTag_DVB_AC3 = 0x6A;
 constexpr uint8 kTag_ATSC_AC3 = 0x81;
+// ETSI EN 300 468 6.2.43 and 6.2.41.
+constexpr uint8 kTag_DVB_Teletext = 0x56;
+constexpr uint8 kTag_DVB_Subtitling = 0x59;
+constexpr uint32 kTeletextEntrySize = 5;
+constexpr uint32 kSubtitlingEntrySize = 8;
+// Teletext types that are subtitle pages (EN 300 468 Table 94): 0x02
+// subtitles, 0x05 subtitles for the hard of hearing.
+constexpr uint8 kTeletextType_Subtitle = 0x02;
+constexpr uint8 kTeletextType_SubtitleHearingImpaired = 0x05;
 
 uint32 SectionLength(const uint8* aSection) {
     return static_cast<uint32>(aSection[2] << 8 | aSection[3]) & 0x3FF;
@@ -211,6 +221,10 @@ uint32 MPEGTSParser2::HandleDescriptor(const uint8* aDescriptor, int aStream) {
                 ++mSystemHintDVB;
             }
             break;
+        case kTag_DVB_Teletext:
+        case kTag_DVB_Subtitling:
+            if (aStream >= 0) HandleSubtitleDescriptor(tag, data, length);
+            break;
         case kTag_ATSC_AC3:
             if (record && AC3EltStreamParser::HandleTSDescriptorATSC(data, length, record))
                 ++mSystemHintATSC;
@@ -225,4 +239,35 @@ uint32 MPEGTSParser2::HandleDescriptor(const uint8* aDescriptor, int aStream) {
 void MPEGTSParser2::HandleTSDescriptorLang(const uint8* aData, uint32 aLength, qvMediaInfo* aInfo) {
     if (aLength != 4) return;
     aInfo->Set(kqvInfo_AudioLanguage, qvCString(reinterpret_cast<const char*>(aData), 3));
+}
+
+// One subtitle track per entry: DVB subtitles by their language, and the
+// teletext pages that carry subtitles.
+void MPEGTSParser2::HandleSubtitleDescriptor(uint8 aTag, const uint8* aData, uint32 aLength) {
+    const bool fTeletext = aTag == kTag_DVB_Teletext;
+    const uint32 entry = fTeletext ? kTeletextEntrySize : kSubtitlingEntrySize;
+    for (uint32 at = 0; aLength - at >= entry; at += entry) {
+        const uint8 type = static_cast<uint8>(aData[at + 3] >> 3);
+        if (fTeletext && type != kTeletextType_Subtitle &&
+            type != kTeletextType_SubtitleHearingImpaired)
+            continue;
+        if (mSubtitleCount < kMaxSubtitleEntries) {
+            SubtitleEntry& kept = mSubtitles[mSubtitleCount];
+            kept.mCodec = fTeletext ? "TELETEXT" : "DVBSUB";
+            qvLanguage_ToISO639_2(reinterpret_cast<const char*>(aData + at), 3, kept.mLanguage);
+        }
+        ++mSubtitleCount;
+    }
+}
+
+void MPEGTSParser2::WriteSubtitles(qvMediaInfo* aInfo) const {
+    if (mSubtitleCount == 0) return;
+    aInfo->Set(kqvInfo_SubtitleTrackCount, mSubtitleCount);
+    for (uint32 i = 0; i < mSubtitleCount && i < kMaxSubtitleEntries; ++i) {
+        const SubtitleEntry& entry = mSubtitles[i];
+        aInfo->Set(qvInfoSubtitleID(i + 1, kqvInfo_Subtitle), entry.mCodec);
+        if (entry.mLanguage[0])
+            aInfo->Set(qvInfoSubtitleID(i + 1, kqvInfo_SubtitleLanguage), entry.mLanguage);
+        aInfo->Set(qvInfoSubtitleID(i + 1, kqvInfo_SubtitleFlags), 0u);
+    }
 }

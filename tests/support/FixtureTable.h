@@ -84,6 +84,7 @@ inline const std::vector<FixtureAllowance>& FixtureAllowances() {
     // stored back to back in an MP4 sample chain are found by both MPEG audio
     // frame walks.
     static const std::vector<FixtureAllowance> kAllowances = {
+        {"ts/ffmpeg_dvbsub.ts", {"MPEGV"}, {}},
         {"mp4/gst_mp3.mp4", {"MP3", "MPEGA"}, {}},
         {"ts/mpeg2_sd_ac3.ts", {"MPEGV"}, {}},
         {"ts/mpeg2_pal_ac3.ts", {"MPEGV"}, {}},

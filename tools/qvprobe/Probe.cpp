@@ -144,6 +144,8 @@ ProbeOutcome ProbeFile(const std::string& aPath, const ProbeOptions& aOptions,
         description.mFileSize = static_cast<qvuint64>(facts.st_size);
         description.mModified = static_cast<qvint64>(facts.st_mtime);
     }
+    description.mSubtitles = SubtitleTracksOf(*info);
+    description.mSubtitleFiles = SubtitleFilesOf(aPath, *info);
     aRenderer.Record(aPath, description, stats);
     return outcome;
 }

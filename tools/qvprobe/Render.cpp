@@ -192,6 +192,8 @@ void JsonRenderer::Record(const std::string& aPath, const ProbeDescription& aDes
         json.EndObject();
     }
     json.Key("protocolInfo").String(aDescription.mProtocolInfo);
+    WriteJsonSubtitles(json, aDescription.mSubtitles);
+    WriteJsonSubtitleFiles(json, aDescription.mSubtitleFiles);
     if (aStats) WriteJsonStats(json, *aStats);
     json.EndObject();
     Line(json);
@@ -249,7 +251,8 @@ void TextRenderer::Record(const std::string& aPath, const ProbeDescription& aDes
                           const ProbeStats* aStats) {
     Separate();
     if (!mfKeys) {
-        mOut.Write(HumanText(aPath, aDescription) + (aStats ? StatsText(*aStats) : ""));
+        mOut.Write(HumanText(aPath, aDescription) + SubtitleFilesText(aDescription.mSubtitleFiles) +
+                   (aStats ? StatsText(*aStats) : ""));
         return;
     }
     std::string text = Printable(aPath) + "\n  parser: " + aDescription.mParser + "\n";
@@ -267,6 +270,7 @@ void TextRenderer::Record(const std::string& aPath, const ProbeDescription& aDes
                 std::to_string(aDescription.mPictureSize) + " bytes" + EncodingText(aDescription) +
                 "\n";
     }
+    text += SubtitleFilesText(aDescription.mSubtitleFiles);
     if (aStats) text += StatsText(*aStats);
     mOut.Write(text);
 }

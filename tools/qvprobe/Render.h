@@ -13,6 +13,7 @@
 #include "platform/framework/PlaylistParser.h"
 #include "platform/util/qvTypes.h"
 #include "tools/qvprobe/JsonWriter.h"
+#include "tools/qvprobe/Subtitles.h"
 
 class OutputSink {
   public:
@@ -79,6 +80,8 @@ struct ProbeDescription {
     uint32 mPictureEncoding = 0;    // how the stored bytes hold the image (CoverEncodingName)
     uint32 mPictureDataOffset = 0;  // where the image starts in the decoded bytes
     std::string mProtocolInfo;
+    std::vector<SubtitleTrackView> mSubtitles;
+    std::vector<qvSubtitleSideFile> mSubtitleFiles;
 };
 
 class ProbeRenderer {

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <utility>
 
+#include "misc/qvSubtitle_SideFiles.h"
 #include "platform/log/qvLog.h"
 #include "tools/qvprobe/Commands.h"
 #include "tools/qvprobe/Options.h"
@@ -164,6 +165,11 @@ class ScanRun : public ScanWalkSink {
     }
 
     void OnFile(const std::string& aPath) override {
+        // Subtitle files belong to the video beside them: its record lists them.
+        if (qvSubtitle_IsSideFileName(aPath.substr(aPath.rfind('/') + 1).c_str())) {
+            OnSkipped(aPath, "subtitle file");
+            return;
+        }
         try {
             mQueue.Push(aPath);
         } catch (...) {

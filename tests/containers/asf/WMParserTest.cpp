@@ -70,14 +70,15 @@ const FixtureCase kFixtures[] = {
     {"gst_wmav2.wma", "audio/x-ms-wma", "WMA2", 2, 44100, 0, 64000, 64000, 0, "", 0, 0,
      "DLNA.ORG_PN=WMABASE", "", ""},
     // An attached picture muxed by ffmpeg is a second stream, of video.
+    // The WMV profiles are VC-1 profiles: MJPG, WMV1 and WMV2 video has none.
     {"ffmpeg_attached_pic.wma", "video/x-ms-wmv", "WMA2", 1, 44100, 16, 64000, 0, 0, "MJPG", 16, 16,
-     "DLNA.ORG_PN=WMVSPLL_BASE", "With Cover", ""},
+     "", "With Cover", ""},
     {"ffmpeg_wmv1_wmav2.wmv", "video/x-ms-wmv", "WMA2", 1, 44100, 16, 64000, 0, 0, "WMV1", 160, 120,
-     "DLNA.ORG_PN=WMVSPLL_BASE", "Video One", ""},
+     "", "Video One", ""},
     {"ffmpeg_wmv2_wmav2.wmv", "video/x-ms-wmv", "WMA2", 1, 44100, 16, 64000, 0, 0, "WMV2", 160, 120,
-     "DLNA.ORG_PN=WMVSPLL_BASE", "", ""},
+     "", "", ""},
     {"gst_wmv2_wmav2.wmv", "video/x-ms-wmv", "WMA2", 1, 44100, 0, 64000, 64000, 0, "WMV2", 160, 120,
-     "DLNA.ORG_PN=WMVSPLL_BASE", "", ""},
+     "", "", ""},
 };
 
 TEST(WMParserTest, RealFilesFromEachMuxer) {
@@ -205,7 +206,10 @@ TEST(WMParserTest, ProbeAnswers) {
 TEST(WMParserTest, OneReadForAnOrdinaryHeader) {
     for (size_t size : {600u, 16383u, 16384u, 100000u}) {
         SCOPED_TRACE(size);
-        Bytes file = A::File(Wma2Objects(), size);
+        // A header with its play duration: no data packet is read.
+        std::vector<Bytes> objects = Wma2Objects();
+        objects[0] = A::FileProperties(50000000, 0);
+        Bytes file = A::File(objects, size);
         qvMemoryMediaStream stream(file.data(), file.size());
         WMParser parser(nullptr);
         std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
@@ -246,7 +250,7 @@ TEST(WMParserTest, HeaderLargerThan64KiBIsReadWhole) {
     const char* kMetadataLibrary = "44231C94-9498-49D1-A141-1D134E457054";
     Bytes cover = Jpeg(60000);
     std::vector<Bytes> objects = {
-        A::FileProperties(0, 0),
+        A::FileProperties(50000000, 0),
         A::AudioStream(1, 0x161, 2, 44100, 16000, 16),
         A::Object(kMetadataLibrary, A::PictureValue(3, u"image/jpeg", u"", Jpeg(70000))),
         A::ExtendedContent(
@@ -409,7 +413,7 @@ TEST(WMParserTest, VideoStreamAndFrameRate) {
         EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.videoItem");
     }
     // A WMV without audio: the bare prefix.
-    auto info = ParseAsf(A::File({A::VideoStream(1, 320, 240, 24, "WMV2")}));
+    auto info = ParseAsf(A::File({A::VideoStream(1, 320, 240, 24, "WMV3")}));
     ASSERT_NE(info, nullptr);
     EXPECT_FALSE(info->Has(kqvInfo_DLNA));
     EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.videoItem");
@@ -474,6 +478,7 @@ TEST(WMParserTest, ProfileTable) {
                         info.Set(kqvInfo_AudioMaxBitRate, c.mAudioMax);
                     }
                     if (c.mfVideo) {
+                        info.Set(kqvInfo_VideoCodec, "WMV3");
                         info.Set(kqvInfo_VideoBitRate, c.mVideoRate);
                         info.Set(kqvInfo_Width, c.mWidth);
                         info.Set(kqvInfo_Height, c.mHeight);

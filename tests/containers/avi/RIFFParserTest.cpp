@@ -311,16 +311,18 @@ TEST(RIFFParser, DerivationEdges) {
         {"audio rate of 5 bit/s", Avi(AudioStream(1, 1, 5, 0, 1), 20000), -1, 0},
         {"audio rate of 8 bit/s", Avi(AudioStream(1, 1, 8, 0, 1), 20000), 20000, 0},
         // 100 frames at 25 fps in 60,000 bytes: 120,000 bit/s overall, less
-        // than 5000 + 8000 + 1,411,200 for the audio.
+        // than 5000 + 8000 + 1,411,200 for the audio. The duration is the
+        // main header's 100 frames of 40 ms.
         {"overall rate below the audio's",
          Avi(Concat({Avih(100), VideoStream("XVID", 1, 25), AudioStream(1, 2, 44100, 176400, 16)}),
              60000),
-         0, 0},
-        // 1500 frames at 1/10^9 fps: 1.5 x 10^15 ms does not fit 32 bits.
+         4, 0},
+        // 1500 frames at 1/10^9 fps: 1.5 x 10^15 ms does not fit 32 bits. No
+        // rates; the duration is still the main header's 1500 x 40 ms.
         {"duration beyond 32 bits",
-         Avi(Concat({Avih(1500), VideoStream("XVID", 1000000000, 1)}), 50000), -1, 0},
-        {"zero scale", Avi(Concat({Avih(1500), VideoStream("XVID", 0, 25)}), 50000), -1, 0},
-        {"zero rate", Avi(Concat({Avih(1500), VideoStream("XVID", 1, 0)}), 50000), -1, 0},
+         Avi(Concat({Avih(1500), VideoStream("XVID", 1000000000, 1)}), 50000), 60, 0},
+        {"zero scale", Avi(Concat({Avih(1500), VideoStream("XVID", 0, 25)}), 50000), 60, 0},
+        {"zero rate", Avi(Concat({Avih(1500), VideoStream("XVID", 1, 0)}), 50000), 60, 0},
         {"zero frames", Avi(Concat({Avih(0), VideoStream("XVID", 1, 25)}), 50000), -1, 0},
     };
     for (const EdgeCase& c : cases) {
@@ -449,7 +451,8 @@ TEST(RIFFParser, ReadsAndLogLines) {
     std::unique_ptr<qvMediaInfo> noTail(parser.Parse(unknown));
     ASSERT_TRUE(noTail);
     EXPECT_TRUE(unknownLog.Contains("RIFFParser::Parse() - ReadFromEnd() returned false\n"));
-    EXPECT_FALSE(noTail->Has(kqvInfo_Duration));
+    // No rates without the size; the main header still times the file.
+    EXPECT_EQ(noTail->GetUInt32(kqvInfo_Duration, 0), 60u);
 
     Bytes empty;
     qvMemoryMediaStream none(empty.data(), 0);
