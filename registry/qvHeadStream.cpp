@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-qvHeadStream::qvHeadStream(qvMediaParserStream& aStream, uint32 aHeadSize) : mStream(aStream) {
+qvHeadStream::qvHeadStream(qvMediaParserStream& aStream, uint32 aHeadSize)
+    : mStream(aStream), mHeadSize(aHeadSize) {
     qvuint64 size = aStream.GetMediaSize();
-    uint32 want = size != 0 && size < aHeadSize ? static_cast<uint32>(size) : aHeadSize;
+    uint32 want = size != 0 && size / 2 <= aHeadSize ? static_cast<uint32>(size) : aHeadSize;
     mHead.resize(want);
     uint32 got = want;
     mfHeadOk = want == 0 || aStream.ReadFrom(0, &got, mHead.data());
@@ -15,6 +16,7 @@ qvHeadStream::qvHeadStream(qvMediaParserStream& aStream, uint32 aHeadSize) : mSt
 }
 
 void qvHeadStream::Extend(uint32 aSize) {
+    if (aSize > mHeadSize) mHeadSize = aSize;
     if (mfWholeFile || !mfHeadOk || aSize <= mHead.size()) return;
     qvuint64 size = mStream.GetMediaSize();
     uint32 want = size != 0 && size < aSize ? static_cast<uint32>(size) : aSize;

@@ -10,11 +10,16 @@
 
 class qvHeadStream : public qvMediaParserStream {
   public:
-    // Reads up to aHeadSize bytes from the start of aStream (one read call).
+    // Reads up to aHeadSize bytes from the start of aStream (one read call);
+    // a file of at most twice that is read whole by that call, since a
+    // parser that takes it reads the rest anyway.
     qvHeadStream(qvMediaParserStream& aStream, uint32 aHeadSize);
 
-    // The head block, over the bytes that could be read.
-    qvByteCursor Head() const { return qvByteCursor(mHead.data(), mHead.size(), 0); }
+    // The head block (at most the head size, or what Extend asked for), over
+    // the bytes that could be read.
+    qvByteCursor Head() const {
+        return qvByteCursor(mHead.data(), mHead.size() < mHeadSize ? mHead.size() : mHeadSize, 0);
+    }
     // Reads on to aSize bytes from the start in one more read call (nothing
     // when the head already holds the whole file).
     void Extend(uint32 aSize);
@@ -41,6 +46,7 @@ class qvHeadStream : public qvMediaParserStream {
     std::vector<uint8> mHead;
     bool mfHeadOk = false;
     bool mfWholeFile = false;
+    size_t mHeadSize = 0;
     uint32 mGrowthLimit = 0;
     bool mfDoubling = false;
 };

@@ -54,15 +54,14 @@ constexpr uint32 kVBRIBytesAt = 10;
 
 // The block the walk of the frame at aPos needs when that frame carries a
 // Xing or VBRI tag with the stream's frames and bytes; 0 when it does not.
-uint32 TaggedWalkBlock(qvBlockCache& aBlock, qvuint64 aPos, const uint8* aHeader,
-                       uint32 aFrames) {
+uint32 TaggedWalkBlock(qvBlockCache& aBlock, qvuint64 aPos, const uint8* aHeader, uint32 aFrames) {
     const qvMPEGAudioHeader header = qvMPEGAudio_Decode(qvMPEGAudio_Word(aHeader));
     if (!HasSync(aHeader) || !qvMPEGAudio_IsComplete(header)) return 0;
     uint32 frames = 0, bytes = 0;
     qvByteCursor tag;
     uint32 flags = 0;
-    if (aBlock.Fetch(aPos + qvMPEGAudio_XingOffset(header), 16, tag) &&
-        tag.Peek("Xing", 4) && tag.Skip(4) && tag.BE32(flags) &&
+    if (aBlock.Fetch(aPos + qvMPEGAudio_XingOffset(header), 16, tag) && tag.Peek("Xing", 4) &&
+        tag.Skip(4) && tag.BE32(flags) &&
         (flags & (kXingFramesFlag | kXingBytesFlag)) == (kXingFramesFlag | kXingBytesFlag)) {
         if (!tag.BE32(frames) || !tag.BE32(bytes)) return 0;
     } else if (aBlock.Fetch(aPos + kqvMPEGAudio_VBRIOffset, kVBRIBytesAt + 8, tag) &&

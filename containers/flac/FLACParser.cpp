@@ -31,8 +31,11 @@ constexpr uint32 kMaxBlocks = 4096;
 // padding bodies are never read.
 constexpr uint32 kMetadataBlockSize = 64 * 1024;
 // A block header outside the cached bytes costs a read call (a layout of
-// blocks spread a cache apart): the walk ends after this many of them.
+// blocks spread a cache apart): the walk ends after this many of them. The
+// first few (the header after a picture, before the padding) are read
+// through the small block; only a walk that keeps leaving it widens it.
 constexpr uint32 kMaxFarBlockHeaders = 32;
+constexpr uint32 kNarrowFarBlockHeaders = 2;
 // A picture header whose MIME text and description run past the head block
 // is read again, whole, at most this many times.
 constexpr uint32 kMaxPictureHeaderReads = 3;
@@ -66,7 +69,7 @@ qvMediaInfo* FLACParser::Parse(qvMediaParserStream& aStream) {
                              static_cast<unsigned long long>(position));
                 break;
             }
-            blocks = &wide;
+            if (farHeaders > kNarrowFarBlockHeaders) blocks = &wide;
         }
         if (!ReadMetaDataBlock(*blocks, info.get(), position, &position)) break;
     }

@@ -112,7 +112,7 @@ void FillMovieImage(MovieImage& anImage, uint32 aParent, qvuint64 aStart, qvuint
     qvuint64 pos = aStart;
     while (aEnd - pos >= 8) {
         const qvuint64 headerBytes = std::min<qvuint64>(kLongestHeader, aEnd - pos);
-        if (!anImage.Ensure(pos, 8)) return;
+        if (!anImage.Ensure(pos, headerBytes)) return;
         qvByteCursor cursor(anImage.At(pos),
                             static_cast<size_t>(std::min(headerBytes, anImage.Present(pos))));
         qvIsoBoxHeader header;

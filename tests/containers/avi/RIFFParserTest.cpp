@@ -248,8 +248,8 @@ TEST(RIFFParser, AudioFormats) {
 
 TEST(RIFFParser, OtherForms) {
     const std::pair<const char*, const char*> forms[] = {
-        {"RMID", nullptr}, {"PAL ", nullptr}, {"RDIB", nullptr},     {"RMMP", nullptr},
-        {"AVIX", nullptr}, {"AVI ", "video/avi"},
+        {"RMID", nullptr}, {"PAL ", nullptr}, {"RDIB", nullptr},
+        {"RMMP", nullptr}, {"AVIX", nullptr}, {"AVI ", "video/avi"},
     };
     for (const auto& [form, mime] : forms) {
         SCOPED_TRACE(form);
@@ -411,8 +411,7 @@ TEST(RIFFParser, Probe) {
         {"AVI", WorkedExample(), true, kqvProbe_Yes},
         {"RMID", RiffBuilder("RMID").Chunk("data", Bytes(40, 0)).Build(), true, kqvProbe_Yes},
         {"WAVE", RiffBuilder().Fmt(1, 2, 8000, 32000, 16).Build(), true, kqvProbe_Maybe},
-        {"other form", RiffBuilder("WEBP").Chunk("VP8 ", Bytes(40, 0)).Build(), true,
-         kqvProbe_Yes},
+        {"other form", RiffBuilder("WEBP").Chunk("VP8 ", Bytes(40, 0)).Build(), true, kqvProbe_Yes},
         {"not RIFF", Bytes(100, 'x'), true, kqvProbe_No},
         {"short file", Bytes{'R', 'I', 'F', 'F', 0, 0}, true, kqvProbe_No},
         {"short head of unknown size", Bytes{'R', 'I', 'F', 'F', 0, 0}, false, kqvProbe_Maybe},

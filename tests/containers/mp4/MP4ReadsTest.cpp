@@ -33,12 +33,14 @@ struct Movie {
 
 // ftyp, moov with a video and an audio track, then mdat; with afTables the
 // sample tables are as large as an hour's, without them they are empty.
-Movie MakeMovie(bool afTables) {
+// With afLargeSizes the sample sizes and chunk offsets carry 64-bit box sizes.
+Movie MakeMovie(bool afTables, bool afLargeSizes = false) {
     Movie movie;
     auto trak = [&](uint32_t anId, const std::string& aHandler, uint32_t aScale, uint32_t aSamples,
                     const Bytes& anEntry, uint32_t aSampleSize) {
         Bytes stsd = box::Stsd({anEntry});
         Bytes stsz = box::Stsz(0, aSamples, std::vector<uint32_t>(aSamples, aSampleSize));
+        if (afLargeSizes) stsz = box::LargeBox("stsz", Bytes(stsz.begin() + 8, stsz.end()));
         uint32_t n = afTables ? aSamples : 0;
         // In the order ffmpeg writes them: a constant frame rate's one
         // time-to-sample entry, the sync samples, a composition offset per
@@ -87,6 +89,9 @@ TEST(MP4Reads, UnusedSampleTablesAreSteppedOverUnread) {
     EXPECT_EQ(full.mRecord, reference.mRecord);
     EXPECT_LE(full.mBytes, hour.mUsed * 3 / 2);
     EXPECT_LE(full.mReads, 8u);
+
+    Parsed large = Parse(MakeMovie(true, true).mFile);
+    EXPECT_EQ(large.mRecord, reference.mRecord);
 }
 
 }  // namespace
