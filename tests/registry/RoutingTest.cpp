@@ -98,11 +98,12 @@ std::vector<std::string> FamilyNames() {
             "x.m2v", "x.ts",  "x.mpg", "x.dtshd", "x.exe", "x.zip", "x.bin"};
 }
 
-// MPEG audio is read by two parsers, each taking every layer: Layer I and
-// II files under any name but their own reach the MP3 parser first (its row
-// comes first), Layer III files named .mp2 the raw MPEG audio parser, and the
-// two records differ (codec names, tags). Left out until an MPEG audio file
-// gets the record of its layer whatever its name.
+// MPEG audio is read by two parsers, each taking every layer and naming it
+// by its layer: Layer I and II files under any name but their own reach the
+// MP3 parser first (its row comes first), Layer III files named .mp2 the raw
+// MPEG audio parser, and the two records differ in their form ("MP2" against
+// "MPEG1-L2", the MP3 parser's walk duration). Left out: both are the record
+// of the file's layer.
 bool NamedByLayerOnly(const Fixture& aFixture, const std::string& aName) {
     const std::string folder = FolderOf(aFixture);
     return (folder == "mpega" && aName != "x.mp2") || (folder == "mp3" && aName == "x.mp2");
