@@ -207,6 +207,11 @@ QV_EXPORT const char* qvInfoKeyName(const char* aKey);
 #define kqvMediaType_MI "MI"
 #define kqvMediaType_MPEGES "MPEGES"
 #define kqvMediaType_SUB "SUB"
+#define kqvMediaType_AIFF "AIFF"
+#define kqvMediaType_WV "WV"
+#define kqvMediaType_APE "APE"
+#define kqvMediaType_DSF "DSF"
+#define kqvMediaType_DFF "DFF"
 #define kqvMediaType_Any "*"
 
 // UPnP class names of "cn".

@@ -6,6 +6,7 @@
 
 #include "audio/aac/AACParser.h"
 #include "audio/ac3/AC3Parser.h"
+#include "audio/aiff/AIFFParser.h"
 #include "audio/dts/DTSParser.h"
 #include "audio/mpega/MP3Parser.h"
 #include "audio/mpega/MPEGAudioParser.h"
@@ -56,6 +57,7 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_ASF, "wma wmv asf", Make<WMParser>, WMParser::Probe},
     {kqvMediaType_OGG, "ogg oga ogv ogx opus spx", Make<OGGParser>, OGGParser::Probe},
     {kqvMediaType_FLAC, "flac", Make<FLACParser>, FLACParser::Probe},
+    {kqvMediaType_AIFF, "aif aiff aifc", Make<AIFFParser>, AIFFParser::Probe},
     // Raw DTS in a .dts file is refused by its probe: only the container is read.
     {kqvMediaType_DTS, "dtshd dts", Make<DTSParser>, DTSParser::Probe},
     {kqvMediaType_MPEGTS, "ts m2ts mts m2t tp trp tts", Make<MPEGTSParser2>, MPEGTSParser2::Probe},

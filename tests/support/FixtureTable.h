@@ -40,6 +40,7 @@ inline const std::set<std::string>* FindExpectedParsers(const std::string& aExte
         {".avi", {"RIFF"}},
         {".ogg .oga .ogv .opus", {"OGG"}},
         {".flac", {"FLAC"}},
+        {".aif .aiff .aifc", {"AIFF"}},
         {".wma .wmv .asf", {"ASF"}},
         {".mp2 .mp1 .mpa", {"MPEGA", "MP3"}},
         {".aac", {"AAC"}},

@@ -1,0 +1,19 @@
+// ID3v2 tags inside files of other formats (an AIFF "ID3 " chunk, the
+// metadata block of a DSF or DFF file, a tag in front of a FLAC stream), and
+// the one writer of what a tag gave into a record.
+#pragma once
+
+#include "audio/id3/ID3TagReader.h"
+#include "platform/framework/qvMediaInfo.h"
+#include "platform/framework/qvMediaParserStream.h"
+
+// Reads the ID3v2 tag that starts at aOffset and lies within aSize bytes (cut
+// to the stream's end). The picture location is absolute. False when no tag
+// of an accepted version starts there.
+bool qvID3_ReadTagAt(qvMediaParserStream& aStream, qvuint64 aOffset, qvuint64 aSize,
+                     qvID3Tags& aTags);
+
+// Title, artist, album, genre, date, track and disc numbers and the picture
+// location into aInfo; with afReplace false a field the record already holds
+// is kept.
+void qvID3Tags_Write(const qvID3Tags& aTags, qvMediaInfo& aInfo, bool afReplace);
