@@ -3,6 +3,13 @@
 #include "frame/qvInfoKeys.h"
 #include "frame/qvStreamWindow.h"
 
+qvuint64 qvID3_TagEnd(const qvID3TagHeader& aHeader) {
+    const uint8 kFooterFlag = 0x10;
+    qvuint64 end = kqvID3_TagHeaderSize + aHeader.mSize;
+    if (aHeader.mMajor == 4 && (aHeader.mFlags & kFooterFlag)) end += kqvID3_TagHeaderSize;
+    return end;
+}
+
 bool qvID3_ReadTagAt(qvMediaParserStream& aStream, qvuint64 aOffset, qvuint64 aSize,
                      qvID3Tags& aTags) {
     qvStreamWindow window = qvStreamWindow(aStream).ChildClamped(aOffset, aSize);

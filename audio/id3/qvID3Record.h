@@ -7,6 +7,10 @@
 #include "platform/framework/qvMediaInfo.h"
 #include "platform/framework/qvMediaParserStream.h"
 
+// The offset just past a tag at offset 0 with this header: the header, the
+// frames and, in ID3v2.4, the footer its flag announces.
+qvuint64 qvID3_TagEnd(const qvID3TagHeader& aHeader);
+
 // Reads the ID3v2 tag that starts at aOffset and lies within aSize bytes (cut
 // to the stream's end). The picture location is absolute. False when no tag
 // of an accepted version starts there.
