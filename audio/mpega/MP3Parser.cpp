@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "audio/apev2/qvApeTag.h"
+#include "audio/id3/qvID3Record.h"
 #include "audio/mpega/MPEGAudioHeader.h"
 #include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
@@ -254,7 +256,17 @@ bool MP3Parser::MP3Extract(qvMediaParserStream& aStream, qvMediaInfo* anInfo) {
     qvID3Tags tags;
     ID3TagReader reader(tagBlock, tags);
     qvuint64 tagEnd = 0;
-    reader.GetTag(version, tagEnd);
+    // An APE tag at the end, before any ID3v1 block: one read of the tail
+    // serves both.
+    qvBlockCache tail(qvStreamWindow(aStream), kqvApeTag_TailBlockSize);
+    qvID3Tags ape;
+    bool fApe = aStream.GetMediaSize() != 0 && qvApeTag_Read(tail, aStream.GetMediaSize(), ape);
+    if (version == id3_v1) {
+        ID3TagReader tailReader(tail, tags);
+        (void)tailReader.GetID3v1();
+    } else {
+        reader.GetTag(version, tagEnd);
+    }
 
     // A length frame stands for the whole walk. A stream of unknown size is
     // taken on the tag alone.
@@ -266,6 +278,9 @@ bool MP3Parser::MP3Extract(qvMediaParserStream& aStream, qvMediaInfo* anInfo) {
         walked = true;
     }
     WriteRecord(anInfo, tags, walked ? &frames : nullptr);
+    // An ID3v2 tag wins where both give a field; an ID3v1 block's 30-character
+    // fields give way to the APE tag's.
+    if (fApe) qvID3Tags_Write(ape, *anInfo, version == id3_v1);
     return true;
 }
 
