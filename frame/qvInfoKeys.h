@@ -106,6 +106,8 @@ enum {
     kAudioSubCodec_DTSHD_HRA = 1,
     kAudioSubCodec_DTSHD_MA = 2,
     kAudioSubCodec_DTSHD_LBR = 3,
+    // WavPack's hybrid mode: lossy alone, lossless with its correction file.
+    kAudioSubCodec_WavPack_Hybrid = 4,
 };
 
 // Bits of "sg" (and "g2"...).

@@ -11,6 +11,7 @@
 #include "audio/mpega/MP3Parser.h"
 #include "audio/mpega/MPEGAudioParser.h"
 #include "audio/riff/WAVParser.h"
+#include "audio/wavpack/WavPackParser.h"
 #include "containers/asf/WMParser.h"
 #include "containers/avi/RIFFParser.h"
 #include "containers/flac/FLACParser.h"
@@ -58,6 +59,7 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_OGG, "ogg oga ogv ogx opus spx", Make<OGGParser>, OGGParser::Probe},
     {kqvMediaType_FLAC, "flac", Make<FLACParser>, FLACParser::Probe},
     {kqvMediaType_AIFF, "aif aiff aifc", Make<AIFFParser>, AIFFParser::Probe},
+    {kqvMediaType_WV, "wv", Make<WavPackParser>, WavPackParser::Probe},
     // Raw DTS in a .dts file is refused by its probe: only the container is read.
     {kqvMediaType_DTS, "dtshd dts", Make<DTSParser>, DTSParser::Probe},
     {kqvMediaType_MPEGTS, "ts m2ts mts m2t tp trp tts", Make<MPEGTSParser2>, MPEGTSParser2::Probe},

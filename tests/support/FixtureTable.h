@@ -41,6 +41,7 @@ inline const std::set<std::string>* FindExpectedParsers(const std::string& aExte
         {".ogg .oga .ogv .opus", {"OGG"}},
         {".flac", {"FLAC"}},
         {".aif .aiff .aifc", {"AIFF"}},
+        {".wv", {"WV"}},
         {".wma .wmv .asf", {"ASF"}},
         {".mp2 .mp1 .mpa", {"MPEGA", "MP3"}},
         {".aac", {"AAC"}},
