@@ -8,6 +8,7 @@
 #include "audio/ac3/AC3Parser.h"
 #include "audio/aiff/AIFFParser.h"
 #include "audio/dts/DTSParser.h"
+#include "audio/monkey/MonkeysAudioParser.h"
 #include "audio/mpega/MP3Parser.h"
 #include "audio/mpega/MPEGAudioParser.h"
 #include "audio/riff/WAVParser.h"
@@ -60,6 +61,7 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_FLAC, "flac", Make<FLACParser>, FLACParser::Probe},
     {kqvMediaType_AIFF, "aif aiff aifc", Make<AIFFParser>, AIFFParser::Probe},
     {kqvMediaType_WV, "wv", Make<WavPackParser>, WavPackParser::Probe},
+    {kqvMediaType_APE, "ape", Make<MonkeysAudioParser>, MonkeysAudioParser::Probe},
     // Raw DTS in a .dts file is refused by its probe: only the container is read.
     {kqvMediaType_DTS, "dtshd dts", Make<DTSParser>, DTSParser::Probe},
     {kqvMediaType_MPEGTS, "ts m2ts mts m2t tp trp tts", Make<MPEGTSParser2>, MPEGTSParser2::Probe},

@@ -42,6 +42,7 @@ inline const std::set<std::string>* FindExpectedParsers(const std::string& aExte
         {".flac", {"FLAC"}},
         {".aif .aiff .aifc", {"AIFF"}},
         {".wv", {"WV"}},
+        {".ape", {"APE"}},
         {".wma .wmv .asf", {"ASF"}},
         {".mp2 .mp1 .mpa", {"MPEGA", "MP3"}},
         {".aac", {"AAC"}},
