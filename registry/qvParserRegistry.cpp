@@ -7,6 +7,8 @@
 #include "audio/aac/AACParser.h"
 #include "audio/ac3/AC3Parser.h"
 #include "audio/aiff/AIFFParser.h"
+#include "audio/dsd/DFFParser.h"
+#include "audio/dsd/DSFParser.h"
 #include "audio/dts/DTSParser.h"
 #include "audio/monkey/MonkeysAudioParser.h"
 #include "audio/mpega/MP3Parser.h"
@@ -62,6 +64,8 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_AIFF, "aif aiff aifc", Make<AIFFParser>, AIFFParser::Probe},
     {kqvMediaType_WV, "wv", Make<WavPackParser>, WavPackParser::Probe},
     {kqvMediaType_APE, "ape", Make<MonkeysAudioParser>, MonkeysAudioParser::Probe},
+    {kqvMediaType_DSF, "dsf", Make<DSFParser>, DSFParser::Probe},
+    {kqvMediaType_DFF, "dff", Make<DFFParser>, DFFParser::Probe},
     // Raw DTS in a .dts file is refused by its probe: only the container is read.
     {kqvMediaType_DTS, "dtshd dts", Make<DTSParser>, DTSParser::Probe},
     {kqvMediaType_MPEGTS, "ts m2ts mts m2t tp trp tts", Make<MPEGTSParser2>, MPEGTSParser2::Probe},

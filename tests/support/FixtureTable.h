@@ -43,6 +43,8 @@ inline const std::set<std::string>* FindExpectedParsers(const std::string& aExte
         {".aif .aiff .aifc", {"AIFF"}},
         {".wv", {"WV"}},
         {".ape", {"APE"}},
+        {".dsf", {"DSF"}},
+        {".dff", {"DFF"}},
         {".wma .wmv .asf", {"ASF"}},
         {".mp2 .mp1 .mpa", {"MPEGA", "MP3"}},
         {".aac", {"AAC"}},
