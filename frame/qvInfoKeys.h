@@ -214,6 +214,7 @@ QV_EXPORT const char* qvInfoKeyName(const char* aKey);
 #define kqvMediaType_APE "APE"
 #define kqvMediaType_DSF "DSF"
 #define kqvMediaType_DFF "DFF"
+#define kqvMediaType_CAF "CAF"
 #define kqvMediaType_Any "*"
 
 // UPnP class names of "cn".

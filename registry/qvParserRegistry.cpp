@@ -7,6 +7,7 @@
 #include "audio/aac/AACParser.h"
 #include "audio/ac3/AC3Parser.h"
 #include "audio/aiff/AIFFParser.h"
+#include "audio/caf/CAFParser.h"
 #include "audio/dsd/DFFParser.h"
 #include "audio/dsd/DSFParser.h"
 #include "audio/dts/DTSParser.h"
@@ -66,6 +67,7 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_APE, "ape", Make<MonkeysAudioParser>, MonkeysAudioParser::Probe},
     {kqvMediaType_DSF, "dsf", Make<DSFParser>, DSFParser::Probe},
     {kqvMediaType_DFF, "dff", Make<DFFParser>, DFFParser::Probe},
+    {kqvMediaType_CAF, "caf", Make<CAFParser>, CAFParser::Probe},
     // Raw DTS in a .dts file is refused by its probe: only the container is read.
     {kqvMediaType_DTS, "dtshd dts", Make<DTSParser>, DTSParser::Probe},
     {kqvMediaType_MPEGTS, "ts m2ts mts m2t tp trp tts", Make<MPEGTSParser2>, MPEGTSParser2::Probe},

@@ -45,6 +45,7 @@ inline const std::set<std::string>* FindExpectedParsers(const std::string& aExte
         {".ape", {"APE"}},
         {".dsf", {"DSF"}},
         {".dff", {"DFF"}},
+        {".caf", {"CAF"}},
         {".wma .wmv .asf", {"ASF"}},
         {".mp2 .mp1 .mpa", {"MPEGA", "MP3"}},
         {".aac", {"AAC"}},
