@@ -46,6 +46,7 @@ inline const std::set<std::string>* FindExpectedParsers(const std::string& aExte
         {".dsf", {"DSF"}},
         {".dff", {"DFF"}},
         {".caf", {"CAF"}},
+        {".spx", {"OGG"}},
         {".wma .wmv .asf", {"ASF"}},
         {".mp2 .mp1 .mpa", {"MPEGA", "MP3"}},
         {".aac", {"AAC"}},
