@@ -21,6 +21,9 @@ constexpr uint32 kCommCSize = 22;  // and the compression type (AIFF-C)
 // Chunk headers looked at: a real file has a handful (FVER, COMM, text,
 // markers, SSND, ID3); each may cost a read call when they lie far apart.
 constexpr uint32 kMaxChunks = 64;
+// Chunk headers that lie outside the block already read: each costs a read
+// call, so a file of chunks a block apart stops the walk early.
+constexpr uint32 kMaxFarChunks = 8;
 // Bytes of text kept from a NAME or AUTH chunk.
 constexpr uint32 kMaxText = 1024;
 
@@ -137,8 +140,10 @@ qvCString ReadText(qvBlockCache& aCache, qvuint64 aPayload, uint32 aSize) {
 // ID3 tag.
 bool Walk(qvMediaParserStream& aStream, qvBlockCache& aCache, qvuint64 aEnd, qvAiffFacts& aFacts) {
     qvuint64 position = kFileHeaderSize;
+    uint32 far = 0;
     for (uint32 chunks = 0; chunks < kMaxChunks; ++chunks) {
         if (position > aEnd || aEnd - position < kChunkHeaderSize) break;
+        if (!aCache.Holds(position, kChunkHeaderSize) && ++far > kMaxFarChunks) break;
         qvByteCursor header;
         char id[4];
         uint32 size = 0;

@@ -11,8 +11,9 @@ constexpr uint32 kID3v1Size = 128;
 constexpr uint32 kItemHeaderSize = 8;
 // Keys are 2 to 255 printable ASCII characters (APEv2 specification).
 constexpr uint32 kMaxKeyLength = 255;
-// Items looked at, and bytes of text kept from one value.
-constexpr uint32 kMaxItems = 256;
+// Items looked at (a real tag has a dozen or two; each item a block apart
+// costs a read), and bytes of text kept from one value.
+constexpr uint32 kMaxItems = 64;
 constexpr uint32 kMaxText = 1024;
 // Bytes looked at for the file name that begins a cover item's value.
 constexpr uint32 kMaxCoverName = 512;

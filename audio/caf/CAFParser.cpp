@@ -21,6 +21,8 @@ constexpr uint32 kDescSize = 32;
 constexpr uint32 kPaktHeadSize = 24;
 // Chunks looked at, and bytes of an "info" chunk read (one fetch).
 constexpr uint32 kMaxChunks = 64;
+// Chunk headers outside the block already read: each costs a read call.
+constexpr uint32 kMaxFarChunks = 8;
 constexpr uint32 kMaxInfoBytes = 4096;
 constexpr uint32 kMaxInfoEntries = 64;
 // A "data" chunk of size -1 runs to the end of the file.
@@ -138,7 +140,9 @@ void ReadInfo(qvBlockCache& aCache, qvuint64 aPayload, qvuint64 aSize, qvID3Tags
 
 bool Walk(qvBlockCache& aCache, qvuint64 aMediaSize, qvCafFacts& aFacts) {
     qvuint64 position = kFileHeaderSize;
+    uint32 far = 0;
     for (uint32 i = 0; i < kMaxChunks; ++i) {
+        if (!aCache.Holds(position, kChunkHeaderSize) && ++far > kMaxFarChunks) break;
         qvByteCursor header;
         char type[4];
         qvuint64 size = 0;

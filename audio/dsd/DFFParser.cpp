@@ -20,6 +20,9 @@ constexpr uint32 kChunkHeaderSize = 12;
 // Chunks looked at on the top level and inside PROP, DST and DIIN.
 constexpr uint32 kMaxChunks = 64;
 constexpr uint32 kMaxPropChunks = 32;
+// Top-level chunk headers outside the block already read: each costs a
+// read call.
+constexpr uint32 kMaxFarChunks = 8;
 // Bytes of text kept from an artist or title chunk.
 constexpr uint32 kMaxText = 1024;
 
@@ -133,8 +136,10 @@ void ReadDiin(qvBlockCache& aCache, const qvDffChunk& aDiin, qvDffFacts& aFacts)
 
 bool Walk(qvMediaParserStream& aStream, qvBlockCache& aCache, qvuint64 aEnd, qvDffFacts& aFacts) {
     qvuint64 position = kFileHeaderSize;
+    uint32 far = 0;
     for (uint32 i = 0; i < kMaxChunks; ++i) {
         qvDffChunk chunk;
+        if (!aCache.Holds(position, kChunkHeaderSize) && ++far > kMaxFarChunks) break;
         if (!ReadChunk(aCache, position, aEnd, chunk)) break;
         if (chunk.Is("PROP") && !aFacts.mfProp) {
             ReadProp(aCache, chunk, aFacts);

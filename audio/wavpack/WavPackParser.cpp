@@ -19,8 +19,11 @@ constexpr uint32 kBlockHeaderSize = 32;
 // Stream versions of WavPack 4 and 5.
 constexpr uint16 kMinVersion = 0x402;
 constexpr uint16 kMaxVersion = 0x410;
-// Blocks of the first frame looked at (one per mono or stereo pair).
-constexpr uint32 kMaxFrameBlocks = 64;
+// Blocks of the first frame looked at (one per mono channel or stereo
+// pair) when its metadata gives no channel count, and of them those outside
+// the block already read (each a read call).
+constexpr uint32 kMaxFrameBlocks = 16;
+constexpr uint32 kMaxFarBlocks = 8;
 // Metadata sub-blocks of one block looked at for the channel count and rate.
 constexpr uint32 kMaxSubBlocks = 32;
 constexpr uint32 kUnknownSamples = 0xFFFFFFFFu;
@@ -136,7 +139,9 @@ uint32 BlockChannels(uint32 aFlags) {
 // final, each a mono channel or a stereo pair.
 bool Walk(qvBlockCache& aCache, qvWvFacts& aFacts) {
     qvuint64 position = 0;
+    uint32 far = 0;
     for (uint32 i = 0; i < kMaxFrameBlocks; ++i) {
+        if (!aCache.Holds(position, kBlockHeaderSize) && ++far > kMaxFarBlocks) return i > 0;
         qvByteCursor header;
         qvWvBlock block;
         if (!aCache.Fetch(position, kBlockHeaderSize, header) || !ReadBlockHeader(header, block))
@@ -149,7 +154,7 @@ bool Walk(qvBlockCache& aCache, qvWvFacts& aFacts) {
             ReadSubBlocks(aCache, position + kBlockHeaderSize, end, aFacts);
         }
         aFacts.mChannels += BlockChannels(block.mFlags);
-        if (block.mFlags & kFlag_FinalBlock) return true;
+        if ((block.mFlags & kFlag_FinalBlock) || aFacts.mChannelInfo != 0) return true;
         position = end;
     }
     return true;

@@ -168,12 +168,20 @@ TEST(ApeTag, DamagedTags) {
          ApeBuilder().Text("Title", "Kept").Raw(Bytes(300, 'k')).Count(2).Build(), true, "Kept"},
         {"more items counted than there are",
          ApeBuilder().Text("Title", "Kept").Count(100000).Build(), true, "Kept"},
-        {"zero-sized items, every one a step",
+        // The walk looks at 64 items: a title after 63 others is read, one
+        // after 64 is not.
+        {"title the 64th item",
          [] {
              ApeBuilder b;
-             for (int i = 0; i < 300; ++i) b.Item("Pad", {});
-             b.Text("Title", "Past the cap");
-             return b.Build();
+             for (int i = 0; i < 63; ++i) b.Item("Pad", {});
+             return b.Text("Title", "Last read").Build();
+         }(),
+         true, "Last read"},
+        {"title the 65th item",
+         [] {
+             ApeBuilder b;
+             for (int i = 0; i < 64; ++i) b.Item("Pad", {});
+             return b.Text("Title", "Past the cap").Build();
          }(),
          true, ""},
         {"binary title", ApeBuilder().Item("Title", {'B'}, 2).Build(), true, ""},

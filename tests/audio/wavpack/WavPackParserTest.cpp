@@ -166,7 +166,7 @@ TEST(WavPackParser, BuiltLayouts) {
     }
     auto info = Parse(endless);
     ASSERT_TRUE(info);
-    EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), 64u);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), 16u);
 }
 
 TEST(WavPackParser, TagAtTheEndInOneTailRead) {
