@@ -251,6 +251,7 @@ qvProbeScore AIFFParser::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
     // A shorter head is the whole file when its size is known.
     if (aMediaSize != 0) return kqvProbe_No;
     size_t present = aHead.Size();
+    if (present == 0) return kqvProbe_Maybe;
     size_t magic = present < 4 ? present : 4;
     if (std::memcmp(aHead.Data(), "FORM", magic) != 0) return kqvProbe_No;
     if (present <= 8) return kqvProbe_Maybe;

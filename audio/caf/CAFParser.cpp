@@ -245,6 +245,8 @@ CAFParser::CAFParser(qvPropertyList* aProperties)
     : qvMediaParser(kqvMediaType_CAF, aProperties, false) {}
 
 qvProbeScore CAFParser::Probe(qvByteCursor aHead, qvuint64) {
+    // An empty head tells nothing.
+    if (aHead.Size() == 0) return kqvProbe_Maybe;
     if (aHead.Size() < 6)
         return aHead.Peek("caff", aHead.Size() < 4 ? aHead.Size() : 4) ? kqvProbe_Maybe
                                                                        : kqvProbe_No;

@@ -194,6 +194,8 @@ DFFParser::DFFParser(qvPropertyList* aProperties)
     : qvMediaParser(kqvMediaType_DFF, aProperties, true) {}
 
 qvProbeScore DFFParser::Probe(qvByteCursor aHead, qvuint64) {
+    // An empty head tells nothing.
+    if (aHead.Size() == 0) return kqvProbe_Maybe;
     qvuint64 size = 0;
     if (aHead.Size() >= kFileHeaderSize)
         return ReadFileHeader(aHead, size) ? kqvProbe_Yes : kqvProbe_No;

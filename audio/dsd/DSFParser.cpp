@@ -70,6 +70,8 @@ DSFParser::DSFParser(qvPropertyList* aProperties)
     : qvMediaParser(kqvMediaType_DSF, aProperties, true) {}
 
 qvProbeScore DSFParser::Probe(qvByteCursor aHead, qvuint64) {
+    // An empty head tells nothing.
+    if (aHead.Size() == 0) return kqvProbe_Maybe;
     if (aHead.Size() < 12)
         return aHead.Peek("DSD ", aHead.Size() < 4 ? aHead.Size() : 4) ? kqvProbe_Maybe
                                                                        : kqvProbe_No;

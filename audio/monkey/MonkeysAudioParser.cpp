@@ -117,7 +117,11 @@ MonkeysAudioParser::MonkeysAudioParser(qvPropertyList* aProperties)
     : qvMediaParser(kqvMediaType_APE, aProperties, true) {}
 
 qvProbeScore MonkeysAudioParser::Probe(qvByteCursor aHead, qvuint64) {
-    if (aHead.Size() < 6) return aHead.Peek("MAC ", aHead.Size()) ? kqvProbe_Maybe : kqvProbe_No;
+    // An empty head tells nothing.
+    if (aHead.Size() == 0) return kqvProbe_Maybe;
+    if (aHead.Size() < 6)
+        return aHead.Peek("MAC ", aHead.Size() < 4 ? aHead.Size() : 4) ? kqvProbe_Maybe
+                                                                       : kqvProbe_No;
     qvByteCursor head = aHead;
     uint16 version = 0;
     if (!head.Peek("MAC ", 4) || !head.Skip(4) || !head.LE16(version)) return kqvProbe_No;

@@ -191,7 +191,11 @@ WavPackParser::WavPackParser(qvPropertyList* aProperties)
     : qvMediaParser(kqvMediaType_WV, aProperties, true) {}
 
 qvProbeScore WavPackParser::Probe(qvByteCursor aHead, qvuint64) {
-    if (aHead.Size() < 10) return aHead.Peek("wvpk", aHead.Size()) ? kqvProbe_Maybe : kqvProbe_No;
+    // An empty head tells nothing.
+    if (aHead.Size() == 0) return kqvProbe_Maybe;
+    if (aHead.Size() < 10)
+        return aHead.Peek("wvpk", aHead.Size() < 4 ? aHead.Size() : 4) ? kqvProbe_Maybe
+                                                                       : kqvProbe_No;
     qvByteCursor head = aHead;
     uint16 version = 0;
     if (!head.Peek("wvpk", 4) || !head.Skip(8) || !head.LE16(version)) return kqvProbe_No;
