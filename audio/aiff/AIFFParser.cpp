@@ -152,6 +152,8 @@ bool Walk(qvMediaParserStream& aStream, qvBlockCache& aCache, qvuint64 aEnd, qvA
             break;
         qvuint64 payload = position + kChunkHeaderSize;
         qvuint64 present = aEnd - payload;
+        // Text is read from what the FORM chunk holds, never past it.
+        uint32 textSize = static_cast<uint32>(size < present ? size : present);
         if (std::memcmp(id, "COMM", 4) == 0 && !aFacts.mfComm) {
             if (!ReadComm(aCache, payload, size, aFacts)) {
                 QV_LOG_WARNING("AIFF: COMM chunk at %llu cannot be read\n",
@@ -163,9 +165,9 @@ bool Walk(qvMediaParserStream& aStream, qvBlockCache& aCache, qvuint64 aEnd, qvA
             qvuint64 bytes = size < present ? size : present;
             aFacts.mSoundBytes = bytes > 8 ? bytes - 8 : 0;
         } else if (std::memcmp(id, "NAME", 4) == 0 && aFacts.mName.IsEmpty()) {
-            aFacts.mName = ReadText(aCache, payload, size);
+            aFacts.mName = ReadText(aCache, payload, textSize);
         } else if (std::memcmp(id, "AUTH", 4) == 0 && aFacts.mAuthor.IsEmpty()) {
-            aFacts.mAuthor = ReadText(aCache, payload, size);
+            aFacts.mAuthor = ReadText(aCache, payload, textSize);
         } else if ((std::memcmp(id, "ID3 ", 4) == 0 || std::memcmp(id, "id3 ", 4) == 0) &&
                    !aFacts.mfId3) {
             aFacts.mfId3 = qvID3_ReadTagAt(aStream, aCache.Window().Start() + payload,

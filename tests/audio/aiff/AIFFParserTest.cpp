@@ -212,6 +212,18 @@ TEST(AIFFParser, TextChunksAndId3Precedence) {
     EXPECT_EQ(info->mCreator, "Author");   // the tag has none: AUTH, cut at its NUL
     EXPECT_EQ(info->mAlbum, "Tag Album");
 
+    // A NAME chunk that runs past the FORM chunk's end: only what the form holds.
+    Bytes formed = IffBuilder("AIFF")
+                       .Chunk("COMM", Comm(1, 8000, 16, rate))
+                       .Chunk("NAME", {'I', 'n', 's', 'i', 'd', 'e'})
+                       .Build();
+    IffBuilder cut("AIFF");
+    cut.Chunk("COMM", Comm(1, 8000, 16, rate)).Chunk("NAME", {'I', 'n', 's', 'i', 'd', 'e'});
+    cut.FormSize(static_cast<uint32_t>(formed.size() - 8 - 3));
+    info = Parse(cut.Build());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->mTitle, "Ins");
+
     // A tag whose picture would run past its chunk locates none.
     Bytes apic{0, 'i', 'm', 'a', 'g', 'e', '/', 'j', 'p', 'e', 'g', 0, 3, 0, 0xFF, 0xD8, 0xFF};
     Bytes tag = Id3Builder(3).Frame("APIC", apic).Build();
