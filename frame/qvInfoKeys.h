@@ -107,6 +107,8 @@ enum {
     kAudioSubCodec_DTSHD_HRA = 1,
     kAudioSubCodec_DTSHD_MA = 2,
     kAudioSubCodec_DTSHD_LBR = 3,
+    // WavPack's hybrid mode: lossy alone, lossless with its correction file.
+    kAudioSubCodec_WavPack_Hybrid = 4,
 };
 
 // Bits of "sg" (and "g2"...).
@@ -210,6 +212,12 @@ QV_EXPORT const char* qvInfoKeyName(const char* aKey);
 #define kqvMediaType_MI "MI"
 #define kqvMediaType_MPEGES "MPEGES"
 #define kqvMediaType_SUB "SUB"
+#define kqvMediaType_AIFF "AIFF"
+#define kqvMediaType_WV "WV"
+#define kqvMediaType_APE "APE"
+#define kqvMediaType_DSF "DSF"
+#define kqvMediaType_DFF "DFF"
+#define kqvMediaType_CAF "CAF"
 #define kqvMediaType_Any "*"
 
 // UPnP class names of "cn".

@@ -6,11 +6,17 @@
 
 #include "audio/aac/AACParser.h"
 #include "audio/ac3/AC3Parser.h"
+#include "audio/aiff/AIFFParser.h"
+#include "audio/caf/CAFParser.h"
+#include "audio/dsd/DFFParser.h"
+#include "audio/dsd/DSFParser.h"
 #include "audio/dts/DTSParser.h"
 #include "audio/id3/ID3TagReader.h"
+#include "audio/monkey/MonkeysAudioParser.h"
 #include "audio/mpega/MP3Parser.h"
 #include "audio/mpega/MPEGAudioParser.h"
 #include "audio/riff/WAVParser.h"
+#include "audio/wavpack/WavPackParser.h"
 #include "containers/asf/WMParser.h"
 #include "containers/avi/RIFFParser.h"
 #include "containers/heif/HEIFParser.h"
@@ -63,6 +69,12 @@ const qvParserEntry sParsers[] = {
     {kqvMediaType_ASF, "wma wmv asf", Make<WMParser>, WMParser::Probe},
     {kqvMediaType_OGG, "ogg oga ogv ogx opus spx", Make<OGGParser>, OGGParser::Probe},
     {kqvMediaType_FLAC, "flac", Make<FLACParser>, FLACParser::Probe},
+    {kqvMediaType_AIFF, "aif aiff aifc", Make<AIFFParser>, AIFFParser::Probe},
+    {kqvMediaType_WV, "wv", Make<WavPackParser>, WavPackParser::Probe},
+    {kqvMediaType_APE, "ape", Make<MonkeysAudioParser>, MonkeysAudioParser::Probe},
+    {kqvMediaType_DSF, "dsf", Make<DSFParser>, DSFParser::Probe},
+    {kqvMediaType_DFF, "dff", Make<DFFParser>, DFFParser::Probe},
+    {kqvMediaType_CAF, "caf", Make<CAFParser>, CAFParser::Probe},
     // Raw DTS in a .dts file is refused by its probe: only the container is read.
     {kqvMediaType_DTS, "dtshd dts", Make<DTSParser>, DTSParser::Probe},
     {kqvMediaType_MPEGTS, "ts m2ts mts m2t tp trp tts", Make<MPEGTSParser2>, MPEGTSParser2::Probe},

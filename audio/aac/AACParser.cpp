@@ -140,10 +140,12 @@ AACParser::AACParser(qvPropertyList* aProperties)
 
 qvMediaInfo* AACParser::Parse(qvMediaParserStream& aStream) {
     QV_LOG_DEBUG("AACParser: starting...\n");
-    mfTagged = false;
+    mTagEnd = 0;
     qvMediaInfo* info = ParseFromStream(aStream, kHeadSize, 0);
     // A tag in front of the frames gives the record its fields.
-    if (info && mfTagged) (void)qvID3_ReadLeadingTag(aStream, info);
+    qvID3Tags tags;
+    if (info && mTagEnd != 0 && qvID3_ReadTagAt(aStream, 0, mTagEnd, tags))
+        qvID3Tags_Write(tags, *info, true);
     return info;
 }
 
@@ -162,7 +164,7 @@ qvMediaInfo* AACParser::Read(const uint8* aBegin, uint32 aBeginSize, const uint8
     if (!aBegin || aBeginSize < kMinHeadSize) return nullptr;
     const uint32 start = TagEnd(qvByteCursor(aBegin, aBeginSize));
     if (start >= aBeginSize) return nullptr;
-    mfTagged = start != 0;
+    mTagEnd = start;
     qvADTSWalk walk = WalkFrames(aBegin, aBeginSize, start);
     qvMediaInfo* info = walk.mInfo;
     if (!info || walk.mFrames == 0) {

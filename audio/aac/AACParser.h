@@ -40,5 +40,5 @@ class QV_EXPORT AACParser : public qvMediaParser {
     static qvProbeScore Probe(qvByteCursor aHead, qvuint64 aMediaSize);
 
   private:
-    bool mfTagged = false;  // the head began with an ID3v2 tag
+    uint32 mTagEnd = 0;  // the end of an ID3v2 tag at the start, or 0
 };

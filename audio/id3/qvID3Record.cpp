@@ -1,32 +1,67 @@
 #include "audio/id3/qvID3Record.h"
 
 #include "frame/qvInfoKeys.h"
+#include "frame/qvStreamWindow.h"
 
-void qvID3_WriteTags(const qvID3Tags& aTags, qvMediaInfo* anInfo) {
-    if (!anInfo) return;
-    if (!aTags.mTitle.IsEmpty()) anInfo->mTitle = aTags.mTitle;
-    if (!aTags.mCreator.IsEmpty()) anInfo->mCreator = aTags.mCreator;
-    if (!aTags.mAlbum.IsEmpty()) anInfo->mAlbum = aTags.mAlbum;
-    if (!aTags.mGenre.IsEmpty()) anInfo->mGenre = aTags.mGenre;
-    if (!aTags.mDate.IsEmpty()) anInfo->Set(kqvInfo_MediaReleasedDateTime, aTags.mDate);
-    if (aTags.mfHasTrackNumber) anInfo->SetTrackNumber(aTags.mTrackNumber);
-    if (aTags.mfHasDiscNumber) anInfo->SetDiscNumber(aTags.mDiscNumber);
-    if (aTags.mfHasPicture) {
-        anInfo->mPictureMimeType = aTags.mPictureMimeType;
-        anInfo->mPictureOffset = aTags.mPictureOffset;
-        anInfo->mPictureSize = aTags.mPictureSize;
-    }
+qvuint64 qvID3_TagEnd(const qvID3TagHeader& aHeader) {
+    const uint8 kFooterFlag = 0x10;
+    qvuint64 end = kqvID3_TagHeaderSize + aHeader.mSize;
+    if (aHeader.mMajor == 4 && (aHeader.mFlags & kFooterFlag)) end += kqvID3_TagHeaderSize;
+    return end;
 }
 
-bool qvID3_ReadLeadingTag(qvMediaParserStream& aStream, qvMediaInfo* anInfo) {
-    qvBlockCache block(qvStreamWindow(aStream), ID3TagReader::kWorkBufferSize);
+bool qvID3_ReadTagAt(qvMediaParserStream& aStream, qvuint64 aOffset, qvuint64 aSize,
+                     qvID3Tags& aTags) {
+    qvStreamWindow window = qvStreamWindow(aStream).ChildClamped(aOffset, aSize);
+    // One block of the default size holds a small tag whole; the reader asks
+    // for no more than its work buffer at a time.
+    qvBlockCache cache(window);
     qvByteCursor head;
     id3_version_t version = id3_v1;
-    if (!block.Fetch(0, 5, head) || !qvID3_AcceptedVersion(head, version)) return false;
+    if (!cache.Fetch(0, 5, head) || !qvID3_AcceptedVersion(head, version) || version == id3_v1)
+        return false;
     qvID3Tags tags;
-    ID3TagReader reader(block, tags);
+    ID3TagReader reader(cache, tags);
     qvuint64 tagEnd = 0;
     reader.GetTag(version, tagEnd);
-    qvID3_WriteTags(tags, anInfo);
+    // A picture is located only when its bytes lie inside the tag's room.
+    if (tags.mfHasPicture) {
+        if (tags.mPictureOffset > window.Size() ||
+            tags.mPictureSize > window.Size() - tags.mPictureOffset) {
+            tags.mfHasPicture = false;
+            tags.mPictureMimeType = qvCString();
+            tags.mPictureOffset = 0;
+            tags.mPictureSize = 0;
+        } else {
+            tags.mPictureOffset += window.Start();
+        }
+    }
+    aTags = tags;
     return true;
+}
+
+namespace {
+
+void SetText(qvCString& aMember, const qvCString& aValue, bool afReplace) {
+    if (aValue.IsEmpty() || (!afReplace && !aMember.IsEmpty())) return;
+    aMember = aValue;
+}
+
+}  // namespace
+
+void qvID3Tags_Write(const qvID3Tags& aTags, qvMediaInfo& aInfo, bool afReplace) {
+    SetText(aInfo.mTitle, aTags.mTitle, afReplace);
+    SetText(aInfo.mCreator, aTags.mCreator, afReplace);
+    SetText(aInfo.mAlbum, aTags.mAlbum, afReplace);
+    SetText(aInfo.mGenre, aTags.mGenre, afReplace);
+    if (!aTags.mDate.IsEmpty()) aInfo.Set(kqvInfo_MediaReleasedDateTime, aTags.mDate, afReplace);
+    if (aTags.mfHasTrackNumber && (afReplace || aInfo.GetTrackNumber() == 0))
+        aInfo.SetTrackNumber(aTags.mTrackNumber);
+    if (aTags.mfHasDiscNumber && (afReplace || aInfo.GetDiscNumber() == 0))
+        aInfo.SetDiscNumber(aTags.mDiscNumber);
+    if (aTags.mfHasPicture && (afReplace || !aInfo.HasPicture())) {
+        aInfo.mPictureMimeType = aTags.mPictureMimeType;
+        aInfo.mPictureOffset = aTags.mPictureOffset;
+        aInfo.mPictureSize = aTags.mPictureSize;
+    }
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "audio/apev2/qvApeTag.h"
 #include "audio/id3/qvID3Record.h"
 #include "audio/mpega/MPEGAudioHeader.h"
 #include "frame/qvBlockCache.h"
@@ -308,8 +309,8 @@ bool MP3Parser::MP3Extract(qvMediaParserStream& aStream, qvMediaInfo* anInfo) {
     qvID3Tags tags;
     ID3TagReader reader(tagBlock, tags);
     qvuint64 tagEnd = 0;
-    // The ID3v1 block at the end is read once the frames show the file is
-    // MP3: a file of no format costs no read of its tail.
+    // The tail (an APE tag, an ID3v1 block) is read once the frames show
+    // the file is MP3: a file of no format costs no read of its tail.
     if (version != id3_v1) reader.GetTag(version, tagEnd);
 
     // A length frame stands for the whole walk. A stream of unknown size is
@@ -321,8 +322,19 @@ bool MP3Parser::MP3Extract(qvMediaParserStream& aStream, qvMediaInfo* anInfo) {
         if (!MP3Parse(aStream, tagEnd, frames)) return false;
         walked = true;
     }
-    if (version == id3_v1) reader.GetTag(version, tagEnd);
+    // An APE tag at the end, before any ID3v1 block: one read of the tail
+    // serves both.
+    qvBlockCache tail(qvStreamWindow(aStream), kqvApeTag_TailBlockSize);
+    qvID3Tags ape;
+    const bool fApe = mediaSize != 0 && qvApeTag_Read(tail, mediaSize, ape);
+    if (version == id3_v1) {
+        ID3TagReader tailReader(tail, tags);
+        (void)tailReader.GetID3v1();
+    }
     WriteRecord(anInfo, tags, walked ? &frames : nullptr);
+    // An ID3v2 tag wins where both give a field; an ID3v1 block's 30-character
+    // fields give way to the APE tag's.
+    if (fApe) qvID3Tags_Write(ape, *anInfo, version == id3_v1);
     return true;
 }
 
@@ -434,7 +446,7 @@ bool MP3Parser::MP3Parse(qvMediaParserStream& aStream, qvuint64 aTagHeaderSize,
 void MP3Parser::WriteRecord(qvMediaInfo* anInfo, const qvID3Tags& aTags,
                             const qvMP3Frames* aFrames) {
     anInfo->Set(kqvInfo_Duration, aFrames ? aFrames->mDuration : aTags.mDuration);
-    qvID3_WriteTags(aTags, anInfo);
+    qvID3Tags_Write(aTags, *anInfo, true);
     if (aFrames) {
         anInfo->Set(kqvInfo_AudioChannelCount, aFrames->mChannels);
         anInfo->Set(kqvInfo_AudioSamplingRate, aFrames->mSamplingRate);

@@ -48,7 +48,9 @@ qvMediaInfo* MPEGAudioParser::Parse(qvMediaParserStream& aStream) {
     // Read looks at the head only: no tail is read. A tag in front of the
     // frames gives the record its fields.
     qvMediaInfo* info = ParseFromStream(aStream, kHeadSize, 0);
-    if (info && mTagSize != 0) (void)qvID3_ReadLeadingTag(aStream, info);
+    qvID3Tags tags;
+    if (info && mTagSize != 0 && qvID3_ReadTagAt(aStream, 0, mTagSize, tags))
+        qvID3Tags_Write(tags, *info, true);
     return info;
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "audio/id3/qvID3Record.h"
 #include "containers/ogg/qvPictureBlock.h"
 #include "containers/ogg/qvVorbisComment.h"
 #include "frame/qvBlockCache.h"
@@ -40,25 +41,50 @@ constexpr uint32 kNarrowFarBlockHeaders = 2;
 // is read again, whole, at most this many times.
 constexpr uint32 kMaxPictureHeaderReads = 3;
 
+// An ID3v2 tag in front of the stream, as some taggers write it: its end,
+// where "fLaC" must stand. A file without one starts at 0; false when the
+// tag runs past the file.
+bool SkipID3v2(qvBlockCache& aCache, qvuint64& aStart) {
+    qvByteCursor head;
+    qvID3TagHeader header;
+    if (!aCache.Fetch(0, kqvID3_TagHeaderSize, head) || !qvID3_DecodeTagHeader(head, header))
+        return true;
+    aStart = qvID3_TagEnd(header);
+    return aCache.Reaches(aStart, sizeof sFLACSignature);
+}
+
 }  // namespace
 
 FLACParser::FLACParser(qvPropertyList* aProperties)
     : qvMediaParser(kqvMediaType_FLAC, aProperties, true) {}
 
-qvProbeScore FLACParser::Probe(qvByteCursor aHead, qvuint64) {
-    return aHead.Peek(sFLACSignature, sizeof sFLACSignature) ? kqvProbe_Yes : kqvProbe_No;
+qvProbeScore FLACParser::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
+    if (aHead.Peek(sFLACSignature, sizeof sFLACSignature)) return kqvProbe_Yes;
+    qvID3TagHeader header;
+    if (!qvID3_DecodeTagHeader(aHead, header)) return kqvProbe_No;
+    // The stream starts after the tag: beyond the head, only a parse can tell.
+    qvuint64 start = qvID3_TagEnd(header);
+    if (aMediaSize != 0 && (start > aMediaSize || aMediaSize - start < sizeof sFLACSignature))
+        return kqvProbe_No;
+    if (start > aHead.Size() || aHead.Size() - start < sizeof sFLACSignature) return kqvProbe_Maybe;
+    qvByteCursor at = aHead;
+    return at.Skip(static_cast<size_t>(start)) && at.Peek(sFLACSignature, sizeof sFLACSignature)
+               ? kqvProbe_Yes
+               : kqvProbe_No;
 }
 
 qvMediaInfo* FLACParser::Parse(qvMediaParserStream& aStream) {
     qvStreamWindow window(aStream);
     qvBlockCache cache(window);
+    qvuint64 start = 0;
+    if (!SkipID3v2(cache, start)) return nullptr;
     qvByteCursor signature;
-    if (!cache.Fetch(0, sizeof sFLACSignature, signature) ||
+    if (!cache.Fetch(start, sizeof sFLACSignature, signature) ||
         !signature.Peek(sFLACSignature, sizeof sFLACSignature))
         return nullptr;
     std::unique_ptr<qvMediaInfo> info(new (std::nothrow) qvMediaInfo());
     if (!info) return nullptr;
-    qvuint64 position = sizeof sFLACSignature;
+    qvuint64 position = start + sizeof sFLACSignature;
     qvBlockCache wide(window, kMetadataBlockSize);
     qvBlockCache* blocks = &cache;
     uint32 farHeaders = 0;
@@ -74,6 +100,10 @@ qvMediaInfo* FLACParser::Parse(qvMediaParserStream& aStream) {
         if (!ReadMetaDataBlock(*blocks, info.get(), position, &position)) break;
     }
     if (info->GetInt(kqvInfo_AudioTrackCount, 0) == 0) return nullptr;
+    // The Vorbis comments and picture blocks are the stream's own: the tag
+    // only fills what they left empty.
+    qvID3Tags id3;
+    if (start != 0 && qvID3_ReadTagAt(aStream, 0, start, id3)) qvID3Tags_Write(id3, *info, false);
 
     qvuint64 size = aStream.GetMediaSize();
     uint32 duration = info->GetUInt32(kqvInfo_Duration, 0);

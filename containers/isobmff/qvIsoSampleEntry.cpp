@@ -140,6 +140,38 @@ void ParseSinf(qvByteCursor aPayload, qvIsoSampleDescription& aDesc) {
     }
 }
 
+// FLAC in ISO BMFF 3.3.2: a full box holding FLAC metadata blocks, the
+// first of them STREAMINFO. The sample entry's 16.16 rate cannot hold rates
+// above 65535 Hz (writers put 0 there): the stream's own fields stand.
+void ParseDfLa(qvByteCursor aPayload, qvIsoSampleDescription& aDesc) {
+    constexpr uint32 kStreamInfoSize = 34;
+    uint8 version = 0, type = 0;
+    uint32 flags = 0, length = 0;
+    qvByteCursor info;
+    if (!qvIsoFullBoxHeader(aPayload, version, flags) || version != 0 || !aPayload.U8(type) ||
+        (type & 0x7F) != 0 || !aPayload.BE24(length) || length < kStreamInfoSize ||
+        !aPayload.Sub(kStreamInfoSize, info) || !info.Skip(10))
+        return;
+    // Rate (20 bits), channels - 1 (3), bits per sample - 1 (5).
+    qvuint64 fields = 0;
+    if (!info.BEN(4, fields)) return;
+    uint32 rate = static_cast<uint32>(fields >> 12);
+    if (rate == 0) return;
+    aDesc.mSampleRate = rate;
+    aDesc.mChannelCount = static_cast<uint16>(((fields >> 9) & 0x7) + 1);
+    aDesc.mSampleSize = static_cast<uint16>(((fields >> 4) & 0x1F) + 1);
+}
+
+// Opus in ISO BMFF 4.3.2: the output channel count; the decoder always
+// runs at 48 kHz.
+void ParseDOps(qvByteCursor aPayload, qvIsoSampleDescription& aDesc) {
+    constexpr uint32 kOpusRate = 48000;
+    uint8 version = 0, channels = 0;
+    if (!aPayload.U8(version) || version != 0 || !aPayload.U8(channels) || channels == 0) return;
+    aDesc.mChannelCount = channels;
+    if (aDesc.mSampleRate == 0) aDesc.mSampleRate = kOpusRate;
+}
+
 void ParseEntryChildren(qvByteCursor aChildren, qvIsoSampleDescription& aDesc) {
     qvIsoBoxHeader header;
     qvByteCursor payload;
@@ -151,6 +183,10 @@ void ParseEntryChildren(qvByteCursor aChildren, qvIsoSampleDescription& aDesc) {
             qvIsoReadVideoBox(header.mType, payload, aDesc.mVideoFacts);
         } else if (header.mType == qvIsoFourCC("sinf")) {
             ParseSinf(payload, aDesc);
+        } else if (header.mType == qvIsoFourCC("dfLa") && aDesc.mfAudio) {
+            ParseDfLa(payload, aDesc);
+        } else if (header.mType == qvIsoFourCC("dOps") && aDesc.mfAudio) {
+            ParseDOps(payload, aDesc);
         } else if (header.mType == qvIsoFourCC("wave")) {
             // QuickTime sound descriptions keep their "esds" inside "wave".
             qvByteCursor esds;

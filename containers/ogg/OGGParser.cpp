@@ -16,6 +16,7 @@
 #define kAudioCodec_VORBIS "VORBIS"
 #define kAudioCodec_OPUS "OPUS"
 #define kAudioCodec_FLAC "FLAC"
+#define kAudioCodec_SPEEX "SPEEX"
 
 namespace {
 
@@ -45,6 +46,22 @@ constexpr uint32 kOpusRate = 48000;
 // STREAMINFO block header (4), then STREAMINFO, whose sampling rate starts at
 // its byte 10.
 constexpr uint32 kOggFlacRateOffset = 13 + 4 + 10;
+// The first mapping (FLAC 1.0 to 1.1.0, still written by VLC): a packet of
+// "fLaC" alone, then the metadata blocks as they stand in a native file,
+// STREAMINFO first.
+constexpr uint32 kOldFlacMarkerSize = 4;
+constexpr uint32 kFlacBlockHeaderSize = 4;
+constexpr uint32 kFlacStreamInfoSize = 34;
+constexpr uint32 kFlacStreamInfoRateOffset = 10;
+constexpr uint8 kFlacLastBlock = 0x80;
+constexpr uint8 kFlacVorbisComment = 4;
+constexpr uint8 kFlacMaxBlockType = 6;
+// The Speex header (the Speex codec manual, Ogg mapping): "Speex   ",
+// the version text (20 bytes), then 32-bit little-endian fields from the
+// version id to the reserved words; 80 bytes in all.
+constexpr uint32 kSpeexHeaderSize = 80;
+constexpr uint32 kSpeexFieldsOffset = 28;
+constexpr uint32 kSpeexModeCount = 3;  // narrowband, wideband, ultra-wideband
 
 enum PacketKind {
     kPacket_Vorbis,
@@ -53,6 +70,8 @@ enum PacketKind {
     kPacket_Skeleton,
     kPacket_OpusHead,
     kPacket_OpusTags,
+    kPacket_Speex,
+    kPacket_OldFlac,
 };
 
 struct PacketSignature {
@@ -68,10 +87,27 @@ constexpr PacketSignature sPacketSignatures[] = {
     {"vorbis", 1, 6, kPacket_Vorbis},     {"theora", 1, 6, kPacket_Theora},
     {"FLAC", 1, 4, kPacket_Flac},         {"fishead", 0, 7, kPacket_Skeleton},
     {"fisbone", 0, 7, kPacket_Skeleton},  {"OpusHead", 0, 8, kPacket_OpusHead},
-    {"OpusTags", 0, 8, kPacket_OpusTags},
+    {"OpusTags", 0, 8, kPacket_OpusTags}, {"Speex   ", 0, 8, kPacket_Speex},
+    {"fLaC", 0, 4, kPacket_OldFlac},
 };
 
-enum StreamCodec { kStream_None, kStream_Vorbis, kStream_Opus, kStream_Flac, kStream_Theora };
+enum StreamCodec {
+    kStream_None,
+    kStream_Vorbis,
+    kStream_Opus,
+    kStream_Flac,
+    kStream_Theora,
+    kStream_Speex,
+};
+
+// A header packet that carries no signature of its own, expected as the
+// first packet of the stream's next page.
+enum PendingHeader {
+    kPending_None,
+    kPending_SpeexComments,
+    kPending_FlacStreamInfo,
+    kPending_FlacMetadata,  // further blocks of the first FLAC mapping
+};
 
 // What the duration needs of one logical stream.
 struct StreamFacts {
@@ -88,6 +124,7 @@ struct StreamFacts {
 struct OggFacts {
     StreamFacts mAudio;
     StreamFacts mVideo;
+    PendingHeader mPending = kPending_None;
     qvuint64 mHeadEnd = 0;  // where the header walk stopped
 };
 
@@ -106,6 +143,11 @@ class OggWalk {
     bool ParseTheoraIdentification(const qvOggPage& aPage, qvuint64 aOffset, qvuint64 aSize);
     void NoteOpusHead(const qvOggPage& aPage);
     void NoteFlac(const qvOggPage& aPage);
+    bool ParseSpeex(const qvOggPage& aPage);
+    void NoteOldFlac(const qvOggPage& aPage);
+    bool ReadFlacStreamInfo(const qvOggPage& aPage, qvuint64 aBlock);
+    bool ParsePending(const qvOggPage& aPage);
+    bool ParseOldFlacBlock(const qvOggPage& aPage);
     StreamFacts* NewAudioStream(const qvOggPage& aPage, StreamCodec aCodec);
 
     qvBlockCache& mCache;
@@ -130,6 +172,8 @@ StreamFacts* OggWalk::NewAudioStream(const qvOggPage& aPage, StreamCodec aCodec)
 }
 
 bool OggWalk::ParseOggSegment(const qvOggPage& aPage) {
+    if (mFacts.mPending != kPending_None && aPage.mSerial == mFacts.mAudio.mSerial)
+        return ParsePending(aPage);
     qvByteCursor head;
     uint32 look = std::min<uint32>(aPage.mPayloadSize, 8);
     if (!mCache.Fetch(aPage.mPayloadOffset, look, head)) return false;
@@ -155,6 +199,13 @@ bool OggWalk::ParseOggSegment(const qvOggPage& aPage) {
         case kPacket_OpusTags:
             return qvVorbisComment_Parse(mCache, aPage.mPayloadOffset + kOpusTagsMagicSize,
                                          aPage.mPayloadSize - kOpusTagsMagicSize, mInfo);
+        case kPacket_Speex:
+            mInfo->Set(kqvInfo_AudioCodec, kAudioCodec_SPEEX, true);
+            return ParseSpeex(aPage);
+        case kPacket_OldFlac:
+            mInfo->Set(kqvInfo_AudioCodec, kAudioCodec_FLAC, true);
+            NoteOldFlac(aPage);
+            return true;
     }
     return false;
 }
@@ -257,12 +308,99 @@ void OggWalk::NoteFlac(const qvOggPage& aPage) {
     if (StreamFacts* stream = NewAudioStream(aPage, kStream_Flac)) stream->mRate = rateBits >> 4;
 }
 
+bool OggWalk::ParseSpeex(const qvOggPage& aPage) {
+    qvByteCursor header;
+    uint32 versionId = 0, headerSize = 0, rate = 0, mode = 0, modeVersion = 0, channels = 0,
+           bitRate = 0, frameSize = 0, vbr = 0;
+    if (aPage.mPayloadSize < kSpeexHeaderSize ||
+        !mCache.Fetch(aPage.mPayloadOffset, kSpeexHeaderSize, header) ||
+        !header.Skip(kSpeexFieldsOffset) ||
+        !(header.LE32(versionId) && header.LE32(headerSize) && header.LE32(rate) &&
+          header.LE32(mode) && header.LE32(modeVersion) && header.LE32(channels) &&
+          header.LE32(bitRate) && header.LE32(frameSize) && header.LE32(vbr)))
+        return false;
+    mInfo->Set(kqvInfo_AudioSamplingRate, rate, true);
+    mInfo->Set(kqvInfo_AudioChannelCount, channels, true);
+    // The coding mode (0 narrowband, 1 wideband, 2 ultra-wideband) as the
+    // codec's format code; -1 marks an unknown bit rate.
+    if (mode < kSpeexModeCount) mInfo->Set(kqvInfo_AudioFormatTag, mode, true);
+    mInfo->Set(kqvInfo_AudioBitRate, vbr ? kqvBitRate_Variable : bitRate, true);
+    if (StreamFacts* stream = NewAudioStream(aPage, kStream_Speex)) {
+        stream->mRate = rate;
+        // The comments follow in the next packet, with no signature.
+        mFacts.mPending = kPending_SpeexComments;
+    }
+    return true;
+}
+
+void OggWalk::NoteOldFlac(const qvOggPage& aPage) {
+    StreamFacts* stream = NewAudioStream(aPage, kStream_Flac);
+    if (!stream) return;
+    // STREAMINFO in the same page, right after the marker, or in the next.
+    if (aPage.mPayloadSize >= kOldFlacMarkerSize + kFlacBlockHeaderSize + kFlacStreamInfoSize) {
+        (void)ReadFlacStreamInfo(aPage, aPage.mPayloadOffset + kOldFlacMarkerSize);
+        return;
+    }
+    mFacts.mPending = kPending_FlacStreamInfo;
+}
+
+// A STREAMINFO block (FLAC format) at aBlock: its rate for the duration,
+// channels and sample width for the record.
+bool OggWalk::ReadFlacStreamInfo(const qvOggPage& aPage, qvuint64 aBlock) {
+    qvByteCursor block;
+    uint8 type = 0;
+    uint32 length = 0;
+    qvuint64 fields = 0;
+    qvuint64 end = aPage.mPayloadOffset + aPage.mPayloadSize;
+    if (aBlock > end || end - aBlock < kFlacBlockHeaderSize + kFlacStreamInfoSize ||
+        !mCache.Fetch(aBlock, kFlacBlockHeaderSize + kFlacStreamInfoSize, block) ||
+        !block.U8(type) || !block.BE24(length) || (type & 0x7F) != 0 ||
+        length != kFlacStreamInfoSize || !block.Skip(kFlacStreamInfoRateOffset) ||
+        !block.BEN(4, fields))
+        return false;
+    // Rate (20 bits), channels - 1 (3), bits per sample - 1 (5).
+    uint32 rate = static_cast<uint32>(fields >> 12);
+    mInfo->Set(kqvInfo_AudioSamplingRate, rate, true);
+    mInfo->Set(kqvInfo_AudioChannelCount, static_cast<uint32>(((fields >> 9) & 0x7) + 1), true);
+    mInfo->Set(kqvInfo_AudioBitsPerSample, static_cast<uint32>(((fields >> 4) & 0x1F) + 1), true);
+    mFacts.mAudio.mRate = rate;
+    if (!(type & kFlacLastBlock)) mFacts.mPending = kPending_FlacMetadata;
+    return true;
+}
+
+// A metadata block of the first FLAC mapping: the comments are read, the
+// others stepped over; a packet that is no block (audio) ends the walk.
+bool OggWalk::ParseOldFlacBlock(const qvOggPage& aPage) {
+    qvByteCursor header;
+    uint8 type = 0;
+    uint32 length = 0;
+    if (aPage.mPayloadSize < kFlacBlockHeaderSize ||
+        !mCache.Fetch(aPage.mPayloadOffset, kFlacBlockHeaderSize, header) || !header.U8(type) ||
+        !header.BE24(length) || (type & 0x7F) > kFlacMaxBlockType)
+        return false;
+    if (!(type & kFlacLastBlock)) mFacts.mPending = kPending_FlacMetadata;
+    if ((type & 0x7F) != kFlacVorbisComment) return true;
+    qvuint64 room = aPage.mPayloadSize - kFlacBlockHeaderSize;
+    return qvVorbisComment_Parse(mCache, aPage.mPayloadOffset + kFlacBlockHeaderSize,
+                                 length < room ? length : room, mInfo);
+}
+
+bool OggWalk::ParsePending(const qvOggPage& aPage) {
+    PendingHeader pending = mFacts.mPending;
+    mFacts.mPending = kPending_None;
+    if (pending == kPending_SpeexComments)
+        return qvVorbisComment_Parse(mCache, aPage.mPayloadOffset, aPage.mPayloadSize, mInfo);
+    if (pending == kPending_FlacMetadata) return ParseOldFlacBlock(aPage);
+    return ReadFlacStreamInfo(aPage, aPage.mPayloadOffset);
+}
+
 // The time a granule position stands for, in whole seconds rounded half up.
 bool DurationOf(const StreamFacts& aStream, qvuint64 aGranule, uint32& aSeconds) {
     qvuint64 units = aGranule, perSecond = aStream.mRate, scale = 1;
     switch (aStream.mCodec) {
         case kStream_Vorbis:
         case kStream_Flac:
+        case kStream_Speex:
             break;
         case kStream_Opus:
             units = aGranule > aStream.mPreSkip ? aGranule - aStream.mPreSkip : 0;

@@ -13,6 +13,7 @@
 #include "platform/streams/qvMemoryMediaStream.h"
 #include "registry/qvParserRegistry.h"
 #include "tests/support/FlacBuilder.h"
+#include "tests/support/Id3Builder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ParseHelpers.h"
 #include "tests/support/RunCommand.h"
@@ -397,16 +398,94 @@ TEST(FLACParserTest, BlockCountIsCapped) {
     }
 }
 
-TEST(FLACParserTest, Id3FrontedFileIsNotTaken) {
-    Bytes flacFile = flac::File({flac::StreamInfo(44100, 2, 16, 44100, true)});
-    Bytes tagged = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 10};
-    tagged.resize(20, 0);
-    tagged.insert(tagged.end(), flacFile.begin(), flacFile.end());
-    EXPECT_EQ(ParseFlac(tagged), nullptr);
-    EXPECT_EQ(FLACParser::Probe(qvByteCursor(tagged.data(), tagged.size()), tagged.size()),
-              kqvProbe_No);
-    EXPECT_EQ(FLACParser::Probe(qvByteCursor(flacFile.data(), flacFile.size()), flacFile.size()),
-              kqvProbe_Yes);
+// A tag in front of "fLaC": the stream starts at the tag's end, and the tag
+// fills only the fields the stream's own blocks left empty.
+TEST(FLACParserTest, Id3FrontedFile) {
+    Bytes flacFile = flac::File(
+        {flac::StreamInfo(44100, 2, 16, 44100), flac::Comments({"TITLE=Comment Title"}, true)});
+    auto tagged = [&](const Bytes& aTag) {
+        Bytes bytes = aTag;
+        bytes.insert(bytes.end(), flacFile.begin(), flacFile.end());
+        return bytes;
+    };
+    Bytes tag = Id3Builder(3).Text("TIT2", "Tag Title").Text("TPE1", "Tag Artist").Build();
+    Bytes file = tagged(tag);
+    auto info = ParseFlac(file);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->mTitle, "Comment Title");
+    EXPECT_EQ(info->mCreator, "Tag Artist");
+    EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), 1u);
+    EXPECT_EQ(FLACParser::Probe(qvByteCursor(file.data(), file.size()), file.size()), kqvProbe_Yes);
+
+    struct Case {
+        const char* mName;
+        Bytes mFile;
+        bool mfRecord;
+        qvProbeScore mProbe;
+    };
+    Bytes footer = Id3Builder(4, 0x10).Text("TIT2", "T").Build();
+    Bytes footerBytes = footer;
+    footerBytes.insert(footerBytes.end(), {'3', 'D', 'I', 4, 0, 0x10, 0, 0, 0, 0});
+    Bytes empty = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 10};
+    empty.resize(20, 0);
+    const Case cases[] = {
+        {"empty tag of padding", tagged(empty), true, kqvProbe_Yes},
+        {"ID3v2.4 footer after the frames", tagged(footerBytes), true, kqvProbe_Yes},
+        {"no fLaC after the tag", tag, false, kqvProbe_No},
+        {"tag runs past the file", Bytes{'I', 'D', '3', 3, 0, 0, 0, 0, 0x7F, 0x7F}, false,
+         kqvProbe_No},
+        {"fLaC inside the tag, not after it",
+         tagged(Id3Builder(3).Raw({'f', 'L', 'a', 'C'}).Padding(4).Build()), true, kqvProbe_Yes},
+        {"an MP3 frame after the tag", tagged(Bytes(tag.begin(), tag.end() - 1)), false,
+         kqvProbe_No},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        EXPECT_EQ(ParseFlac(c.mFile) != nullptr, c.mfRecord);
+        EXPECT_EQ(FLACParser::Probe(qvByteCursor(c.mFile.data(), c.mFile.size()), c.mFile.size()),
+                  c.mProbe);
+    }
+    // A tag longer than the head of a file of unknown size: only a parse can tell.
+    Bytes longTag{'I', 'D', '3', 3, 0, 0, 0, 0, 0x7F, 0x7F};
+    EXPECT_EQ(FLACParser::Probe(qvByteCursor(longTag.data(), longTag.size()), 0), kqvProbe_Maybe);
+}
+
+TEST(FLACParserTest, Id3FrontedRealFiles) {
+    struct Case {
+        const char* mFile;
+        const char* mTitle;
+        const char* mArtist;
+        const char* mAlbum;
+        uint16 mTrack;
+        bool mfCover;
+    } cases[] = {
+        // mutagen: ID3v2.4 with a cover; the Vorbis comment holds the title.
+        {"flac/id3_mutagen.flac", "Vorbis Title", "Id3 Artist", "Id3 Album", 5, true},
+        // ffmpeg's ID3v2.3 writer; no Vorbis comment at all.
+        {"flac/id3_ffmpeg.flac", "Ffmpeg Id3 Title", "Ffmpeg Id3 Artist", "", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mFile);
+        Bytes bytes = ReadDataFile(c.mFile);
+        qvMemoryMediaStream stream(bytes.data(), bytes.size());
+        FLACParser parser(nullptr);
+        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), 44100u);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), 2u);
+        EXPECT_EQ(info->mTitle, c.mTitle);
+        EXPECT_EQ(info->mCreator, c.mArtist);
+        EXPECT_EQ(info->mAlbum, c.mAlbum);
+        EXPECT_EQ(info->GetTrackNumber(), c.mTrack);
+        EXPECT_EQ(info->HasPicture(), c.mfCover);
+        if (c.mfCover) {
+            Bytes cover = ReadDataFile(std::string(c.mFile) + ".cover.jpg");
+            ASSERT_EQ(info->mPictureSize, cover.size());
+            EXPECT_TRUE(
+                std::equal(cover.begin(), cover.end(), bytes.begin() + info->mPictureOffset));
+        }
+        EXPECT_LE(stream.GetReadCount(), 3u);
+    }
 }
 
 TEST(FLACParserTest, RegistryExtensionsAndSniffing) {

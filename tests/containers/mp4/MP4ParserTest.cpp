@@ -285,6 +285,70 @@ TEST(MP4Parser, AudioCodecNames) {
     }
 }
 
+// FLAC and Opus sample entries: the stream's own configuration box gives
+// what the entry's fields cannot (a rate above 65535 Hz, Opus's channels).
+TEST(MP4Parser, FlacAndOpusConfigurations) {
+    auto streamInfo = [](uint32_t aRate, uint32_t aChannels, uint32_t aBits, uint8_t aType = 0x80,
+                         uint32_t aLength = 34) {
+        ByteWriter w;
+        w.U8(aType).BE24(aLength).BE16(4096).BE16(4096).BE24(0).BE24(0);
+        w.BE32((aRate << 12) | ((aChannels - 1) << 9) | ((aBits - 1) << 4)).Fill(20);
+        return box::FullBox("dfLa", 0, 0, w.Get());
+    };
+    auto dOps = [](uint8_t aVersion, uint8_t aChannels) {
+        ByteWriter w;
+        w.U8(aVersion).U8(aChannels).BE16(312).BE32(44100).BE16(0).U8(aChannels > 2 ? 1 : 0);
+        return box::Box("dOps", w.Get());
+    };
+    struct Case {
+        const char* mName;
+        Bytes mEntry;
+        uint32_t mRate, mChannels, mBits;
+    };
+    const Case cases[] = {
+        {"FLAC at 96 kHz, the entry's rate 0",
+         box::AudioEntry("fLaC", 2, 0, streamInfo(96000, 1, 24), 16), 96000, 1, 24},
+        {"FLAC at 192 kHz", box::AudioEntry("fLaC", 2, 0, streamInfo(192000, 6, 32)), 192000, 6,
+         32},
+        {"FLAC, first block not STREAMINFO",
+         box::AudioEntry("fLaC", 2, 0, streamInfo(96000, 1, 24, 0x84)), 0, 2, 16},
+        {"FLAC, STREAMINFO cut short",
+         box::AudioEntry("fLaC", 2, 0, streamInfo(96000, 1, 24, 0x80, 20)), 0, 2, 16},
+        {"FLAC, zero rate keeps the entry's",
+         box::AudioEntry("fLaC", 2, 44100, streamInfo(0, 1, 24)), 44100, 2, 16},
+        {"Opus, six channels", box::AudioEntry("Opus", 2, 48000, dOps(0, 6)), 48000, 6, 16},
+        {"Opus, entry rate 0", box::AudioEntry("Opus", 2, 0, dOps(0, 2)), 48000, 2, 16},
+        {"Opus, unknown version", box::AudioEntry("Opus", 2, 48000, dOps(1, 6)), 48000, 2, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        auto info = Parse(MovieFile(box::Ftyp("isom"), AudioTrak(1, c.mEntry)));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 7), c.mRate);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitsPerSample, 0), c.mBits);
+    }
+    // Real files (ffmpeg, GStreamer), the values ffprobe gives.
+    const struct {
+        const char* mPath;
+        const char* mCodec;
+        uint32_t mRate, mChannels, mBits;
+    } files[] = {
+        {"mp4/ff_flac_96k24.mp4", "FLAC", 96000, 1, 24},
+        {"mp4/ff_opus_6ch.mp4", "OPUS", 48000, 6, 16},
+        {"mp4/gst_opus.mp4", "OPUS", 48000, 2, 16},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.mPath);
+        auto info = Parse(ReadDataFile(f.mPath));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), f.mCodec);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), f.mRate);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), f.mChannels);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitsPerSample, 0), f.mBits);
+    }
+}
+
 TEST(MP4Parser, AacSignalling) {
     struct Case {
         const char* mName;

@@ -534,7 +534,7 @@ TEST(OGGParserTest, SkeletonTheoraAndVorbisStreams) {
 
     Stream lone(1), unknown(2);
     EXPECT_EQ(ParseOgg(Cat({lone.Page({Fishead()}),
-                            unknown.Page({ByteWriter().Text("Speex   ").Fill(72).Get()})})),
+                            unknown.Page({ByteWriter().Text("CELT    ").Fill(72).Get()})})),
               nullptr);
 }
 

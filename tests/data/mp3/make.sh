@@ -38,3 +38,30 @@ lame --silent -b 16 "$tmp/tone8.wav" mpeg25_8000.mp3
 # 72-byte frame, so it is written at 24 kbit/s before 46 frames of 8 kbit/s.
 ffmpeg -v error -y -f lavfi -i "sine=frequency=440:sample_rate=8000:duration=3.1" -ac 1 \
     -c:a libmp3lame -b:a 8k mpeg25_8k_info.mp3
+
+# APEv2 tags at the end (mutagen): one before an ID3v1 block whose fields
+# are cut at 30 characters, with a front cover; one after an ID3v2 tag that
+# already gives the title.
+sox -n -r 22050 -c 1 "$tmp/short.wav" synth 2 sine 440
+lame --silent -b 32 --id3v1-only --tt "Ape Title That Runs Past Thirty Characters" --ta "V1 Artist" \
+    "$tmp/short.wav" ape_id3v1.mp3
+lame --silent -b 32 --id3v2-only --tt "Id3v2 Title" "$tmp/short.wav" ape_id3v2.mp3
+/usr/bin/python3 - "$tmp/cover.jpg" <<'PY'
+import sys
+from mutagen.apev2 import APEv2, APEValue, BINARY
+tag = APEv2()
+tag["Title"] = "Ape Title That Runs Past Thirty Characters"
+tag["Artist"] = "Ape Artist"
+tag["Album"] = "Ape Album"
+tag["Genre"] = "Ape Genre"
+tag["Year"] = "2004"
+tag["Track"] = "6/11"
+tag["Cover Art (Front)"] = APEValue(b"cover.jpg\x00" + open(sys.argv[1], "rb").read(), BINARY)
+tag.save("ape_id3v1.mp3")
+tag = APEv2()
+tag["Title"] = "Ape Title"
+tag["Artist"] = "Ape Artist"
+tag["Disc"] = "2"
+tag.save("ape_id3v2.mp3")
+PY
+cp "$tmp/cover.jpg" ape_id3v1.mp3.cover.jpg

@@ -43,3 +43,9 @@ $FF -f lavfi -i testsrc=s=160x120:r=25:d=1 -f lavfi -i sine=r=48000:d=1 \
     -c:v libx264 -crf 45 -pix_fmt yuv420p -c:a aac -b:a 64k -f mov $BX quicktime.mov
 
 
+
+# FLAC ("fLaC"/"dfLa") at 96 kHz, 24-bit: a rate the sample entry's 16.16
+# field cannot hold; Opus ("Opus"/"dOps") in six channels.
+$FF -f lavfi -i sine=r=96000:d=0.3 -c:a flac -sample_fmt s32 -strict -2 $BX ff_flac_96k24.mp4
+$FF -f lavfi -i sine=r=48000:d=0.3 -ac 6 -c:a libopus -b:a 48k -mapping_family 1 $BX \
+    ff_opus_6ch.mp4

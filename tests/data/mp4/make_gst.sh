@@ -26,3 +26,6 @@ $G audiotestsrc num-buffers=90 ! audio/x-raw,rate=48000,channels=2 ! avenc_ac3 b
 # HEVC in MP4 ("hvc1").
 $G $V ! x265enc bitrate=16 speed-preset=ultrafast ! h265parse ! mp4mux \
     ! filesink location=gst_hevc.mp4
+# Opus in MP4 ("Opus"/"dOps"), stereo.
+$G audiotestsrc num-buffers=20 ! audio/x-raw,rate=48000,channels=2 ! opusenc bitrate=32000 \
+    ! mp4mux ! filesink location=gst_opus.mp4

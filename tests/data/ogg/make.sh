@@ -60,3 +60,13 @@ gst-launch-1.0 -q oggmux name=mux ! filesink location=theora_vorbis_gst.ogv \
     ! audio/x-raw,rate=22050,channels=1 ! audioconvert ! vorbisenc quality=0 ! mux.
 ffmpeg -v error -y -f lavfi -i "testsrc=size=64x48:rate=10" -t 3.3 -c:v libtheora -q:v 1 \
     theora_ffmpeg.ogv
+
+# Speex: speexenc narrowband with comments and wideband VBR; ffmpeg's
+# libspeex ultra-wideband.
+sox -D -n -r 8000 -c 1 -b 16 "$tmp/nb.wav" synth 1.2 sine 300 vol 0.1
+sox -D -n -r 16000 -c 1 -b 16 "$tmp/wb.wav" synth 0.8 sine 300 vol 0.1
+speexenc --quiet --title "Spx Title" --author "Spx Author" --comment "ALBUM=Spx Album" \
+    "$tmp/nb.wav" speex_nb_speexenc.spx
+speexenc --quiet --vbr "$tmp/wb.wav" speex_wb_vbr_speexenc.spx
+ffmpeg -v error -y -f lavfi -i "sine=frequency=300:sample_rate=32000:duration=0.6" \
+    -c:a libspeex -metadata title="Ff Spx" speex_uwb_ffmpeg.spx
