@@ -105,6 +105,29 @@ TEST(ScanReport, StaysSmallAtAHundredThousandFiles) {
                         json["byCodec"].size() + json["byParser"].size());
 }
 
+// A terminal is shown each table's ten largest counts; the rest are counted.
+TEST(ScanSummaryText, TopRowsOnATerminal) {
+    ScanSummary summary;
+    for (unsigned parser = 0; parser < 15; ++parser) {
+        for (unsigned i = 0; i <= parser; ++i) {
+            std::string name = "P" + std::to_string(100 + parser);
+            summary.Add("f" + std::to_string(parser) + "-" + std::to_string(i),
+                        Recognised(name.c_str(), "item.audioItem", ""));
+        }
+    }
+    summary.Finish(1.0, 1, ScanWalkCounts());
+    std::string all = summary.Text(), top = summary.Text(kScanTerminalRows);
+    EXPECT_EQ(Count(all, "  P1"), 15u);
+    EXPECT_EQ(Count(top, "  P1"), 10u);
+    // Largest first: P114 (15 files) down to P105 (6); P104 and below left out.
+    EXPECT_NE(top.find("by parser:\n        15  P114\n        14  P113\n"), std::string::npos)
+        << top;
+    EXPECT_NE(top.find("         6  P105\n            and 5 more (--summary has all)\n"),
+              std::string::npos)
+        << top;
+    EXPECT_EQ(top.find("P104"), std::string::npos);
+}
+
 #ifdef QVPROBE_PATH
 std::string ReadText(const std::string& aPath) {
     std::ifstream in(aPath, std::ios::binary);

@@ -535,7 +535,7 @@ int RunScan(int aArgc, char** aArgv) {
         std::fputs(json.c_str(), summaryFile.mFile);
         if (!summaryFile.Close()) return Fail("cannot write " + scan.mSummary);
     } else {
-        std::fputs(summary.Text().c_str(), stderr);
+        std::fputs(summary.Text(::isatty(STDERR_FILENO) ? kScanTerminalRows : 0).c_str(), stderr);
     }
     return summary.AllRecognised() ? kExit_Ok : kExit_NotRecognised;
 }

@@ -29,14 +29,26 @@ double PerFile(qvuint64 aBytes, qvuint64 aFiles) {
     return aFiles > 0 ? static_cast<double>(aBytes) / static_cast<double>(aFiles) : 0;
 }
 
-void TextCounts(std::string& aOut, const char* aTitle, const ScanCount& aCount) {
+// Every value in name order, or with aRows the aRows largest counts first.
+void TextCounts(std::string& aOut, const char* aTitle, const ScanCount& aCount, size_t aRows) {
     if (aCount.mCounts.empty()) return;
     aOut += std::string(aTitle) + ":\n";
-    for (const auto& count : aCount.mCounts) {
-        char line[64];
-        std::snprintf(line, sizeof line, "%10llu  ", static_cast<unsigned long long>(count.second));
-        aOut += line + Printable(count.first) + "\n";
+    std::vector<std::pair<std::string, qvuint64>> rows(aCount.mCounts.begin(),
+                                                       aCount.mCounts.end());
+    if (aRows) {
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const auto& a, const auto& b) { return a.second > b.second; });
     }
+    size_t shown = aRows && rows.size() > aRows ? aRows : rows.size();
+    for (size_t i = 0; i < shown; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%10llu  ",
+                      static_cast<unsigned long long>(rows[i].second));
+        aOut += line + Printable(rows[i].first) + "\n";
+    }
+    if (shown < rows.size())
+        aOut += "            and " + std::to_string(rows.size() - shown) +
+                " more (--summary has all)\n";
 }
 
 void TextList(std::string& aOut, const char* aTitle, const ScanFailures& aFailures) {
@@ -145,7 +157,7 @@ void ScanSummary::Finish(double aSeconds, unsigned aJobs, const ScanWalkCounts& 
     mWalk = aWalk;
 }
 
-std::string ScanSummary::Text() const {
+std::string ScanSummary::Text(size_t aRows) const {
     char line[320];
     std::snprintf(
         line, sizeof line,
@@ -162,10 +174,10 @@ std::string ScanSummary::Text() const {
         static_cast<unsigned long long>(mWalk.mFiltered),
         static_cast<unsigned long long>(mWalk.mLinksNotFollowed));
     std::string out = line;
-    TextCounts(out, "by parser", mByParser);
-    TextCounts(out, "by MIME type", mByMimeType);
-    TextCounts(out, "by UPnP class", mByClass);
-    TextCounts(out, "by DLNA profile", mByProfile);
+    TextCounts(out, "by parser", mByParser, aRows);
+    TextCounts(out, "by MIME type", mByMimeType, aRows);
+    TextCounts(out, "by UPnP class", mByClass, aRows);
+    TextCounts(out, "by DLNA profile", mByProfile, aRows);
     TextList(out, "not recognised", mNotRecognised);
     TextList(out, "could not be read", mUnreadable);
     TextList(out, "passed over", mSkipped);

@@ -51,6 +51,9 @@ class ScanFailures {
     qvuint64 mCount = 0;
 };
 
+// The rows of each table a terminal is shown; --summary has them all.
+constexpr size_t kScanTerminalRows = 10;
+
 class ScanSummary {
   public:
     // Not thread-safe: the scan serialises the calls.
@@ -61,7 +64,8 @@ class ScanSummary {
     void Finish(double aSeconds, unsigned aJobs, const ScanWalkCounts& aWalk);
 
     bool AllRecognised() const { return mNotRecognised.Empty() && mUnreadable.Empty(); }
-    std::string Text() const;
+    // With aRows, each table is its aRows largest counts (for a terminal).
+    std::string Text(size_t aRows = 0) const;
     std::string Json() const;
 
     const ScanCount& ByParser() const { return mByParser; }
