@@ -81,6 +81,10 @@ TEST(ScanReport, StaysSmallAtAHundredThousandFiles) {
     EXPECT_NE(page.find("data-count=\"90000\""), std::string::npos);
     EXPECT_NE(page.find("<p class=\"more\">and 89800 more</p>"), std::string::npos);
     EXPECT_NE(page.find("<summary>no profile: 30000</summary>"), std::string::npos);
+    // The "(none)" bar is explained with its count.
+    EXPECT_NE(
+        page.find("<p class=\"note\" data-none=\"30000\">&ldquo;no profile&rdquo;: 30000 files"),
+        std::string::npos);
     // 10,000 unreadable: 1,000 listed.
     EXPECT_NE(page.find("data-list=\"unreadableFiles\" data-count=\"10000\""), std::string::npos);
     EXPECT_NE(page.find("<p class=\"more\">and 9000 more</p>"), std::string::npos);
@@ -147,6 +151,19 @@ TEST(ScanReport, WrittenBesideTheSummary) {
     std::string page = ReadText(dir + "/r.html");
     EXPECT_EQ(page.rfind("<!DOCTYPE html>\n", 0), 0u);
     EXPECT_NE(page.find("<td data-total=\"files\">" + summary["files"].dump() + "</td>"),
+              std::string::npos);
+    // What was scanned, when and by which qvprobe, in both.
+    EXPECT_EQ(summary["scanned"], Json::array({DataPath("wav")}));
+    EXPECT_EQ(summary["version"], QVPARSERS_VERSION);
+    std::string started = summary.value("started", "");
+    EXPECT_TRUE(std::regex_match(started, std::regex("20[0-9]{2}-[01][0-9]-[0-3][0-9] "
+                                                     "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] UTC")))
+        << started;
+    EXPECT_NE(page.find("Scanned <span data-scanned>" + DataPath("wav") +
+                        "</span> on <span "
+                        "data-started>" +
+                        started + "</span> by qvprobe <span data-version>" + QVPARSERS_VERSION +
+                        "</span>."),
               std::string::npos);
     CommandResult blocked =
         RunCommand(std::string(QVPROBE_PATH) + " scan --quiet --report " +

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -484,6 +485,8 @@ int RunScan(int aArgc, char** aArgv) {
 #endif
     if (routeLog) qvLog_SetSink(LogThroughProgress, &progress);
     auto start = std::chrono::steady_clock::now();
+    run.Summary().SetOrigin(options.mFiles, static_cast<qvint64>(std::time(nullptr)),
+                            QVPARSERS_VERSION);
     progress.Start();
     std::vector<pthread_t> workers = StartWorkers(scan.mJobs, run);
     if (workers.empty()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <iterator>
 
 #include "tools/qvprobe/JsonWriter.h"
@@ -147,6 +148,23 @@ void ScanSummary::Add(const std::string& aPath, const ProbeOutcome& aOutcome) {
     mByCodec.Add(CodecName(aOutcome), aPath, mfKeepLists);
 }
 
+void ScanSummary::SetOrigin(const std::vector<std::string>& aRoots, qvint64 aStarted,
+                            const std::string& aVersion) {
+    mRoots = aRoots;
+    mStarted = aStarted;
+    mVersion = aVersion;
+}
+
+std::string ScanSummary::StartedText() const {
+    if (mStarted == 0) return std::string();
+    std::time_t started = static_cast<std::time_t>(mStarted);
+    struct tm utc;
+    if (!gmtime_r(&started, &utc)) return std::string();
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    return text;
+}
+
 void ScanSummary::AddSkipped(const std::string& aPath, const std::string& aReason) {
     mSkipped.Add(aPath, aReason);
 }
@@ -207,6 +225,13 @@ std::string ScanSummary::Json() const {
     json.Key("filesPerSecond").Float(PerSecond(mFiles, mSeconds));
     json.Key("bytesRead").UInt(mBytesRead);
     json.Key("bytesPerFile").Float(PerFile(mBytesRead, mFiles));
+    if (!mRoots.empty()) {
+        json.Key("scanned").BeginArray();
+        for (const std::string& root : mRoots) json.String(root);
+        json.EndArray();
+    }
+    if (mStarted) json.Key("started").String(StartedText());
+    if (!mVersion.empty()) json.Key("version").String(mVersion);
     json.EndObject();
     return json.Text();
 }
