@@ -109,6 +109,21 @@ TEST(ScanReport, StaysSmallAtAHundredThousandFiles) {
                         json["byCodec"].size() + json["byParser"].size());
 }
 
+// The codec chart groups the names containers give one codec.
+TEST(ScanSummaryText, CodecsGroupedAcrossContainers) {
+    ScanSummary summary;
+    const char* const videos[] = {"AVC1", "H264", "avc1", "MPEG-2"};
+    for (const char* video : videos) {
+        ProbeOutcome film = Recognised("X", "item.videoItem", "");
+        film.mVideoCodec = video;
+        film.mAudioCodec = "AC3";
+        summary.Add(std::string("film-") + video, film);
+    }
+    summary.Finish(1.0, 1, ScanWalkCounts());
+    Json json = ParseJson(summary.Json());
+    EXPECT_EQ(json["byCodec"], Json({{"H.264 / AC-3", 3}, {"MPEG-2 Video / AC-3", 1}}));
+}
+
 // A terminal is shown each table's ten largest counts; the rest are counted.
 TEST(ScanSummaryText, TopRowsOnATerminal) {
     ScanSummary summary;

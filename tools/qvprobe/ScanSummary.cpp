@@ -5,6 +5,7 @@
 #include <ctime>
 #include <iterator>
 
+#include "tools/qvprobe/HumanText.h"
 #include "tools/qvprobe/JsonWriter.h"
 #include "tools/qvprobe/Render.h"
 
@@ -80,11 +81,15 @@ void JsonList(JsonWriter& aJson, const char* aKey, const ScanFailures& aFailures
         aJson.Key((std::string(aKey) + "Unlisted").c_str()).UInt(aFailures.Unlisted());
 }
 
-// "AVC1 / AAC" for a film, "PCM" for a song, "(none)" for a picture.
+// "H.264 / AAC" for a film, "PCM" for a song, "(none)" for a picture, in
+// the names people know the codecs by: one bar for H.264 whether a
+// container says "AVC1" or "H264" (the records keep their own names).
 std::string CodecName(const ProbeOutcome& aOutcome) {
-    if (aOutcome.mVideoCodec.empty()) return OrNone(aOutcome.mAudioCodec);
-    if (aOutcome.mAudioCodec.empty()) return aOutcome.mVideoCodec;
-    return aOutcome.mVideoCodec + " / " + aOutcome.mAudioCodec;
+    std::string video = HumanCodecName(aOutcome.mVideoCodec);
+    std::string audio = HumanCodecName(aOutcome.mAudioCodec);
+    if (video.empty()) return OrNone(audio);
+    if (audio.empty()) return video;
+    return video + " / " + audio;
 }
 
 }  // namespace
