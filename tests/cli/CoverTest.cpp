@@ -227,6 +227,16 @@ TEST_F(CoverFiles, AFailedWriteKeepsTheExistingOutput) {
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(Listing(), std::vector<std::string>{"cover.jpg"});
 
+    // A file that may not be written is not replaced either (root may write any).
+    if (::geteuid() != 0) {
+        ::chmod(out.c_str(), 0444);
+        result = Qvprobe("cover -o " + ShellQuote(out) + " " + ShellQuote(DataPath(fixture)));
+        EXPECT_EQ(result.mExitCode, 3);
+        EXPECT_EQ(result.mStderr,
+                  "qvprobe cover: cannot write " + out + ": " + std::strerror(EACCES) + "\n");
+        ::chmod(out.c_str(), 0640);
+    }
+
     // Through a link, the file it names is replaced and the link stays.
     const std::string target = mDir + "/target.jpg", link = mDir + "/link.jpg";
     std::ofstream(target) << "old";

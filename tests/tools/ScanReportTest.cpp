@@ -81,6 +81,10 @@ TEST(ScanReport, StaysSmallAtAHundredThousandFiles) {
     EXPECT_NE(page.find("data-count=\"90000\""), std::string::npos);
     EXPECT_NE(page.find("<p class=\"more\">and 89800 more</p>"), std::string::npos);
     EXPECT_NE(page.find("<summary>no profile: 30000</summary>"), std::string::npos);
+    // The "(none)" bar is explained with its count.
+    EXPECT_NE(
+        page.find("<p class=\"note\" data-none=\"30000\">&ldquo;no profile&rdquo;: 30000 files"),
+        std::string::npos);
     // 10,000 unreadable: 1,000 listed.
     EXPECT_NE(page.find("data-list=\"unreadableFiles\" data-count=\"10000\""), std::string::npos);
     EXPECT_NE(page.find("<p class=\"more\">and 9000 more</p>"), std::string::npos);
@@ -105,6 +109,44 @@ TEST(ScanReport, StaysSmallAtAHundredThousandFiles) {
                         json["byCodec"].size() + json["byParser"].size());
 }
 
+// The codec chart groups the names containers give one codec.
+TEST(ScanSummaryText, CodecsGroupedAcrossContainers) {
+    ScanSummary summary;
+    const char* const videos[] = {"AVC1", "H264", "avc1", "MPEG-2"};
+    for (const char* video : videos) {
+        ProbeOutcome film = Recognised("X", "item.videoItem", "");
+        film.mVideoCodec = video;
+        film.mAudioCodec = "AC3";
+        summary.Add(std::string("film-") + video, film);
+    }
+    summary.Finish(1.0, 1, ScanWalkCounts());
+    Json json = ParseJson(summary.Json());
+    EXPECT_EQ(json["byCodec"], Json({{"H.264 / AC-3", 3}, {"MPEG-2 Video / AC-3", 1}}));
+}
+
+// A terminal is shown each table's ten largest counts; the rest are counted.
+TEST(ScanSummaryText, TopRowsOnATerminal) {
+    ScanSummary summary;
+    for (unsigned parser = 0; parser < 15; ++parser) {
+        for (unsigned i = 0; i <= parser; ++i) {
+            std::string name = "P" + std::to_string(100 + parser);
+            summary.Add("f" + std::to_string(parser) + "-" + std::to_string(i),
+                        Recognised(name.c_str(), "item.audioItem", ""));
+        }
+    }
+    summary.Finish(1.0, 1, ScanWalkCounts());
+    std::string all = summary.Text(), top = summary.Text(kScanTerminalRows);
+    EXPECT_EQ(Count(all, "  P1"), 15u);
+    EXPECT_EQ(Count(top, "  P1"), 10u);
+    // Largest first: P114 (15 files) down to P105 (6); P104 and below left out.
+    EXPECT_NE(top.find("by parser:\n        15  P114\n        14  P113\n"), std::string::npos)
+        << top;
+    EXPECT_NE(top.find("         6  P105\n            and 5 more (--summary has all)\n"),
+              std::string::npos)
+        << top;
+    EXPECT_EQ(top.find("P104"), std::string::npos);
+}
+
 #ifdef QVPROBE_PATH
 std::string ReadText(const std::string& aPath) {
     std::ifstream in(aPath, std::ios::binary);
@@ -124,6 +166,19 @@ TEST(ScanReport, WrittenBesideTheSummary) {
     std::string page = ReadText(dir + "/r.html");
     EXPECT_EQ(page.rfind("<!DOCTYPE html>\n", 0), 0u);
     EXPECT_NE(page.find("<td data-total=\"files\">" + summary["files"].dump() + "</td>"),
+              std::string::npos);
+    // What was scanned, when and by which qvprobe, in both.
+    EXPECT_EQ(summary["scanned"], Json::array({DataPath("wav")}));
+    EXPECT_EQ(summary["version"], QVPARSERS_VERSION);
+    std::string started = summary.value("started", "");
+    EXPECT_TRUE(std::regex_match(started, std::regex("20[0-9]{2}-[01][0-9]-[0-3][0-9] "
+                                                     "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] UTC")))
+        << started;
+    EXPECT_NE(page.find("Scanned <span data-scanned>" + DataPath("wav") +
+                        "</span> on <span "
+                        "data-started>" +
+                        started + "</span> by qvprobe <span data-version>" + QVPARSERS_VERSION +
+                        "</span>."),
               std::string::npos);
     CommandResult blocked =
         RunCommand(std::string(QVPROBE_PATH) + " scan --quiet --report " +

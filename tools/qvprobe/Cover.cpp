@@ -183,6 +183,8 @@ class CoverOutput {
 
     // A link is followed: the picture replaces what it points at, not the link.
     bool OpenBeside(const struct stat* aExisting, std::string& aError) {
+        // An OUT that could not be written in place is not replaced either.
+        if (aExisting && ::access(mName.c_str(), W_OK) != 0) return Failed(errno, aError);
         mTarget = mName;
         char* resolved = aExisting ? ::realpath(mName.c_str(), nullptr) : nullptr;
         if (resolved) {
@@ -194,10 +196,17 @@ class CoverOutput {
         std::string base = slash == std::string::npos ? mTarget : mTarget.substr(slash + 1);
         std::string temporary = folder + "." + base + ".XXXXXX";
         int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
+        if (fd < 0 && errno == ENAMETOOLONG) {
+            // A name near NAME_MAX has no room for the suffix.
+            temporary = folder + ".qvprobe-cover.XXXXXX";
+            fd = ::mkostemp(&temporary[0], O_CLOEXEC);
+        }
         if (fd < 0) return Failed(errno, aError);
         // mkstemp makes the file 0600: a new OUT gets the mode any new file
         // would, a replaced one keeps its own.
         mode_t mode = aExisting ? aExisting->st_mode & 07777 : 0666 & ~CurrentUmask();
+        // A replaced OUT keeps its owner where we may give it (as root).
+        if (aExisting && ::fchown(fd, aExisting->st_uid, aExisting->st_gid) != 0) errno = 0;
         if (::fchmod(fd, mode) != 0 || !(mFile = ::fdopen(fd, "wb"))) {
             int error = errno;
             ::close(fd);

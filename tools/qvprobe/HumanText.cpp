@@ -16,7 +16,22 @@ struct CodecName {
 };
 constexpr CodecName kCodecNames[] = {
     {"AVC1", "H.264"},
+    // AVI and ASF name the video by its FourCC.
+    {"H264", "H.264"},
+    {"h264", "H.264"},
+    {"X264", "H.264"},
+    {"x264", "H.264"},
+    {"avc1", "H.264"},
     {"HEVC", "H.265"},
+    {"XVID", "MPEG-4 Visual"},
+    {"xvid", "MPEG-4 Visual"},
+    {"DIVX", "MPEG-4 Visual"},
+    {"DX50", "MPEG-4 Visual"},
+    {"FMP4", "MPEG-4 Visual"},
+    {"MP4V", "MPEG-4 Visual"},
+    {"WMV3", "WMV 9"},
+    {"WVC1", "VC-1"},
+    {"MJPG", "Motion JPEG"},
     {"MPEG-1", "MPEG-1 Video"},
     {"MPEG-2", "MPEG-2 Video"},
     {"MPEG-4", "MPEG-4 Visual"},

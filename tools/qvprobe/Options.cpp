@@ -186,6 +186,10 @@ bool TakeReport(CliOptions& aOptions, const char* aValue, std::string& aError) {
     return TakeName(aOptions.mScan.mReport, "--report", aValue, aError);
 }
 
+bool TakeDb(CliOptions& aOptions, const char* aValue, std::string& aError) {
+    return TakeName(aOptions.mScan.mDb, "--db", aValue, aError);
+}
+
 bool TakeInclude(CliOptions& aOptions, const char* aValue, std::string& aError) {
     std::string pattern;
     if (!TakeName(pattern, "--include", aValue, aError)) return false;
@@ -262,6 +266,7 @@ constexpr CliOption sOptions[] = {
     {"--output", nullptr, true, kCommand_Scan, TakeScanOutput},
     {"--summary", nullptr, true, kCommand_Scan, TakeSummary},
     {"--report", nullptr, true, kCommand_Scan, TakeReport},
+    {"--db", nullptr, true, kCommand_Scan, TakeDb},
     {"--include", nullptr, true, kCommand_Scan, TakeInclude},
     {"--exclude", nullptr, true, kCommand_Scan, TakeExclude},
     {"--hidden", nullptr, false, kCommand_Scan, TakeHidden},

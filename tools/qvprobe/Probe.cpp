@@ -138,6 +138,14 @@ ProbeOutcome ProbeFile(const std::string& aPath, const ProbeOptions& aOptions,
     outcome.mProfile = info->GetCString(kqvInfo_DLNA).Str();
     outcome.mVideoCodec = info->GetCString(kqvInfo_VideoCodec).Str();
     outcome.mAudioCodec = info->GetCString(kqvInfo_AudioCodec).Str();
+    outcome.mDurationMs = info->Has(kqvInfo_DurationMs)
+                              ? info->GetUInt32(kqvInfo_DurationMs, 0)
+                              : static_cast<qvuint64>(info->GetUInt32(kqvInfo_Duration, 0)) * 1000;
+    outcome.mWidth = info->GetUInt32(kqvInfo_Width, 0);
+    outcome.mHeight = info->GetUInt32(kqvInfo_Height, 0);
+    outcome.mTitle = info->GetCString(kqvInfo_Title).Str();
+    outcome.mArtist = info->GetCString(kqvInfo_Creator).Str();
+    outcome.mAlbum = info->GetCString(kqvInfo_Album).Str();
     ProbeDescription description = Gather(result, *info);
     if (aOptions.mfFileFacts && S_ISREG(facts.st_mode)) {
         description.mfFileFacts = true;

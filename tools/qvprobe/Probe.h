@@ -34,6 +34,13 @@ struct ProbeOutcome : ProbeStats {
     std::string mProfile;  // the "dl" value
     std::string mVideoCodec;
     std::string mAudioCodec;
+    // The main values a collection index keeps beside the line.
+    qvuint64 mDurationMs = 0;
+    uint32 mWidth = 0;
+    uint32 mHeight = 0;
+    std::string mTitle;
+    std::string mArtist;
+    std::string mAlbum;
     // Filled by the two-argument ProbeFile only.
     std::string mJson;  // one line, without the line feed
     std::string mText;  // the readable table, ending in a line feed

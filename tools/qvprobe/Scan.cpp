@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -26,6 +27,9 @@
 #include "tools/qvprobe/Options.h"
 #include "tools/qvprobe/Probe.h"
 #include "tools/qvprobe/ScanBuffer.h"
+#if QV_HAVE_SQLITE
+#include "tools/qvprobe/ScanDb.h"
+#endif
 #include "tools/qvprobe/ScanProgress.h"
 #include "tools/qvprobe/ScanReport.h"
 #include "tools/qvprobe/ScanSummary.h"
@@ -171,6 +175,15 @@ class ScanRun : public ScanWalkSink {
             return;
         }
         try {
+#if QV_HAVE_SQLITE
+            if (mDb) {
+                ScanDbFacts facts;
+                // Unchanged since the index was written: not parsed again.
+                if (ScanDbFactsOf(aPath, facts) &&
+                    mDb->Check(aPath, facts) == ScanDb::kChange_Unchanged)
+                    return;
+            }
+#endif
             mQueue.Push(aPath);
         } catch (...) {
             OnUnreadable(aPath, ToolFailureReason());
@@ -235,6 +248,14 @@ class ScanRun : public ScanWalkSink {
     bool WriteSorted() { return mSpool.WriteAll(mOut) && !mfSpoolFailed; }
     // Whether some file's line or count could not be kept even as a failure.
     bool Lost() const { return mfLost; }
+#if QV_HAVE_SQLITE
+    void UseDb(ScanDb* aDb) {
+        mDb = aDb;
+    }
+    const std::string& DbError() const {
+        return mDbError;
+    }
+#endif
 
     ScanSummary& Summary() { return mSummary; }
 
@@ -258,8 +279,30 @@ class ScanRun : public ScanWalkSink {
             } catch (...) {
                 mfLost = true;
             }
+            KeepRow(aPath, *outcome, outcome == &aOutcome ? &aLine : nullptr);
         }
         ++mCounters.mDone;
+    }
+
+    // The file's row in the index, with its line when it is small enough.
+    void KeepRow(const std::string& aPath, const ProbeOutcome& aOutcome, ScanBuffer* aLine) {
+#if QV_HAVE_SQLITE
+        if (!mDb || !mDbError.empty()) return;
+        try {
+            ScanDbFacts facts;
+            ScanDbFactsOf(aPath, facts);
+            std::string json;
+            if (aLine && aLine->Size() <= kScanDbMaxJson) json = aLine->Text();
+            while (!json.empty() && json.back() == '\n') json.pop_back();
+            mDb->Put(aPath, facts, aOutcome, json, mDbError);
+        } catch (...) {
+            mDbError = ToolFailureReason();
+        }
+#else
+        (void)aPath;
+        (void)aOutcome;
+        (void)aLine;
+#endif
     }
 
     void KeepLine(const std::string& aPath, ScanBuffer& aLine) {
@@ -303,6 +346,10 @@ class ScanRun : public ScanWalkSink {
     SortSpool mSpool;
     bool mfSpoolFailed = false;
     bool mfLost = false;
+#if QV_HAVE_SQLITE
+    ScanDb* mDb = nullptr;
+    std::string mDbError;
+#endif
 };
 
 // Under a cap on the address space, the workers' stacks (8 MiB reserved each
@@ -377,6 +424,30 @@ int Fail(const std::string& aError) {
     return kExit_Usage;
 }
 
+#if QV_HAVE_SQLITE
+// The index and SQLite's files beside it are never parsed.
+void IdentifyDb(const std::string& aPath, ScanWalkOptions& aWalk) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        struct stat info;
+        if (::stat((aPath + suffix).c_str(), &info) == 0)
+            aWalk.mOwnFiles.push_back({info.st_dev, info.st_ino});
+    }
+}
+
+// A line for each file whose row was removed, in path order.
+void WriteRemoved(std::vector<std::string>& aRemoved, FILE* aOut) {
+    std::sort(aRemoved.begin(), aRemoved.end());
+    for (const std::string& path : aRemoved) {
+        JsonWriter json;
+        json.BeginObject();
+        WriteJsonPath(json, "file", "filePath", path);
+        json.Key("removed").Bool(true).EndObject();
+        std::string line = json.Text() + "\n";
+        std::fwrite(line.data(), 1, line.size(), aOut);
+    }
+}
+#endif
+
 }  // namespace
 
 int RunScan(int aArgc, char** aArgv) {
@@ -401,13 +472,27 @@ int RunScan(int aArgc, char** aArgv) {
     out.Identify(scan.mWalk);
     summaryFile.Identify(scan.mWalk);
     reportFile.Identify(scan.mWalk);
+#if QV_HAVE_SQLITE
+    ScanDb db;
+    if (!scan.mDb.empty()) {
+        if (!db.Open(scan.mDb, error)) return Fail(error);
+        IdentifyDb(scan.mDb, scan.mWalk);
+    }
+#else
+    if (!scan.mDb.empty()) return Fail("--db: this qvprobe was built without SQLite");
+#endif
     ScanCounters counters;
     ScanProgress progress(ProgressMode(scan), counters);
     bool routeLog = ProgressMode(scan) == ScanProgress::kMode_Bar;
     bool sharedTerminal = routeLog && scan.mOutput.empty() && ::isatty(STDOUT_FILENO);
     ScanRun run(options, out.mFile, counters, sharedTerminal ? &progress : nullptr);
+#if QV_HAVE_SQLITE
+    if (!scan.mDb.empty()) run.UseDb(&db);
+#endif
     if (routeLog) qvLog_SetSink(LogThroughProgress, &progress);
     auto start = std::chrono::steady_clock::now();
+    run.Summary().SetOrigin(options.mFiles, static_cast<qvint64>(std::time(nullptr)),
+                            QVPARSERS_VERSION);
     progress.Start();
     std::vector<pthread_t> workers = StartWorkers(scan.mJobs, run);
     if (workers.empty()) {
@@ -434,6 +519,19 @@ int RunScan(int aArgc, char** aArgv) {
     summary.Finish(seconds, scan.mJobs, walk);
     if (!sortedOk) return Fail("cannot keep the lines to sort in a temporary file");
     if (run.Lost()) return Fail("out of memory: some files are missing from the output");
+#if QV_HAVE_SQLITE
+    if (!scan.mDb.empty()) {
+        std::vector<std::string> removed;
+        if (!run.DbError().empty()) return Fail(run.DbError());
+        if (!db.Finish(options.mFiles, removed, error)) return Fail(error);
+        WriteRemoved(removed, out.mFile);
+        std::fprintf(stderr, "db: %llu new, %llu changed, %llu removed, %llu unchanged\n",
+                     static_cast<unsigned long long>(db.New()),
+                     static_cast<unsigned long long>(db.Changed()),
+                     static_cast<unsigned long long>(removed.size()),
+                     static_cast<unsigned long long>(db.Unchanged()));
+    }
+#endif
     if (!out.Close())
         return Fail("cannot write " + (scan.mOutput.empty() ? "stdout" : scan.mOutput));
     if (reportFile.mFile) {
@@ -446,7 +544,7 @@ int RunScan(int aArgc, char** aArgv) {
         std::fputs(json.c_str(), summaryFile.mFile);
         if (!summaryFile.Close()) return Fail("cannot write " + scan.mSummary);
     } else {
-        std::fputs(summary.Text().c_str(), stderr);
+        std::fputs(summary.Text(::isatty(STDERR_FILENO) ? kScanTerminalRows : 0).c_str(), stderr);
     }
     return summary.AllRecognised() ? kExit_Ok : kExit_NotRecognised;
 }

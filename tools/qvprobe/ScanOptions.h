@@ -31,6 +31,7 @@ struct ScanSettings {
     std::string mOutput;   // empty: stdout
     std::string mSummary;  // empty: a readable summary on stderr
     std::string mReport;   // empty: no HTML report
+    std::string mDb;       // empty: no collection index
 };
 
 // The number of processors, at most kScanMaxJobs.

@@ -64,6 +64,7 @@ struct Group {
     const char* mTitle;
     const char* mNone;  // the label of "(none)"
     const ScanCount* mCount;
+    const char* mNoneWhy;  // why a parser gives none
 };
 
 std::vector<std::pair<std::string, qvuint64>> ByCount(const ScanCount& aCount) {
@@ -114,11 +115,21 @@ std::string PathList(const std::vector<std::string>& aPaths, qvuint64 aTotal) {
     return html;
 }
 
+// What the "(none)" bar of a group means, with its count.
+std::string NoneNote(const Group& aGroup) {
+    auto none = aGroup.mCount->mCounts.find("(none)");
+    if (none == aGroup.mCount->mCounts.end()) return std::string();
+    return "<p class=\"note\" data-none=\"" + Number(none->second) + "\">&ldquo;" + aGroup.mNone +
+           "&rdquo;: " + Number(none->second) + (none->second == 1 ? " file" : " files") +
+           " recognised by a parser that gives no value here (" + aGroup.mNoneWhy + ").</p>\n";
+}
+
 std::string GroupSection(const Group& aGroup) {
     std::vector<std::pair<std::string, qvuint64>> rows = ByCount(*aGroup.mCount);
     std::string html = "<section class=\"group\" data-group=\"" + std::string(aGroup.mKey) +
                        "\">\n<h2>" + aGroup.mTitle + "</h2>\n";
     if (rows.empty()) return html + "<p>No recognised file.</p>\n</section>\n";
+    html += NoneNote(aGroup);
     html += Bars(aGroup, rows);
     for (const auto& row : rows) {
         auto paths = aGroup.mCount->mPaths.find(row.first);
@@ -151,6 +162,21 @@ std::string FailureSection(const char* aKey, const char* aTitle, const ScanFailu
     return html + "</details>\n</section>\n";
 }
 
+// "Scanned music/, films/ on 2027-01-01 04:40:00 UTC by qvprobe 0.1.0."
+std::string Origin(const ScanSummary& aSummary) {
+    if (aSummary.Roots().empty()) return std::string();
+    std::string roots;
+    for (const std::string& root : aSummary.Roots())
+        roots += (roots.empty() ? "" : ", ") + Escape(root);
+    std::string html =
+        "<p class=\"origin\" data-origin>Scanned <span data-scanned>" + roots + "</span>";
+    if (!aSummary.StartedText().empty())
+        html += " on <span data-started>" + aSummary.StartedText() + "</span>";
+    if (!aSummary.Version().empty())
+        html += " by qvprobe <span data-version>" + Escape(aSummary.Version()) + "</span>";
+    return html + ".</p>\n";
+}
+
 std::string Total(const char* aKey, const char* aTitle, const std::string& aValue) {
     return "<tr><th>" + std::string(aTitle) + "</th><td data-total=\"" + aKey + "\">" + aValue +
            "</td></tr>";
@@ -164,7 +190,9 @@ std::string ScanReportPage(const ScanSummary& aSummary) {
         "<meta name=\"viewport\" content=\"width=device-width\">"
         "<title>qvprobe scan report</title><style>";
     html += kStyle;
-    html += "</style></head>\n<body>\n<h1>qvprobe scan report</h1>\n<table class=\"totals\">";
+    html += "</style></head>\n<body>\n<h1>qvprobe scan report</h1>\n";
+    html += Origin(aSummary);
+    html += "<table class=\"totals\">";
     html += Total("files", "Files", Number(aSummary.Files()));
     html += Total("recognised", "Recognised", Number(aSummary.Recognised()));
     html += Total("notRecognised", "Not recognised", Number(aSummary.NotRecognised().Count()));
@@ -175,11 +203,16 @@ std::string ScanReportPage(const ScanSummary& aSummary) {
     html += Total("jobs", "Jobs", std::to_string(aSummary.Jobs()));
     html += "</table>\n";
     const Group groups[] = {
-        {"byClass", "By UPnP class", "no class", &aSummary.ByClass()},
-        {"byProfile", "By DLNA profile", "no profile", &aSummary.ByProfile()},
-        {"byMimeType", "By container (MIME type)", "no MIME type", &aSummary.ByMimeType()},
-        {"byCodec", "By codec (video / audio)", "no codec", &aSummary.ByCodec()},
-        {"byParser", "By parser", "no parser", &aSummary.ByParser()},
+        {"byClass", "By UPnP class", "no class", &aSummary.ByClass(),
+         "the WAV, MPEG-TS, raw MPEG video and stereo-picture parsers, among others, set none: "
+         "a media server gives one from the MIME type"},
+        {"byProfile", "By DLNA profile", "no profile", &aSummary.ByProfile(),
+         "the file matches no DLNA media format profile"},
+        {"byMimeType", "By container (MIME type)", "no MIME type", &aSummary.ByMimeType(),
+         "the parser names no MIME type"},
+        {"byCodec", "By codec (video / audio)", "no codec", &aSummary.ByCodec(),
+         "pictures, and files whose codec the parser does not name"},
+        {"byParser", "By parser", "no parser", &aSummary.ByParser(), "not expected"},
     };
     for (const Group& group : groups) html += GroupSection(group);
     html += FailureSection("notRecognisedFiles", "Not recognised", aSummary.NotRecognised());

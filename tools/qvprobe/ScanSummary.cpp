@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <iterator>
 
+#include "tools/qvprobe/HumanText.h"
 #include "tools/qvprobe/JsonWriter.h"
 #include "tools/qvprobe/Render.h"
 
@@ -29,14 +31,26 @@ double PerFile(qvuint64 aBytes, qvuint64 aFiles) {
     return aFiles > 0 ? static_cast<double>(aBytes) / static_cast<double>(aFiles) : 0;
 }
 
-void TextCounts(std::string& aOut, const char* aTitle, const ScanCount& aCount) {
+// Every value in name order, or with aRows the aRows largest counts first.
+void TextCounts(std::string& aOut, const char* aTitle, const ScanCount& aCount, size_t aRows) {
     if (aCount.mCounts.empty()) return;
     aOut += std::string(aTitle) + ":\n";
-    for (const auto& count : aCount.mCounts) {
-        char line[64];
-        std::snprintf(line, sizeof line, "%10llu  ", static_cast<unsigned long long>(count.second));
-        aOut += line + Printable(count.first) + "\n";
+    std::vector<std::pair<std::string, qvuint64>> rows(aCount.mCounts.begin(),
+                                                       aCount.mCounts.end());
+    if (aRows) {
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const auto& a, const auto& b) { return a.second > b.second; });
     }
+    size_t shown = aRows && rows.size() > aRows ? aRows : rows.size();
+    for (size_t i = 0; i < shown; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%10llu  ",
+                      static_cast<unsigned long long>(rows[i].second));
+        aOut += line + Printable(rows[i].first) + "\n";
+    }
+    if (shown < rows.size())
+        aOut += "            and " + std::to_string(rows.size() - shown) +
+                " more (--summary has all)\n";
 }
 
 void TextList(std::string& aOut, const char* aTitle, const ScanFailures& aFailures) {
@@ -67,11 +81,15 @@ void JsonList(JsonWriter& aJson, const char* aKey, const ScanFailures& aFailures
         aJson.Key((std::string(aKey) + "Unlisted").c_str()).UInt(aFailures.Unlisted());
 }
 
-// "AVC1 / AAC" for a film, "PCM" for a song, "(none)" for a picture.
+// "H.264 / AAC" for a film, "PCM" for a song, "(none)" for a picture, in
+// the names people know the codecs by: one bar for H.264 whether a
+// container says "AVC1" or "H264" (the records keep their own names).
 std::string CodecName(const ProbeOutcome& aOutcome) {
-    if (aOutcome.mVideoCodec.empty()) return OrNone(aOutcome.mAudioCodec);
-    if (aOutcome.mAudioCodec.empty()) return aOutcome.mVideoCodec;
-    return aOutcome.mVideoCodec + " / " + aOutcome.mAudioCodec;
+    std::string video = HumanCodecName(aOutcome.mVideoCodec);
+    std::string audio = HumanCodecName(aOutcome.mAudioCodec);
+    if (video.empty()) return OrNone(audio);
+    if (audio.empty()) return video;
+    return video + " / " + audio;
 }
 
 }  // namespace
@@ -135,6 +153,23 @@ void ScanSummary::Add(const std::string& aPath, const ProbeOutcome& aOutcome) {
     mByCodec.Add(CodecName(aOutcome), aPath, mfKeepLists);
 }
 
+void ScanSummary::SetOrigin(const std::vector<std::string>& aRoots, qvint64 aStarted,
+                            const std::string& aVersion) {
+    mRoots = aRoots;
+    mStarted = aStarted;
+    mVersion = aVersion;
+}
+
+std::string ScanSummary::StartedText() const {
+    if (mStarted == 0) return std::string();
+    std::time_t started = static_cast<std::time_t>(mStarted);
+    struct tm utc;
+    if (!gmtime_r(&started, &utc)) return std::string();
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    return text;
+}
+
 void ScanSummary::AddSkipped(const std::string& aPath, const std::string& aReason) {
     mSkipped.Add(aPath, aReason);
 }
@@ -145,7 +180,7 @@ void ScanSummary::Finish(double aSeconds, unsigned aJobs, const ScanWalkCounts& 
     mWalk = aWalk;
 }
 
-std::string ScanSummary::Text() const {
+std::string ScanSummary::Text(size_t aRows) const {
     char line[320];
     std::snprintf(
         line, sizeof line,
@@ -162,10 +197,10 @@ std::string ScanSummary::Text() const {
         static_cast<unsigned long long>(mWalk.mFiltered),
         static_cast<unsigned long long>(mWalk.mLinksNotFollowed));
     std::string out = line;
-    TextCounts(out, "by parser", mByParser);
-    TextCounts(out, "by MIME type", mByMimeType);
-    TextCounts(out, "by UPnP class", mByClass);
-    TextCounts(out, "by DLNA profile", mByProfile);
+    TextCounts(out, "by parser", mByParser, aRows);
+    TextCounts(out, "by MIME type", mByMimeType, aRows);
+    TextCounts(out, "by UPnP class", mByClass, aRows);
+    TextCounts(out, "by DLNA profile", mByProfile, aRows);
     TextList(out, "not recognised", mNotRecognised);
     TextList(out, "could not be read", mUnreadable);
     TextList(out, "passed over", mSkipped);
@@ -195,6 +230,13 @@ std::string ScanSummary::Json() const {
     json.Key("filesPerSecond").Float(PerSecond(mFiles, mSeconds));
     json.Key("bytesRead").UInt(mBytesRead);
     json.Key("bytesPerFile").Float(PerFile(mBytesRead, mFiles));
+    if (!mRoots.empty()) {
+        json.Key("scanned").BeginArray();
+        for (const std::string& root : mRoots) json.String(root);
+        json.EndArray();
+    }
+    if (mStarted) json.Key("started").String(StartedText());
+    if (!mVersion.empty()) json.Key("version").String(mVersion);
     json.EndObject();
     return json.Text();
 }

@@ -51,6 +51,9 @@ class ScanFailures {
     qvuint64 mCount = 0;
 };
 
+// The rows of each table a terminal is shown; --summary has them all.
+constexpr size_t kScanTerminalRows = 10;
+
 class ScanSummary {
   public:
     // Not thread-safe: the scan serialises the calls.
@@ -59,9 +62,18 @@ class ScanSummary {
     void KeepFileLists() { mfKeepLists = true; }
     void AddSkipped(const std::string& aPath, const std::string& aReason);
     void Finish(double aSeconds, unsigned aJobs, const ScanWalkCounts& aWalk);
+    // What was scanned, when it started (seconds since 1970 UTC) and by which
+    // qvprobe, for the JSON summary and the report page.
+    void SetOrigin(const std::vector<std::string>& aRoots, qvint64 aStarted,
+                   const std::string& aVersion);
+    const std::vector<std::string>& Roots() const { return mRoots; }
+    // "2027-01-01 04:40:00 UTC", or empty when not set.
+    std::string StartedText() const;
+    const std::string& Version() const { return mVersion; }
 
     bool AllRecognised() const { return mNotRecognised.Empty() && mUnreadable.Empty(); }
-    std::string Text() const;
+    // With aRows, each table is its aRows largest counts (for a terminal).
+    std::string Text(size_t aRows = 0) const;
     std::string Json() const;
 
     const ScanCount& ByParser() const { return mByParser; }
@@ -95,4 +107,7 @@ class ScanSummary {
     unsigned mJobs = 0;
     ScanWalkCounts mWalk;
     bool mfKeepLists = false;
+    std::vector<std::string> mRoots;
+    qvint64 mStarted = 0;
+    std::string mVersion;
 };
