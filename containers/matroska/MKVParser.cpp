@@ -5,6 +5,7 @@
 
 #include "containers/ebml/qvMatroskaFile.h"
 #include "containers/matroska/qvMatroskaStream.h"
+#include "containers/matroska/qvMatroskaTail.h"
 #include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
 #include "frame/qvNumeric.h"
@@ -110,6 +111,7 @@ const MKV_CodecDesc kSubtitleCodecList[] = {
 const MKV_TagDesc kTagMapList[] = {
     {"TITLE", kqvInfo_Title}, {"ARTIST", kqvInfo_Creator},
     {"GENRE", kqvInfo_Genre}, {"DATE_RELEASED", kqvInfo_MediaReleasedDateTime},
+    {"ALBUM_ARTIST", kqvInfo_AlbumArtist},
     {nullptr, nullptr},
 };
 
@@ -117,6 +119,7 @@ const MKV_TagDesc kTagMapList[] = {
 const char* const theCoverArtName[] = {"cover", "small_cover", "cover_land", "small_cover_land",
                                        nullptr};
 constexpr uint32 kNoCoverPreference = 5;
+constexpr uint32 kTargetType_Album = 50;
 
 const MKV_DLNA_PN kMP4_DLNAMapList[] = {
     {"AAC", 0, "AVC_MKV_MP_HD_AAC_MULT5", "AVC_MKV_HP_HD_AAC_MULT5", 22020096},
@@ -137,6 +140,7 @@ constexpr uint32 kAVC_MKV_Levels[] = {30, 31, 32, 40};
 // EBML header element (RFC 8794 11.2.1), with which every Matroska file opens.
 constexpr uint32 kEbmlHeaderId = 0x1A45DFA3;
 constexpr qvuint64 kNanosecondsPerSecond = 1000000000;
+constexpr qvuint64 kNanosecondsPerMillisecond = 1000000;
 constexpr qvuint64 kMaxPictureSize = 0xFFFFFFFEu;
 
 const char* const kDLNAInfo =
@@ -185,9 +189,20 @@ const MKV_TagDesc& GetTagDesc(const MKV_TagDesc* aTable, const SimpleTag& aTag) 
     return *row;
 }
 
-void ExtractSegmentInfo(qvMediaInfo* aInfo, const SegmentInfo& aSegment) {
-    qvuint64 seconds = (aSegment.Duration + kNanosecondsPerSecond / 2) / kNanosecondsPerSecond;
+void ExtractSegmentInfo(qvMediaInfo* aInfo, qvMediaParserStream& aStream,
+                        const SegmentInfo& aSegment) {
+    qvuint64 duration = aSegment.Duration;
+    // Without a Duration element (a live recording, a file written to a
+    // pipe) the last block's time stands for it.
+    if (duration == 0 && !qvMatroska_TailDuration(aStream, aSegment.TimecodeScale, duration))
+        duration = 0;
+    qvuint64 seconds = (duration + kNanosecondsPerSecond / 2) / kNanosecondsPerSecond;
     aInfo->Set(kqvInfo_Duration, qvClampU32(seconds), true);
+    if (duration != 0)
+        aInfo->Set(
+            kqvInfo_DurationMs,
+            qvClampU32((duration + kNanosecondsPerMillisecond / 2) / kNanosecondsPerMillisecond),
+            true);
     if (aSegment.Title) aInfo->Set(kqvInfo_Title, aSegment.Title, true);
 }
 
@@ -324,12 +339,45 @@ const char* ExtractTracks(qvMediaInfo* aInfo, MatroskaFile* aFile) {
                       : kqvMimeType_Subtitle_MKS;
 }
 
+const char* ArtistOf(const Tag& aTag) {
+    for (uint32 i = 0; i < aTag.nSimpleTags; ++i) {
+        const SimpleTag& simple = aTag.SimpleTags[i];
+        if (simple.Name && simple.Value && std::strcmp(simple.Name, "ARTIST") == 0)
+            return simple.Value;
+    }
+    return nullptr;
+}
+
+// The ARTIST of the album level (TargetTypeValue 50) is the album artist.
+// Writers leave out a TargetTypeValue of 50, its default, and a file tagged
+// only as a whole has just such a tag: its ARTIST counts as the album's only
+// when the value is given, or when another tag names a lower level's ARTIST.
+void ExtractAlbumArtist(qvMediaInfo* aInfo, const Tag* aTags, uint32 aCount) {
+    const char* album = nullptr;
+    bool given = false;
+    bool trackArtist = false;
+    for (uint32 i = 0; i < aCount; ++i) {
+        const Tag& tag = aTags[i];
+        const char* artist = ArtistOf(tag);
+        if (!artist) continue;
+        if (tag.TargetTypeValue < kTargetType_Album && tag.fTargetTypeValueGiven)
+            trackArtist = true;
+        if (tag.nTargets == 0 && tag.TargetTypeValue == kTargetType_Album && !album) {
+            album = artist;
+            given = tag.fTargetTypeValueGiven != 0;
+        }
+    }
+    if (album && (given || trackArtist)) aInfo->Set(kqvInfo_AlbumArtist, album, true);
+}
+
 void ExtractTags(qvMediaInfo* aInfo, MatroskaFile* aFile) {
     Tag* tags = nullptr;
     uint32 tagCount = 0;
     mkv_GetTags(aFile, &tags, &tagCount);
     QV_LOG_DEBUG("MKVParser: Tag count = %u\n", tagCount);
     for (uint32 i = 0; i < tagCount; ++i) ExtractTagInfo(aInfo, tags[i]);
+    if (aInfo->GetCString(kqvInfo_AlbumArtist, "").IsEmpty())
+        ExtractAlbumArtist(aInfo, tags, tagCount);
 }
 
 void ExtractAttachments(qvMediaInfo* aInfo, qvMediaParserStream& aStream, MatroskaFile* aFile) {
@@ -366,7 +414,7 @@ qvMediaInfo* MKVParser::Parse(qvMediaParserStream& aStream) {
         mkv_Close(file);
         return nullptr;
     }
-    ExtractSegmentInfo(info, *mkv_GetFileInfo(file));
+    ExtractSegmentInfo(info, aStream, *mkv_GetFileInfo(file));
     info->Set(kqvInfo_MimeType, ExtractTracks(info, file), true);
     ExtractTags(info, file);
     ExtractAttachments(info, aStream, file);
