@@ -751,3 +751,91 @@ TEST(OGGParserTest, QvprobeShowsTagsAndTheCoverLocation) {
     EXPECT_NE(json.find("\"picture\": {\"mime\": \"image/jpeg\", \"offset\": "), std::string::npos)
         << json;
 }
+
+namespace {
+
+struct LinkForm {
+    uint32_t mSerial;
+    bool mfOpus;
+    uint32_t mRate;     // Vorbis
+    uint32_t mPreSkip;  // Opus
+    uint64_t mSamples;  // the last granule position
+    int mPages;         // audio pages of 4000 bytes
+    bool mfFirstPageFlag = true;
+};
+
+// One link: its headers, then audio pages whose granules grow to mSamples,
+// the last flagged as the stream's end.
+Bytes Link(const LinkForm& aForm) {
+    Stream s(aForm.mSerial);
+    std::vector<Bytes> parts;
+    if (aForm.mfOpus) {
+        parts.push_back(s.Page({OpusHead(1, aForm.mPreSkip)}));
+        parts.push_back(s.Page({OpusTags({})}));
+    } else {
+        parts.push_back(s.Page({VorbisId(1, aForm.mRate)}));
+        parts.push_back(s.Page({VorbisComment({}), VorbisSetup()}));
+    }
+    if (!aForm.mfFirstPageFlag) parts[0][5] = 0;  // header type; the CRC is not checked here
+    for (int i = 1; i <= aForm.mPages; ++i)
+        parts.push_back(s.Page({Bytes(4000, static_cast<uint8_t>(i))},
+                               aForm.mSamples * i / aForm.mPages,
+                               i == aForm.mPages ? kLastPage : 0));
+    return Cat(parts);
+}
+
+}  // namespace
+
+TEST(OGGParserTest, ChainedLinksAreSummed) {
+    LinkForm vorbis44 = {1, false, 44100, 0, 44100 * 2, 60};
+    LinkForm vorbis8 = {2, false, 8000, 0, 8000 * 3 + 4, 90};
+    LinkForm opus = {3, true, 0, 312, 48000 + 312, 30};
+    struct Case {
+        const char* mName;
+        Bytes mFile;
+        uint32 mSeconds, mMs;
+    } cases[] = {
+        // Each link's time from its own rate (and pre-skip): 2 + 3.0005 + 1.
+        {"three links", Cat({Link(vorbis44), Link(vorbis8), Link(opus)}), 6, 6001},
+        {"one short link after a long one",
+         Cat({Link(vorbis44), Link({9, false, 8000, 0, 800, 1})}), 2, 2100},
+        {"one link", Link(vorbis44), 2, 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        qvMemoryMediaStream stream(c.mFile.data(), c.mFile.size());
+        OGGParser parser(nullptr);
+        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mSeconds);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_DurationMs, 0), c.mMs);
+        // A bisection per link, not a walk over every page.
+        EXPECT_LE(stream.GetReadCount(), 40u);
+    }
+}
+
+TEST(OGGParserTest, ChainWhoseNextLinkCannotBeFoundGivesNoDuration) {
+    LinkForm second = {2, false, 8000, 0, 8000, 5};
+    second.mfFirstPageFlag = false;
+    LogCapture log;
+    auto info = ParseOgg(Cat({Link({1, false, 44100, 0, 44100, 5}), Link(second)}));
+    ASSERT_NE(info, nullptr);
+    EXPECT_FALSE(info->Has(kqvInfo_Duration));
+    EXPECT_TRUE(log.Contains("OGG: links of the chained file not found: no duration\n"));
+}
+
+TEST(OGGParserTest, RealChainedFiles) {
+    // oggenc: 2 s at 22050 Hz then 4 s at 8000 Hz; opusenc: 1 s then 2 s.
+    // MediaInfo gives the first link only (2000, 1007 ms).
+    struct Case {
+        const char* mFile;
+        uint32 mSeconds, mMs;
+    } cases[] = {{"chained_oggenc.ogg", 6, 6000}, {"chained_opusenc.opus", 3, 3000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mFile);
+        auto info = ParseOgg(ReadDataFile(std::string("ogg/") + c.mFile));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), c.mSeconds);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_DurationMs, 0), c.mMs);
+    }
+}

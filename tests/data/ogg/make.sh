@@ -60,3 +60,16 @@ gst-launch-1.0 -q oggmux name=mux ! filesink location=theora_vorbis_gst.ogv \
     ! audio/x-raw,rate=22050,channels=1 ! audioconvert ! vorbisenc quality=0 ! mux.
 ffmpeg -v error -y -f lavfi -i "testsrc=size=64x48:rate=10" -t 3.3 -c:v libtheora -q:v 1 \
     theora_ffmpeg.ogv
+
+# Chained files: links of their own serial one after the other. Vorbis by
+# oggenc (2 s at 22050 Hz, then 4 s at 8000 Hz) and Opus by opusenc (1 s, 2 s).
+sox -n -r 22050 -c 1 -b 16 "$tmp/a.wav" synth 2 sine 440 vol 0.1
+sox -n -r 8000 -c 1 -b 16 "$tmp/b.wav" synth 4 sine 660 vol 0.1
+oggenc -Q -q 0 -o "$tmp/a.ogg" "$tmp/a.wav"
+oggenc -Q -q 0 -o "$tmp/b.ogg" "$tmp/b.wav"
+cat "$tmp/a.ogg" "$tmp/b.ogg" > chained_oggenc.ogg
+sox -n -r 48000 -c 1 -b 16 "$tmp/c.wav" synth 1 sine 440 vol 0.1
+sox -n -r 48000 -c 1 -b 16 "$tmp/d.wav" synth 2 sine 660 vol 0.1
+opusenc --quiet --bitrate 8 "$tmp/c.wav" "$tmp/c.opus"
+opusenc --quiet --bitrate 8 "$tmp/d.wav" "$tmp/d.opus"
+cat "$tmp/c.opus" "$tmp/d.opus" > chained_opusenc.opus
