@@ -33,12 +33,13 @@ constexpr uint16 kV24Frame_Skip = 0x0040 | 0x0008 | 0x0004 | 0x0002;
 constexpr uint16 kV24Frame_DataLength = 0x0001;
 constexpr uint32 kV24DataLengthSize = 4;
 
-constexpr const char* sMP3Parser_V2[] = {"TT2", "TCO", "TP1", "TP2", "TAL", "TLE",  "PIC",
-                                         "TRK", "TPA", "TYE", "TYE", "TOR", nullptr};
+// The compilation flag (the last column) is iTunes' frame, outside ID3v2.
+constexpr const char* sMP3Parser_V2[] = {"TT2", "TCO", "TP1", "TP2", "TAL", "TLE", "PIC",
+                                         "TRK", "TPA", "TYE", "TYE", "TOR", "TCP", nullptr};
 constexpr const char* sMP3Parser_V23[] = {"TIT2", "TCON", "TPE1", "TPE2", "TALB", "TLEN", "APIC",
-                                          "TRCK", "TPOS", "TYER", "TYER", "TORY", nullptr};
+                                          "TRCK", "TPOS", "TYER", "TYER", "TORY", "TCMP", nullptr};
 constexpr const char* sMP3Parser_V24[] = {"TIT2", "TCON", "TPE1", "TPE2", "TALB", "TLEN", "APIC",
-                                          "TRCK", "TPOS", "TYER", "TDRC", "TORY", nullptr};
+                                          "TRCK", "TPOS", "TYER", "TDRC", "TORY", "TCMP", nullptr};
 
 constexpr const char* sMP3Parser_GenreTable[] = {
     "Blues",
@@ -431,9 +432,14 @@ void ID3TagReader::Apply(qvIDTagIdx anIndex, const qvCString& aText) {
             break;
         case qvIDTagIdx_Artist2:
             mTags.mCreator = aText;
+            mTags.mAlbumArtist = aText;
             break;
         case qvIDTagIdx_Artist1:
             if (mTags.mCreator.IsEmpty()) mTags.mCreator = aText;
+            mTags.mTrackArtist = aText;
+            break;
+        case qvIDTagIdx_Compilation:
+            if (aText.ToUInt32(value)) mTags.mfCompilation = value != 0;
             break;
         case qvIDTagIdx_Album:
             mTags.mAlbum = aText;

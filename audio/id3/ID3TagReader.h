@@ -29,6 +29,7 @@ enum qvIDTagIdx {
     qvIDTagIdx_Year,
     qvIDTagIdx_RecordingTime,
     qvIDTagIdx_OriginalReleaseYear,
+    qvIDTagIdx_Compilation,
     qvIDTagIdx_Count
 };
 
@@ -40,6 +41,9 @@ struct QV_EXPORT qvID3Tags {
     qvCString mAlbum;
     qvCString mGenre;
     qvCString mDate;  // "da" form: the frame text followed by ";;;"
+    qvCString mAlbumArtist;      // the band/orchestra frame (TPE2)
+    qvCString mTrackArtist;      // the lead-performer frame (TPE1)
+    bool mfCompilation = false;  // iTunes' TCMP of "1"
     uint16 mTrackNumber = 0;
     uint16 mDiscNumber = 0;
     bool mfHasTrackNumber = false;

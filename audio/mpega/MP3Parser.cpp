@@ -360,6 +360,20 @@ bool MP3Parser::MP3Parse(qvMediaParserStream& aStream, qvuint64 aTagHeaderSize,
     return true;
 }
 
+namespace {
+
+// The artist shown is the album artist when there is one: the performer
+// then stands beside it.
+void WriteAlbumTags(qvMediaInfo* anInfo, const qvID3Tags& aTags) {
+    if (!aTags.mAlbumArtist.IsEmpty()) {
+        anInfo->Set(kqvInfo_AlbumArtist, aTags.mAlbumArtist);
+        if (!aTags.mTrackArtist.IsEmpty()) anInfo->Set(kqvInfo_TrackArtist, aTags.mTrackArtist);
+    }
+    if (aTags.mfCompilation) anInfo->Set(kqvInfo_Compilation, 1u);
+}
+
+}  // namespace
+
 void MP3Parser::WriteRecord(qvMediaInfo* anInfo, const qvID3Tags& aTags,
                             const qvMP3Frames* aFrames) {
     anInfo->Set(kqvInfo_Duration, aFrames ? aFrames->mDuration : aTags.mDuration);
@@ -368,6 +382,7 @@ void MP3Parser::WriteRecord(qvMediaInfo* anInfo, const qvID3Tags& aTags,
     if (!aTags.mAlbum.IsEmpty()) anInfo->mAlbum = aTags.mAlbum;
     if (!aTags.mGenre.IsEmpty()) anInfo->mGenre = aTags.mGenre;
     if (!aTags.mDate.IsEmpty()) anInfo->Set(kqvInfo_MediaReleasedDateTime, aTags.mDate);
+    WriteAlbumTags(anInfo, aTags);
     if (aTags.mfHasTrackNumber) anInfo->SetTrackNumber(aTags.mTrackNumber);
     if (aTags.mfHasDiscNumber) anInfo->SetDiscNumber(aTags.mDiscNumber);
     if (aTags.mfHasPicture) {

@@ -54,7 +54,9 @@ enum : uint32 {
 enum : uint16 {
     kAttr_String = 0,
     kAttr_Bytes = 1,
+    kAttr_Bool = 2,
     kAttr_DWord = 3,
+    kAttr_Word = 5,
 };
 
 // Picture types recorded as the cover (ID3v2 APIC types): other, front
@@ -66,6 +68,8 @@ struct WMFacts {
     bool mfDuration = false;
     uint32 mDuration = 0;
     qvCString mTitle, mCreator, mAlbum, mGenre;
+    qvCString mAlbumArtist;
+    bool mfCompilation = false;
     bool mfAudio = false;
     uint16 mFormatTag = 0, mChannels = 0, mBitsPerSample = 0;
     uint32 mSamplingRate = 0, mBytesPerSecond = 0;
@@ -323,6 +327,29 @@ class HeaderDecoder {
     uint32 mMatch = 0;
 };
 
+// A BOOL, DWORD or WORD attribute other than 0, or the text "1" or "true".
+bool IsTrue(const qvByteCursor& aBytes, uint32 aLimit, uint32 aOffset, uint32 aLength,
+            uint16 aType) {
+    if (aType == kAttr_String) {
+        qvCString text = WMParser::GetUnicodeString(aBytes, aLimit, aOffset, aLength);
+        return text == "1" || text.EqualsNoCase("true");
+    }
+    uint32 width = aType == kAttr_Bool || aType == kAttr_DWord ? 4 : aType == kAttr_Word ? 2 : 0;
+    qvByteCursor value = aBytes;
+    if (width == 0 || aLength < width || qvuint64(aOffset) + width > aLimit ||
+        !value.SeekTo(aOffset))
+        return false;
+    uint32 number = 0;
+    uint16 word = 0;
+    if (width == 2) {
+        if (!value.LE16(word)) return false;
+        number = word;
+    } else if (!value.LE32(number)) {
+        return false;
+    }
+    return number != 0;
+}
+
 bool IsName(const qvCString& aName, const char* aWanted) {
     return aName == aWanted;
 }
@@ -339,8 +366,11 @@ void HeaderDecoder::Attribute(WMFacts& aFacts, Found& aObject, const qvCString& 
         aFacts.mAlbum = text();
     } else if (IsName(aName, "WM/Genre") && isText) {
         aFacts.mGenre = text();
-    } else if (IsName(aName, "WM/AlbumArtist") && isText && aFacts.mCreator.IsEmpty()) {
-        aFacts.mCreator = text();
+    } else if (IsName(aName, "WM/AlbumArtist") && isText) {
+        aFacts.mAlbumArtist = text();
+        if (aFacts.mCreator.IsEmpty()) aFacts.mCreator = aFacts.mAlbumArtist;
+    } else if (IsName(aName, "WM/IsCompilation")) {
+        aFacts.mfCompilation = IsTrue(bytes, limit, aValue, aLength, aType);
     } else if (IsName(aName, "WM/Track") && isNumber) {
         // WM/Track counts from 0, WM/TrackNumber from 1.
         aFacts.mfTrack = true;
@@ -437,6 +467,8 @@ void WriteRecord(const WMFacts& aFacts, qvMediaInfo* aInfo) {
     aInfo->mCreator = aFacts.mCreator;
     if (!aFacts.mAlbum.IsEmpty()) aInfo->mAlbum = aFacts.mAlbum;
     if (!aFacts.mGenre.IsEmpty()) aInfo->mGenre = aFacts.mGenre;
+    if (!aFacts.mAlbumArtist.IsEmpty()) aInfo->Set(kqvInfo_AlbumArtist, aFacts.mAlbumArtist);
+    if (aFacts.mfCompilation) aInfo->Set(kqvInfo_Compilation, 1u);
     if (aFacts.mfAudio) {
         aInfo->Set(kqvInfo_AudioCodec, AudioCodecName(aFacts.mFormatTag));
         aInfo->Set(kqvInfo_AudioTrackCount, uint32(1));

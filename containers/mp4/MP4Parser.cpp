@@ -495,6 +495,7 @@ constexpr qvMetaTextKey sMetaTextKeys[] = {
     {qvIsoFourCC("\xA9"
                  "day"),
      kqvInfo_MediaReleasedDateTime},
+    {qvIsoFourCC("aART"), kqvInfo_AlbumArtist},
 };
 
 }  // namespace
@@ -511,6 +512,10 @@ void MP4Parser::ExtractMetaDataInfo(qvMediaInfo* anInfo, const qvIsoFile& aFile)
         }
         if (entry.mAtomType == qvIsoFourCC("covr")) {
             ExtractCoverArt(anInfo, &entry);
+            continue;
+        }
+        if (entry.mAtomType == qvIsoFourCC("cpil")) {
+            if (entry.ToInteger() != 0) anInfo->Set(kqvInfo_Compilation, 1u);
             continue;
         }
         for (const qvMetaTextKey& row : sMetaTextKeys) {

@@ -27,6 +27,8 @@ enum CommentAction {
     kComment_Track,
     kComment_Disc,
     kComment_Picture,
+    kComment_AlbumArtist,
+    kComment_Compilation,
 };
 
 struct CommentName {
@@ -34,13 +36,16 @@ struct CommentName {
     CommentAction mAction;
 };
 
-// Field names are case-insensitive (Vorbis I, 5.2.3); first match wins.
+// Field names are case-insensitive (Vorbis I, 5.2.3); first match wins. The
+// album artist as taggers spell it, and iTunes' compilation flag, come last.
 constexpr CommentName sCommentNames[] = {
     {"TITLE", kComment_Title},       {"ALBUM", kComment_Album},
     {"ARTIST", kComment_Artist},     {"GENRE", kComment_Genre},
     {"DATE", kComment_Date},         {"YEAR", kComment_Date},
     {"TRACKNUMBER", kComment_Track}, {"DISC", kComment_Disc},
     {"DISCNUMBER", kComment_Disc},   {"METADATA_BLOCK_PICTURE", kComment_Picture},
+    {"ALBUMARTIST", kComment_AlbumArtist},   {"ALBUM ARTIST", kComment_AlbumArtist},
+    {"ALBUM_ARTIST", kComment_AlbumArtist},  {"COMPILATION", kComment_Compilation},
 };
 
 // Messages of the picture fields, by the field that could not be read.
@@ -250,6 +255,14 @@ void qvVorbisComment_FoundNewComment(qvMediaInfo* aInfo, const qvCString& aName,
         case kComment_Picture:
             FoundPicture(aInfo, aValue, aOffset + aName.Length() + 1);
             break;
+        case kComment_AlbumArtist:
+            if (!aInfo->Has(kqvInfo_AlbumArtist)) aInfo->Set(kqvInfo_AlbumArtist, aValue, true);
+            break;
+        case kComment_Compilation: {
+            uint32 flag = 0;
+            if (aValue.ToUInt32(flag) && flag != 0) aInfo->Set(kqvInfo_Compilation, 1u, true);
+            break;
+        }
     }
 }
 

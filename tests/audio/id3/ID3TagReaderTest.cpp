@@ -513,3 +513,27 @@ TEST(ID3TagReader, Version1YearAndTrack) {
 }
 
 }  // namespace
+
+TEST(ID3TagReader, AlbumArtistTrackArtistAndCompilation) {
+    struct Case {
+        const char* mName;
+        std::vector<uint8_t> mTag;
+        const char* mAlbumArtist;
+        const char* mTrackArtist;
+        bool mfCompilation;
+    } cases[] = {
+        {"both artists",
+         Id3Builder(4).Text("TPE1", "T").Text("TPE2", "A").Text("TCMP", "1").Build(), "A", "T",
+         true},
+        {"band only", Id3Builder(3).Text("TPE2", "A").Text("TCMP", "0").Build(), "A", "", false},
+        {"ID3v2.2 frames", Id3Builder(2).Text("TP1", "T").Text("TCP", "1").Build(), "", "T", true},
+        {"a flag that is no number", Id3Builder(3).Text("TCMP", "yes").Build(), "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TagResult result = ReadTag(c.mTag);
+        EXPECT_EQ(result.mTags.mAlbumArtist, c.mAlbumArtist);
+        EXPECT_EQ(result.mTags.mTrackArtist, c.mTrackArtist);
+        EXPECT_EQ(result.mTags.mfCompilation, c.mfCompilation);
+    }
+}

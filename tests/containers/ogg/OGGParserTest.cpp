@@ -839,3 +839,23 @@ TEST(OGGParserTest, RealChainedFiles) {
         EXPECT_EQ(info->GetUInt32(kqvInfo_DurationMs, 0), c.mMs);
     }
 }
+
+TEST(OGGParserTest, AlbumArtistSpellingsAndTheCompilationFlag) {
+    struct Case {
+        std::vector<std::string> mComments;
+        const char* mAlbumArtist;
+        uint32 mCompilation;
+    } cases[] = {
+        {{"ALBUMARTIST=A", "COMPILATION=1"}, "A", 1},
+        {{"Album Artist=A", "album_artist=B"}, "A", 0},
+        {{"album_artist=B", "COMPILATION=0"}, "B", 0},
+        {{"COMPILATION=yes"}, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mComments[0]);
+        auto info = ParseOgg(VorbisFile(c.mComments));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetCString(kqvInfo_AlbumArtist, ""), c.mAlbumArtist);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Compilation, 0), c.mCompilation);
+    }
+}

@@ -31,3 +31,10 @@ ffmpeg -v error -y -i "$tmp/cd.wav" -i cover.jpg -map 0 -map 1 -c:a flac -c:v co
 sox "$tmp/hd.wav" hd_sox.flac
 gst-launch-1.0 -q filesrc location="$tmp/cd.wav" ! wavparse ! audioconvert ! flacenc \
     ! filesink location=cd_gst.flac
+
+# Album artist and compilation comments by metaflac.
+ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=8000:duration=0.5 -c:a flac \
+    "$tmp/album.flac"
+cp "$tmp/album.flac" album_metaflac.flac
+metaflac --remove-all-tags --set-tag="ARTIST=Track Artist" --set-tag="ALBUMARTIST=Album Artist" \
+    --set-tag=COMPILATION=1 album_metaflac.flac

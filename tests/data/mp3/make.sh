@@ -38,3 +38,20 @@ lame --silent -b 16 "$tmp/tone8.wav" mpeg25_8000.mp3
 # 72-byte frame, so it is written at 24 kbit/s before 46 frames of 8 kbit/s.
 ffmpeg -v error -y -f lavfi -i "sine=frequency=440:sample_rate=8000:duration=3.1" -ac 1 \
     -c:a libmp3lame -b:a 8k mpeg25_8k_info.mp3
+
+# Album artist (TPE2 beside TPE1) and the compilation flag (TCMP): eyeD3
+# writes ID3v2.4, mutagen ID3v2.3.
+ffmpeg -v error -y -bitexact -f lavfi -i sine=frequency=440:sample_rate=22050:duration=0.5 \
+    -c:a libmp3lame -b:a 32k -id3v2_version 0 -write_xing 0 "$tmp/album.mp3"
+cp "$tmp/album.mp3" album_eyed3.mp3
+eyeD3 -Q --no-color -a "Track Artist" -b "Album Artist" -A "Album" -t "Song" \
+    --text-frame=TCMP:1 album_eyed3.mp3 >/dev/null
+cp "$tmp/album.mp3" album_mutagen.mp3
+/usr/bin/python3 -c "
+from mutagen.id3 import ID3, TPE1, TPE2, TCMP, TIT2
+t = ID3()
+t.add(TIT2(encoding=1, text='Song'))
+t.add(TPE1(encoding=1, text='Track Artist'))
+t.add(TPE2(encoding=1, text='Album Artist'))
+t.add(TCMP(encoding=1, text='1'))
+t.save('album_mutagen.mp3', v2_version=3)"

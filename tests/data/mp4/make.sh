@@ -43,3 +43,13 @@ $FF -f lavfi -i testsrc=s=160x120:r=25:d=1 -f lavfi -i sine=r=48000:d=1 \
     -c:v libx264 -crf 45 -pix_fmt yuv420p -c:a aac -b:a 64k -f mov $BX quicktime.mov
 
 
+
+# Album artist (aART) and compilation (cpil): AtomicParsley and ffmpeg.
+TMPA=$(mktemp -d)
+$FF -f lavfi -i sine=frequency=440:sample_rate=8000:duration=0.5 -c:a aac -b:a 16k "$TMPA/a.m4a"
+AtomicParsley "$TMPA/a.m4a" --artist "Track Artist" --albumArtist "Album Artist" \
+    --compilation true -o album_atomicparsley.m4a >/dev/null
+$FF -f lavfi -i sine=frequency=440:sample_rate=8000:duration=0.5 -c:a aac -b:a 16k \
+    -metadata artist="Track Artist" -metadata album_artist="Album Artist" -metadata compilation=1 \
+    album_ffmpeg.m4a
+rm -rf "$TMPA"

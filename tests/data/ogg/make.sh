@@ -73,3 +73,9 @@ sox -n -r 48000 -c 1 -b 16 "$tmp/d.wav" synth 2 sine 660 vol 0.1
 opusenc --quiet --bitrate 8 "$tmp/c.wav" "$tmp/c.opus"
 opusenc --quiet --bitrate 8 "$tmp/d.wav" "$tmp/d.opus"
 cat "$tmp/c.opus" "$tmp/d.opus" > chained_opusenc.opus
+
+# Album artist and compilation comments by vorbiscomment.
+sox -n -r 8000 -c 1 -b 16 "$tmp/album.wav" synth 0.5 sine 440 vol 0.1
+oggenc -Q -q 0 -o album_vorbiscomment.ogg "$tmp/album.wav"
+vorbiscomment -w -t "ARTIST=Track Artist" -t "ALBUMARTIST=Album Artist" -t "COMPILATION=1" \
+    album_vorbiscomment.ogg
