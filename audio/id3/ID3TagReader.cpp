@@ -453,6 +453,7 @@ void ID3TagReader::Apply(qvIDTagIdx anIndex, const qvCString& aText) {
         case qvIDTagIdx_Length:
             if (aText.ToUInt32(value)) {
                 mTags.mDuration = value / 1000;
+                mTags.mDurationMs = value;
                 mTags.mfHasLength = true;
             }
             break;

@@ -50,6 +50,7 @@ struct QV_EXPORT qvID3Tags {
     bool mfHasDiscNumber = false;
     bool mfHasLength = false;
     uint32 mDuration = 0;  // whole seconds, from the length frame
+    uint32 mDurationMs = 0;  // the length frame's milliseconds
     bool mfHasPicture = false;
     qvCString mPictureMimeType;
     qvuint64 mPictureOffset = 0;

@@ -356,6 +356,7 @@ bool MP3Parser::MP3Parse(qvMediaParserStream& aStream, qvuint64 aTagHeaderSize,
     aFrames.mChannels = walk.mChannels;
     aFrames.mSamplingRate = walk.mSamplingRate;
     aFrames.mDuration = qvClampU32(audioBytes / average / 125);
+    aFrames.mDurationMs = qvMillisecondsOf(audioBytes, average * 125);
     aFrames.mBitRate = walk.mfVBR ? kqvBitRate_Variable : static_cast<uint32>(average * 1000);
     return true;
 }
@@ -377,6 +378,8 @@ void WriteAlbumTags(qvMediaInfo* anInfo, const qvID3Tags& aTags) {
 void MP3Parser::WriteRecord(qvMediaInfo* anInfo, const qvID3Tags& aTags,
                             const qvMP3Frames* aFrames) {
     anInfo->Set(kqvInfo_Duration, aFrames ? aFrames->mDuration : aTags.mDuration);
+    if (aFrames || aTags.mfHasLength)
+        anInfo->Set(kqvInfo_DurationMs, aFrames ? aFrames->mDurationMs : aTags.mDurationMs);
     if (!aTags.mTitle.IsEmpty()) anInfo->mTitle = aTags.mTitle;
     if (!aTags.mCreator.IsEmpty()) anInfo->mCreator = aTags.mCreator;
     if (!aTags.mAlbum.IsEmpty()) anInfo->mAlbum = aTags.mAlbum;

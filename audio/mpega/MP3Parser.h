@@ -31,6 +31,7 @@ class QV_EXPORT MP3Parser : public qvMediaParser {
         uint32 mSamplingRate = 0;
         uint32 mBitRate = 0;  // bit/s, 0xFFFFFFFF for a variable rate
         uint32 mDuration = 0;
+        uint32 mDurationMs = 0;
     };
 
     bool MP3Extract(qvMediaParserStream& aStream, qvMediaInfo* anInfo);

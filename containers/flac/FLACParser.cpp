@@ -116,6 +116,9 @@ bool FLACParser::ReadStreamInfo(qvBlockCache& aCache, qvMediaInfo* aInfo, qvuint
     aInfo->Set(kqvInfo_AudioChannelCount, channels, true);
     aInfo->Set(kqvInfo_AudioBitsPerSample, bits, true);
     if (rate != 0) aInfo->Set(kqvInfo_Duration, qvClampU32((samples + rate / 2) / rate), true);
+    // A total of 0 is unknown (FLAC format, STREAMINFO).
+    if (rate != 0 && samples != 0)
+        aInfo->Set(kqvInfo_DurationMs, qvMillisecondsOf(samples, rate), true);
     return true;
 }
 

@@ -308,12 +308,18 @@ qvMediaInfo* MP4Parser::Parse(qvMediaParserStream& aStream) {
     qvIsoFragmentTotals fragments;
     if (!movie->HasFragments()) {
         info->Set(kqvInfo_Duration, qvClampU32(movie->GetDurationMs() / 1000));
+        if (movie->GetTimeScale() != 0)
+            info->Set(kqvInfo_DurationMs,
+                      qvMillisecondsOf(movie->GetDuration(), movie->GetTimeScale()));
     } else {
         // A time scale of 0 makes the "mehd" duration meaningless: the
         // fragments are summed instead.
         qvuint64 seconds = 0;
-        if (movie->HasMehd() && movie->GetTimeScale() != 0)
+        uint32 milliseconds = 0;
+        if (movie->HasMehd() && movie->GetTimeScale() != 0) {
             seconds = movie->GetMehdDuration() / movie->GetTimeScale();
+            milliseconds = qvMillisecondsOf(movie->GetMehdDuration(), movie->GetTimeScale());
+        }
         fragmented = movie->GetTrack(qvIsoTrack::TYPE_VIDEO, 0);
         if (!fragmented) fragmented = movie->GetTrack(qvIsoTrack::TYPE_AUDIO, 0);
         // A video track whose samples all lie in fragments takes its frame
@@ -323,10 +329,16 @@ qvMediaInfo* MP4Parser::Parse(qvMediaParserStream& aStream) {
                                    fragmented->GetSampleCount() == 0;
         if (fragmented && (seconds == 0 || fSamplesInFragments)) {
             uint32 walked = ExtractFragmentedDuration(file, *fragmented, fragments);
-            if (seconds == 0) seconds = walked;
+            if (seconds == 0) {
+                seconds = walked;
+                milliseconds = qvMillisecondsOf(
+                    qvSatAdd64(fragmented->GetMediaDuration(), fragments.mDuration),
+                    fragmented->GetMediaTimeScale());
+            }
         }
         if (!fSamplesInFragments || fragments.mSamples == 0) fragmented = nullptr;
         info->Set(kqvInfo_Duration, qvClampU32(seconds));
+        if (milliseconds != 0) info->Set(kqvInfo_DurationMs, milliseconds);
     }
 
     uint32 audioTracks = 0;
