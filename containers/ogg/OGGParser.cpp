@@ -41,7 +41,12 @@ constexpr uint32 kMaxChainReads = 256;
 constexpr uint32 kChainProbeSize = 16384;
 // Pages walked forward over the last stretch before a link's end.
 constexpr uint32 kMaxChainWalkPages = 256;
+constexpr uint8 kOggFlag_Continued = 0x01;
 constexpr uint8 kOggFlag_FirstPage = 0x02;
+// A comment packet (with a large cover) followed over at most this many
+// pages and bytes; pages of other streams between them count.
+constexpr uint32 kMaxCommentPages = 64;
+constexpr qvuint64 kMaxCommentPacket = 16u << 20;
 constexpr uint8 kOggFlag_LastPage = 0x04;
 
 constexpr uint32 kVorbisHeaderSize = 7;  // packet type and "vorbis"
@@ -129,6 +134,7 @@ class OggWalk {
 
   private:
     bool ParseVorbis(const qvOggPage& aPage);
+    bool ParseComments(const qvOggPage& aPage, qvuint64 aOffset);
     bool ParseVorbisIdentification(const qvOggPage& aPage, qvuint64 aOffset, qvuint64 aSize);
     bool ParseTheora(const qvOggPage& aPage);
     bool ParseTheoraIdentification(const qvOggPage& aPage, qvuint64 aOffset, qvuint64 aSize);
@@ -181,10 +187,68 @@ bool OggWalk::ParseOggSegment(const qvOggPage& aPage) {
             NoteOpusHead(aPage);
             return true;
         case kPacket_OpusTags:
-            return qvVorbisComment_Parse(mCache, aPage.mPayloadOffset + kOpusTagsMagicSize,
-                                         aPage.mPayloadSize - kOpusTagsMagicSize, mInfo);
+            return ParseComments(aPage, aPage.mPayloadOffset + kOpusTagsMagicSize);
     }
     return false;
+}
+
+// The lacing values of a page: the sum up to the first below 255 is its
+// first packet's part there, and all 255 means that packet goes on to the
+// stream's next page (RFC 3533, 5).
+bool FirstPacketPart(qvBlockCache& aCache, const qvOggPage& aPage, qvuint64& aPart,
+                     bool& afContinues) {
+    qvByteCursor lacing;
+    if (!aCache.Fetch(aPage.mOffset + kqvOggPageHeaderSize, aPage.mSegments, lacing)) return false;
+    aPart = 0;
+    afContinues = aPage.mSegments != 0;
+    for (uint32 i = 0; i < aPage.mSegments; ++i) {
+        aPart += lacing.Data()[i];
+        if (lacing.Data()[i] != 255) {
+            afContinues = false;
+            break;
+        }
+    }
+    return true;
+}
+
+// The pieces of the packet that starts at aOffset on aPage, over the pages
+// of its stream that continue it; stops at a cap or a page that does not.
+uint32 CollectPacket(qvBlockCache& aCache, const qvOggPage& aPage, qvuint64 aOffset,
+                     qvOggPacketSpan* aSpans) {
+    aSpans[0] = {aOffset, aPage.mPayloadOffset + aPage.mPayloadSize - aOffset, aPage.mOffset,
+                 aPage.mPayloadOffset};
+    uint32 count = 1;
+    qvuint64 total = aSpans[0].mSize;
+    qvuint64 next = aPage.mPayloadOffset + aPage.mPayloadSize;
+    bool continues = true;
+    for (uint32 pages = 0; continues && pages < kMaxCommentPages && count < kMaxCommentPages &&
+                           total <= kMaxCommentPacket;
+         ++pages) {
+        qvOggPage page;
+        if (!qvOggPage_Read(aCache, next, page)) break;
+        next = page.mPayloadOffset + page.mPayloadSize;
+        if (page.mSerial != aPage.mSerial) continue;
+        qvuint64 part = 0;
+        if (!(page.mHeaderType & kOggFlag_Continued) ||
+            !FirstPacketPart(aCache, page, part, continues) ||
+            !aCache.Window().Contains(page.mPayloadOffset, part))
+            break;
+        aSpans[count++] = {page.mPayloadOffset, part, page.mOffset, page.mPayloadOffset};
+        total += part;
+    }
+    return count;
+}
+
+// A comment list, read across pages when its packet goes on past this one.
+bool OggWalk::ParseComments(const qvOggPage& aPage, qvuint64 aOffset) {
+    qvuint64 part = 0;
+    bool continues = false;
+    qvuint64 available = aPage.mPayloadOffset + aPage.mPayloadSize - aOffset;
+    if (!FirstPacketPart(mCache, aPage, part, continues) || !continues)
+        return qvVorbisComment_Parse(mCache, aOffset, available, mInfo);
+    qvOggPacketSpan spans[kMaxCommentPages];
+    uint32 count = CollectPacket(mCache, aPage, aOffset, spans);
+    return qvVorbisComment_ParseSpans(mCache, spans, count, mInfo);
 }
 
 bool OggWalk::ParseVorbis(const qvOggPage& aPage) {
@@ -196,7 +260,7 @@ bool OggWalk::ParseVorbis(const qvOggPage& aPage) {
     qvuint64 offset = aPage.mPayloadOffset + kVorbisHeaderSize;
     qvuint64 size = aPage.mPayloadSize - kVorbisHeaderSize;
     if (type == 1) return ParseVorbisIdentification(aPage, offset, size);
-    if (type == 3) return qvVorbisComment_Parse(mCache, offset, size, mInfo);
+    if (type == 3) return ParseComments(aPage, offset);
     return true;  // the setup header
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -138,6 +139,83 @@ bool CopyEncoded(int aFd, const LocatedPicture& aPicture, FILE* aOut) {
     return std::fwrite(block.data() + aPicture.mDataOffset, 1, count, aOut) == count;
 }
 
+// Pages walked to gather text spread over Ogg pages.
+constexpr uint32 kMaxOggPages = 4096;
+constexpr size_t kOggPageHeader = 27;
+
+// The base64 text spread over the pages of one Ogg stream (RFC 3533, 6):
+// from mDataOffset in the first page's payload on, then the payloads of the
+// same stream's continuation pages, other streams' pages skipped.
+bool GatherOggPages(int aFd, const LocatedPicture& aPicture, std::string& aText) {
+    qvuint64 offset = aPicture.mOffset;
+    uint32 serial = 0;
+    aText.clear();
+    for (uint32 pages = 0; pages < kMaxOggPages && aText.size() < aPicture.mSize; ++pages) {
+        unsigned char header[kOggPageHeader];
+        unsigned char lacing[255];
+        if (!ReadExactly(aFd, offset, sizeof header, reinterpret_cast<char*>(header))) return false;
+        errno = EINVAL;
+        if (std::memcmp(header, "OggS", 4) != 0) return false;
+        size_t segments = header[26];
+        if (!ReadExactly(aFd, offset + sizeof header, segments, reinterpret_cast<char*>(lacing)))
+            return false;
+        size_t payload = 0;
+        for (size_t i = 0; i < segments; ++i) payload += lacing[i];
+        uint32 pageSerial = static_cast<uint32>(header[14]) | header[15] << 8 | header[16] << 16 |
+                            static_cast<uint32>(header[17]) << 24;
+        qvuint64 start = offset + sizeof header + segments;
+        offset = start + payload;
+        size_t skip = 0;
+        if (pages == 0) {
+            serial = pageSerial;
+            skip = aPicture.mDataOffset;
+            errno = EINVAL;
+            if (skip > payload) return false;
+        } else if (pageSerial != serial) {
+            continue;
+        } else if (!(header[5] & 0x01)) {
+            errno = EINVAL;
+            return false;  // the packet ended before the text did
+        }
+        size_t take = std::min<size_t>(payload - skip, aPicture.mSize - aText.size());
+        size_t at = aText.size();
+        aText.resize(at + take);
+        if (!ReadExactly(aFd, start + skip, take, &aText[at])) return false;
+    }
+    errno = EINVAL;
+    return aText.size() == aPicture.mSize;
+}
+
+uint32 BigEndian32(const std::string& aBytes, size_t aAt) {
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(aBytes.data() + aAt);
+    return static_cast<uint32>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3];
+}
+
+// The image of a FLAC picture block whose text is spread over Ogg pages:
+// type, MIME type, description, four sizes, then the data's length and data.
+bool CopyOggPages(int aFd, const LocatedPicture& aPicture, FILE* aOut) {
+    errno = EINVAL;
+    if (aPicture.mSize > kMaxEncodedPicture) return false;
+    std::string text;
+    if (!GatherOggPages(aFd, aPicture, text)) return false;
+    std::string block = DecodeBase64(text);
+    errno = EINVAL;
+    size_t at = 4;
+    for (int field = 0; field < 2; ++field) {  // MIME type, then description
+        if (block.size() < at + 4) return false;
+        qvuint64 length = BigEndian32(block, at);
+        if (length > block.size() - at - 4) return false;
+        at += 4 + static_cast<size_t>(length);
+    }
+    at += 16;
+    if (block.size() < at + 4) return false;
+    qvuint64 size = BigEndian32(block, at);
+    at += 4;
+    if (size > block.size() - at) return false;
+    size_t count = static_cast<size_t>(size);
+    return std::fwrite(block.data() + at, 1, count, aOut) == count;
+}
+
 // OUT for the first picture, OUT.2, OUT.3... for the others.
 std::string OutputName(const std::string& aOutput, size_t aIndex) {
     return aIndex == 0 ? aOutput : aOutput + "." + std::to_string(aIndex + 1);
@@ -173,6 +251,8 @@ int WriteAll(const CliOptions& aOptions, const std::string& aPath,
 bool WritePicture(int aFd, const LocatedPicture& aPicture, FILE* aOut) {
     if (aPicture.mEncoding == kCoverEncoding_Base64PictureBlock)
         return CopyEncoded(aFd, aPicture, aOut);
+    if (aPicture.mEncoding == kCoverEncoding_Base64OggPages)
+        return CopyOggPages(aFd, aPicture, aOut);
     if (aPicture.mEncoding != kCoverEncoding_Raw) {
         errno = ENOTSUP;
         return false;

@@ -79,3 +79,24 @@ sox -n -r 8000 -c 1 -b 16 "$tmp/album.wav" synth 0.5 sine 440 vol 0.1
 oggenc -Q -q 0 -o album_vorbiscomment.ogg "$tmp/album.wav"
 vorbiscomment -w -t "ARTIST=Track Artist" -t "ALBUMARTIST=Album Artist" -t "COMPILATION=1" \
     album_vorbiscomment.ogg
+
+# A cover whose base64 text (81 KB) runs over two pages: random noise keeps
+# the JPEG from compressing. opusenc writes it; vorbiscomment adds it to a
+# Vorbis file. The sidecars are the pictures ffmpeg extracts.
+convert -size 190x190 xc: +noise Random -quality 90 "$tmp/noise.jpg"
+sox -n -r 8000 -c 1 -b 16 "$tmp/short.wav" synth 0.5 sine 440 vol 0.1
+opusenc --quiet --bitrate 8 --picture "$tmp/noise.jpg" "$tmp/short.wav" big_cover_opusenc.opus
+oggenc -Q -q 0 -o big_cover_vorbiscomment.ogg "$tmp/short.wav"
+python3 - "$tmp/noise.jpg" > "$tmp/big.txt" <<'PY'
+import base64, struct, sys
+data = open(sys.argv[1], 'rb').read()
+mime = b'image/jpeg'
+block = struct.pack('>II', 3, len(mime)) + mime + struct.pack('>I', 0)
+block += struct.pack('>IIIII', 190, 190, 24, 0, len(data)) + data
+print('METADATA_BLOCK_PICTURE=' + base64.b64encode(block).decode())
+PY
+echo "ARTIST=After The Cover" >> "$tmp/big.txt"
+vorbiscomment -w -c "$tmp/big.txt" big_cover_vorbiscomment.ogg
+for f in big_cover_opusenc.opus big_cover_vorbiscomment.ogg; do
+    ffmpeg -v error -y -i "$f" -an -c:v copy -f image2 "$f.cover.jpg"
+done
