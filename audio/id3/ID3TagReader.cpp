@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "frame/qvNumeric.h"
 #include "platform/log/qvLog.h"
 #include "platform/util/qvUTF.h"
 
@@ -493,13 +494,22 @@ void ID3TagReader::RecordPicture(id3_version_t anID3Version, qvByteCursor aPaylo
         if (mime == "image/jpg") mime = "image/jpeg";
     }
     uint8 pictureType = 0;
-    if (!aPayload.U8(pictureType) || !IsRecordedPictureType(pictureType)) return;
+    if (!aPayload.U8(pictureType)) return;
     size_t description =
         GetStringLength(static_cast<char>(encoding), reinterpret_cast<const char*>(aPayload.Here()),
                         aPayload.Remaining());
     if (description == 0) return;
     qvuint64 imageStart = aPayload.Position() + description;
     if (imageStart >= aSize) return;
+    if (mTags.mPictures.size() < qvMediaInfo::kMaxPictures) {
+        qvMediaPicture listed;
+        listed.mType = pictureType;
+        listed.mMimeType = mime;
+        listed.mOffset = aPos + imageStart;
+        listed.mSize = qvClampU32(aSize - imageStart);
+        mTags.mPictures.push_back(listed);
+    }
+    if (!IsRecordedPictureType(pictureType)) return;
     mTags.mfHasPicture = true;
     mTags.mPictureMimeType = mime;
     mTags.mPictureOffset = aPos + imageStart;

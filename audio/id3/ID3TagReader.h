@@ -5,6 +5,7 @@
 
 #include "frame/qvBlockCache.h"
 #include "frame/qvByteCursor.h"
+#include "platform/framework/qvMediaInfo.h"
 #include "platform/framework/qvMediaParserStream.h"
 #include "platform/util/qvExport.h"
 
@@ -55,6 +56,7 @@ struct QV_EXPORT qvID3Tags {
     qvCString mPictureMimeType;
     qvuint64 mPictureOffset = 0;
     uint32 mPictureSize = 0;
+    std::vector<qvMediaPicture> mPictures;  // every APIC frame, in tag order
 };
 
 // The ID3v2 tag header (ID3v2.2, 2.3 and 2.4 share its layout): "ID3", major

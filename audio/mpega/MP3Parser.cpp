@@ -388,6 +388,7 @@ void MP3Parser::WriteRecord(qvMediaInfo* anInfo, const qvID3Tags& aTags,
     WriteAlbumTags(anInfo, aTags);
     if (aTags.mfHasTrackNumber) anInfo->SetTrackNumber(aTags.mTrackNumber);
     if (aTags.mfHasDiscNumber) anInfo->SetDiscNumber(aTags.mDiscNumber);
+    for (const qvMediaPicture& picture : aTags.mPictures) anInfo->AddPicture(picture);
     if (aTags.mfHasPicture) {
         anInfo->mPictureMimeType = aTags.mPictureMimeType;
         anInfo->mPictureOffset = aTags.mPictureOffset;

@@ -89,6 +89,7 @@ struct WMFacts {
     qvCString mPictureMime;
     qvuint64 mPictureOffset = 0;
     uint32 mPictureSize = 0;
+    std::vector<qvMediaPicture> mPictures;  // every WM/Picture
     bool mfProtected = false;
     qvCString mEncryptionData;
 };
@@ -442,6 +443,14 @@ void HeaderDecoder::Picture(WMFacts& aFacts, Found& aObject, uint32 aValue, uint
                      qvClampU32(valueEnd));
         return;
     }
+    if (aFacts.mPictures.size() < qvMediaInfo::kMaxPictures) {
+        qvMediaPicture listed;
+        listed.mType = type;
+        listed.mMimeType = mime;
+        listed.mOffset = offset;
+        listed.mSize = dataLength;
+        aFacts.mPictures.push_back(listed);
+    }
     if (std::find(std::begin(kCoverTypes), std::end(kCoverTypes), type) == std::end(kCoverTypes))
         return;
     aFacts.mfPicture = true;
@@ -469,6 +478,7 @@ void WriteRecord(const WMFacts& aFacts, qvMediaInfo* aInfo) {
     if (!aFacts.mGenre.IsEmpty()) aInfo->mGenre = aFacts.mGenre;
     if (!aFacts.mAlbumArtist.IsEmpty()) aInfo->Set(kqvInfo_AlbumArtist, aFacts.mAlbumArtist);
     if (aFacts.mfCompilation) aInfo->Set(kqvInfo_Compilation, 1u);
+    for (const qvMediaPicture& picture : aFacts.mPictures) aInfo->AddPicture(picture);
     if (aFacts.mfAudio) {
         aInfo->Set(kqvInfo_AudioCodec, AudioCodecName(aFacts.mFormatTag));
         aInfo->Set(kqvInfo_AudioTrackCount, uint32(1));

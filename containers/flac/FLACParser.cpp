@@ -144,8 +144,7 @@ bool FLACParser::ReadPicture(qvBlockCache& aCache, qvMediaInfo* aInfo, qvuint64 
         head = qvByteCursor(buffer.data(), want, window.Start() + aOffset);
         field = qvPictureBlock_Read(head, picture);
     }
-    if (field != kqvPictureField_Complete || picture.mType != FLAC_IMAGE_TYPE_COVER_FRONT)
-        return true;
+    if (field != kqvPictureField_Complete) return true;
     // The picture data must lie inside the block.
     if (picture.mDataLength > aLength - picture.mDataPosition) {
         QV_LOG_WARNING("FLAC: picture data (%u bytes) runs past its block at %llu\n",
@@ -153,6 +152,13 @@ bool FLACParser::ReadPicture(qvBlockCache& aCache, qvMediaInfo* aInfo, qvuint64 
                        static_cast<unsigned long long>(window.Start() + aOffset));
         return true;
     }
+    qvMediaPicture listed;
+    listed.mType = picture.mType;
+    listed.mMimeType = picture.mMimeType;
+    listed.mOffset = window.Start() + aOffset + picture.mDataPosition;
+    listed.mSize = picture.mDataLength;
+    aInfo->AddPicture(listed);
+    if (picture.mType != FLAC_IMAGE_TYPE_COVER_FRONT) return true;
     if (!qvPictureBlock_Takes(*aInfo, picture.mMimeType, picture.mDataLength)) return true;
     aInfo->mPictureMimeType = picture.mMimeType;
     aInfo->mPictureOffset = window.Start() + aOffset + picture.mDataPosition;

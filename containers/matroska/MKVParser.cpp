@@ -120,6 +120,9 @@ const char* const theCoverArtName[] = {"cover", "small_cover", "cover_land", "sm
                                        nullptr};
 constexpr uint32 kNoCoverPreference = 5;
 constexpr uint32 kTargetType_Album = 50;
+// Picture types (as ID3v2 APIC's) of listed attachments.
+constexpr uint32 kPictureType_Other = 0;
+constexpr uint32 kPictureType_FrontCover = 3;
 
 const MKV_DLNA_PN kMP4_DLNAMapList[] = {
     {"AAC", 0, "AVC_MKV_MP_HD_AAC_MULT5", "AVC_MKV_HP_HD_AAC_MULT5", 22020096},
@@ -380,12 +383,34 @@ void ExtractTags(qvMediaInfo* aInfo, MatroskaFile* aFile) {
         ExtractAlbumArtist(aInfo, tags, tagCount);
 }
 
+// Every image attachment, and any named as a cover (Matroska attachment
+// conventions: those names are front covers); the others are "other".
+void ListPictures(qvMediaInfo* aInfo, qvMediaParserStream& aStream, const Attachment* aAttachments,
+                  uint32 aCount) {
+    for (uint32 i = 0; i < aCount && aInfo->GetPictures().size() < qvMediaInfo::kMaxPictures; ++i) {
+        const Attachment& attachment = aAttachments[i];
+        qvCString name = qvCString(attachment.Name).BeforeLast('.').Lower();
+        qvCString mime(attachment.MimeType);
+        bool cover = false;
+        for (uint32 j = 0; theCoverArtName[j]; ++j) cover = cover || name == theCoverArtName[j];
+        if (!cover && mime.Find("image/") != 0) continue;
+        if (attachment.Length > kMaxPictureSize || !IsInsideFile(aStream, attachment)) continue;
+        qvMediaPicture listed;
+        listed.mType = cover ? kPictureType_FrontCover : kPictureType_Other;
+        listed.mMimeType = mime;
+        listed.mOffset = attachment.Position;
+        listed.mSize = static_cast<uint32>(attachment.Length);
+        aInfo->AddPicture(listed);
+    }
+}
+
 void ExtractAttachments(qvMediaInfo* aInfo, qvMediaParserStream& aStream, MatroskaFile* aFile) {
     Attachment* attachments = nullptr;
     uint32 attachmentCount = 0;
     mkv_GetAttachments(aFile, &attachments, &attachmentCount);
     QV_LOG_DEBUG("MKVParser: Attachment count = %u\n", attachmentCount);
     if (attachmentCount > 0) ExtractCoverArt(aInfo, aStream, attachments, attachmentCount);
+    ListPictures(aInfo, aStream, attachments, attachmentCount);
 }
 
 bool IsAVC_MKV_Level(uint32 aLevel) {

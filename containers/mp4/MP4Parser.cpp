@@ -485,6 +485,23 @@ void MP4Parser::ExtractCoverArt(qvMediaInfo* anInfo, const qvIsoMetaEntry* anEnt
 
 namespace {
 
+constexpr uint32 kPictureType_FrontCover = 3;
+
+// Every "covr" image; iTunes' cover art is the front cover.
+void ListCoverArt(qvMediaInfo* anInfo, const qvIsoMetaEntry& anEntry) {
+    if (anEntry.mFileOffset == 0 || anEntry.mSize == 0) return;
+    qvMediaPicture listed;
+    listed.mType = kPictureType_FrontCover;
+    listed.mMimeType = anEntry.mType == qvIsoMetaEntry::TYPE_JPEG  ? "image/jpeg"
+                       : anEntry.mType == qvIsoMetaEntry::TYPE_PNG ? "image/png"
+                       : anEntry.mType == qvIsoMetaEntry::TYPE_BMP ? "image/bmp"
+                       : anEntry.mType == qvIsoMetaEntry::TYPE_GIF ? "image/gif"
+                                                                   : "";
+    listed.mOffset = anEntry.mFileOffset;
+    listed.mSize = anEntry.mSize;
+    anInfo->AddPicture(listed);
+}
+
 struct qvMetaTextKey {
     uint32 mAtom;
     const char* mKey;
@@ -523,6 +540,7 @@ void MP4Parser::ExtractMetaDataInfo(qvMediaInfo* anInfo, const qvIsoFile& aFile)
             continue;
         }
         if (entry.mAtomType == qvIsoFourCC("covr")) {
+            ListCoverArt(anInfo, entry);
             ExtractCoverArt(anInfo, &entry);
             continue;
         }

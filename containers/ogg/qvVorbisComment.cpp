@@ -170,6 +170,18 @@ qvCString DateOf(const qvCString& aValue) {
                              rest.BeforeFirst('-').CStr(), rest.AfterFirst('-').CStr());
 }
 
+void ListPicture(qvMediaInfo* aInfo, const qvPictureBlock& aPicture, qvuint64 aOffset, uint32 aSize,
+                 uint32 aEncoding, qvuint64 aDataOffset) {
+    qvMediaPicture listed;
+    listed.mType = aPicture.mType;
+    listed.mMimeType = aPicture.mMimeType;
+    listed.mOffset = aOffset;
+    listed.mSize = aSize;
+    listed.mEncoding = aEncoding;
+    listed.mDataOffset = qvClampU32(aDataOffset);
+    aInfo->AddPicture(listed);
+}
+
 void FoundPicture(qvMediaInfo* aInfo, const qvCString& aValue, qvuint64 aValueOffset) {
     size_t length = aValue.Length();
     size_t expected = (length + 3) / 4 * 3 + 1;
@@ -191,6 +203,9 @@ void FoundPicture(qvMediaInfo* aInfo, const qvCString& aValue, qvuint64 aValueOf
         return;
     }
     if (picture.mType != kqvPictureType_CoverFront) {
+        if (failed == kqvPictureField_Complete)
+            ListPicture(aInfo, picture, aValueOffset, qvClampU32(length),
+                        kqvPictureEncoding_Base64PictureBlock, picture.mDataPosition);
         QV_LOG_INFO(
             "OGG: Cover art extraction failure: picture is not a cover art (type %u instead "
             "%u)\n",
@@ -207,6 +222,8 @@ void FoundPicture(qvMediaInfo* aInfo, const qvCString& aValue, qvuint64 aValueOf
             "will be clipped\n");
     }
     uint32 size = qvClampU32(length);
+    ListPicture(aInfo, picture, aValueOffset, size, kqvPictureEncoding_Base64PictureBlock,
+                picture.mDataPosition);
     if (!qvPictureBlock_Takes(*aInfo, picture.mMimeType, size)) return;
     aInfo->mPictureMimeType = picture.mMimeType;
     aInfo->mPictureOffset = aValueOffset;
@@ -380,6 +397,8 @@ void FoundSpannedPicture(qvMediaInfo* aInfo, SpanReader aValue, uint32 aLength) 
         QV_LOG_WARNING("%s", sPictureFieldMessages[failed]);
         return;
     }
+    ListPicture(aInfo, picture, first->mPageOffset, aLength, kqvPictureEncoding_Base64OggPages,
+                offset - first->mPayloadOffset);
     if (picture.mType != kqvPictureType_CoverFront) return;
     if (picture.mDataLength > qvuint64(aLength) / 4 * 3 - picture.mDataPosition) {
         QV_LOG_WARNING(

@@ -36,7 +36,18 @@ int Fail(const std::string& aText, int aExit) {
     return aExit;
 }
 
-// Every picture the record locates: the record has room for one.
+// The record's list of every picture, after the one it chose (not twice).
+void AddListedPictures(const qvMediaInfo& aInfo, std::vector<LocatedPicture>& aPictures) {
+    for (const qvMediaPicture& picture : aInfo.GetPictures()) {
+        if (aInfo.HasPicture() && picture.mOffset == aInfo.mPictureOffset &&
+            picture.mSize == aInfo.mPictureSize)
+            continue;
+        aPictures.push_back({picture.mMimeType.Str(), picture.mOffset, picture.mSize,
+                             picture.mEncoding, picture.mDataOffset});
+    }
+}
+
+// Every picture the record locates: the one it chose first, then the others.
 bool Locate(const std::string& aPath, const CliOptions& aOptions,
             std::vector<LocatedPicture>& aPictures, CoverError& aError) {
     qvFileMediaStream stream;
@@ -57,12 +68,14 @@ bool Locate(const std::string& aPath, const CliOptions& aOptions,
         aError = {kExit_NotRecognised, aPath + ": not recognised"};
         return false;
     }
-    if (!info->HasPicture()) {
+    if (!info->HasPicture() && !(aOptions.mCover.mfAll && !info->GetPictures().empty())) {
         aError = {kExit_NotRecognised, aPath + ": no picture"};
         return false;
     }
-    aPictures.push_back({info->mPictureMimeType.Str(), info->mPictureOffset, info->mPictureSize,
-                         info->mPictureEncoding, info->mPictureDataOffset});
+    if (info->HasPicture())
+        aPictures.push_back({info->mPictureMimeType.Str(), info->mPictureOffset, info->mPictureSize,
+                             info->mPictureEncoding, info->mPictureDataOffset});
+    AddListedPictures(*info, aPictures);
     return true;
 }
 

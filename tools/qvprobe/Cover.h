@@ -14,7 +14,6 @@ constexpr uint32 kCoverEncoding_Base64PictureBlock = 1;
 // first byte, mDataOffset where it starts in that page's payload, mSize its
 // length; the image's place is read from the decoded block.
 constexpr uint32 kCoverEncoding_Base64OggPages = 2;
-constexpr const char* kCoverEncodingName_Base64OggPages = "base64-flac-picture-ogg-pages";
 
 struct LocatedPicture {
     std::string mMime;

@@ -56,6 +56,9 @@ ProbeDescription Gather(const qvParseResult& aResult, const qvMediaInfo& aInfo) 
     description.mPictureMime = aInfo.mPictureMimeType.Str();
     description.mPictureOffset = aInfo.mPictureOffset;
     description.mPictureSize = aInfo.mPictureSize;
+    for (const qvMediaPicture& picture : aInfo.GetPictures())
+        description.mPictures.push_back({picture.mType, picture.mMimeType.Str(), picture.mOffset,
+                                         picture.mSize, picture.mEncoding});
     description.mProtocolInfo = aResult.mDLNAInfo.Str();
     return description;
 }

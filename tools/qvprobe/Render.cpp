@@ -111,6 +111,53 @@ std::string StatsText(const ProbeStats& aStats) {
     return stats;
 }
 
+// Picture types of ID3v2 APIC (ID3v2.4 4.14), which FLAC shares.
+constexpr const char* kPictureTypeNames[] = {
+    "other",
+    "file icon",
+    "other file icon",
+    "front cover",
+    "back cover",
+    "leaflet page",
+    "media",
+    "lead artist",
+    "artist",
+    "conductor",
+    "band",
+    "composer",
+    "lyricist",
+    "recording location",
+    "during recording",
+    "during performance",
+    "video capture",
+    "bright coloured fish",
+    "illustration",
+    "band logotype",
+    "publisher logotype",
+};
+constexpr const char* kPictureEncodingNames[] = {"none", "base64-flac-picture",
+                                                 "base64-flac-picture-ogg-pages"};
+
+void WriteJsonPictures(JsonWriter& aJson, const std::vector<ProbePicture>& aPictures) {
+    aJson.Key("pictures").BeginArray();
+    for (const ProbePicture& picture : aPictures) {
+        aJson.BeginObject();
+        constexpr size_t kTypes = sizeof kPictureTypeNames / sizeof kPictureTypeNames[0];
+        constexpr size_t kEncodings =
+            sizeof kPictureEncodingNames / sizeof kPictureEncodingNames[0];
+        aJson.Key("type").String(picture.mType < kTypes ? kPictureTypeNames[picture.mType]
+                                                        : "other");
+        aJson.Key("mime").String(picture.mMime);
+        aJson.Key("offset").UInt(picture.mOffset);
+        aJson.Key("size").UInt(picture.mSize);
+        aJson.Key("encoding")
+            .String(picture.mEncoding < kEncodings ? kPictureEncodingNames[picture.mEncoding]
+                                                   : "unknown");
+        aJson.EndObject();
+    }
+    aJson.EndArray();
+}
+
 }  // namespace
 
 std::string Printable(const std::string& aText) {
@@ -175,6 +222,7 @@ void JsonRenderer::Record(const std::string& aPath, const ProbeDescription& aDes
         json.Key("size").UInt(aDescription.mPictureSize);
         json.EndObject();
     }
+    if (!aDescription.mPictures.empty()) WriteJsonPictures(json, aDescription.mPictures);
     json.Key("protocolInfo").String(aDescription.mProtocolInfo);
     if (aStats) WriteJsonStats(json, *aStats);
     json.EndObject();

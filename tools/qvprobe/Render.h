@@ -62,6 +62,15 @@ struct ProbeValue {
     std::string mString;
 };
 
+// One entry of the record's list of every picture.
+struct ProbePicture {
+    uint32 mType = 0;
+    std::string mMime;
+    qvuint64 mOffset = 0;
+    uint32 mSize = 0;
+    uint32 mEncoding = 0;
+};
+
 struct ProbeDescription {
     std::string mParser;
     std::vector<ProbeValue> mValues;
@@ -71,6 +80,7 @@ struct ProbeDescription {
     std::string mPictureMime;
     qvuint64 mPictureOffset = 0;
     uint32 mPictureSize = 0;
+    std::vector<ProbePicture> mPictures;
     std::string mProtocolInfo;
 };
 

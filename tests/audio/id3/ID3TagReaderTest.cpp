@@ -537,3 +537,21 @@ TEST(ID3TagReader, AlbumArtistTrackArtistAndCompilation) {
         EXPECT_EQ(result.mTags.mfCompilation, c.mfCompilation);
     }
 }
+
+TEST(ID3TagReader, EveryPictureIsListedWithItsTypeUpToTheCap) {
+    Id3Builder tag(3);
+    for (int i = 0; i < 20; ++i) {
+        std::string frame("\0image/png\0", 11);
+        frame += static_cast<char>(i == 5 ? 3 : 4);  // one front cover among back covers
+        frame += std::string("\0", 1) + "PNGDATA" + std::to_string(i % 10);
+        tag.Frame("APIC", std::vector<uint8_t>(frame.begin(), frame.end()));
+    }
+    TagResult result = ReadTag(tag.Build());
+    ASSERT_EQ(result.mTags.mPictures.size(), qvMediaInfo::kMaxPictures);
+    EXPECT_EQ(result.mTags.mPictures[0].mType, 4u);
+    EXPECT_EQ(result.mTags.mPictures[5].mType, 3u);
+    EXPECT_EQ(result.mTags.mPictures[5].mMimeType, "image/png");
+    EXPECT_EQ(result.mTags.mPictures[5].mSize, 8u);
+    // The record's one picture is still the front cover.
+    EXPECT_EQ(result.mTags.mPictureOffset, result.mTags.mPictures[5].mOffset);
+}
