@@ -8,6 +8,7 @@
 
 #include "frame/qvProbe.h"
 #include "mpeg/MPEGBaseParser.h"
+#include "mpeg/ts/qvDVBSI.h"
 #include "platform/util/qvExport.h"
 
 constexpr uint8 kMPEGTS_PacketStart = 0x47;
@@ -93,6 +94,8 @@ class QV_EXPORT MPEGTSParser2 : public MPEGBaseParser {
     // A registration's parser in place of the stream's current one.
     void CreateEltStreamParser(uint32 aFormatId, uint32 aLength, int aStream);
     static void HandleTSDescriptorLang(const uint8* aData, uint32 aLength, qvMediaInfo* aInfo);
+    // The current packet's payload to the DVB service information reader.
+    void NoteServiceInformation();
 
     qvuint64 mLastPacketOffset = 0;
     uint32 mPacketSize = 0;
@@ -104,4 +107,7 @@ class QV_EXPORT MPEGTSParser2 : public MPEGBaseParser {
     // The table search stops here: a PAT that names an absent PMT must not
     // make the parser read a recording to its end.
     qvuint64 mSearchLimit = kqvuint64_Max;
+    // Service and event names from the packets of the start phase.
+    qvDVBSI mDVBSI;
+    bool mfReadSI = false;
 };

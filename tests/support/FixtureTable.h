@@ -97,6 +97,7 @@ inline const std::vector<FixtureAllowance>& FixtureAllowances() {
         {"ts/gst_mpeg2_ac3.ts", {"AC3", "MPEGV"}, {}},
         {"ts/gst_h264_ac3.m2ts", {"AC3"}, {}},
         {"ts/h264_ac3_1080i.ts", {"AC3"}, {}},
+        {"ts/dvb_service_name.ts", {"MPEGV"}, {}},
         {"mpegps/ff_dvd_mpeg2_ac3_pal.vob", {"AC3"}, {}},
         {"mpegps/ff_vob_mpeg2_ac3_720p.mpg", {"AC3", "MPEGV"}, {}},
         {"mpegps/ff_vob_mpeg2_ac3_ntsc.mpg", {"AC3", "MPEGV"}, {}},
