@@ -489,7 +489,9 @@ bool ChainWalk::LinkEnd(const StreamFacts& aLink, qvuint64& aLow, qvuint64& aGra
             aLow = middle;  // inside one large page
             continue;
         }
-        if (page.mSerial == aLink.mSerial) {
+        if (page.mOffset >= high) {
+            high = middle;  // no page starts before the end of the range
+        } else if (page.mSerial == aLink.mSerial) {
             if (page.mGranule != kqvOggNoGranule) aGranule = page.mGranule;
             aLow = page.mOffset;
         } else {
