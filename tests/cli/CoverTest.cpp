@@ -196,7 +196,7 @@ TEST_F(CoverFiles, AllWritesEveryListedPictureAndJsonListsThem) {
         {"type": "back cover", "mime": "image/png", "offset": 290, "size": 189, "encoding": "none"},
         {"type": "front cover", "mime": "image/jpeg", "offset": 530, "size": 1001,
          "encoding": "none"}])"));
-    json =
-        ParseJson(Qvprobe("--json " + ShellQuote(DataPath("ogg/big_cover_opusenc.opus"))).mStdout);
+    json = ParseJson(
+        Qvprobe("--json " + ShellQuote(DataPath("ogg/big_cover_vorbiscomment.ogg"))).mStdout);
     EXPECT_EQ(json["pictures"][0]["encoding"], "base64-flac-picture-ogg-pages");
 }

@@ -32,7 +32,7 @@ TEST(PicturesTest, EveryPictureOfRealFiles) {
         {"flac/cd_flac.flac", "FLAC", {{4, "image/png", 189, 0}, {3, "image/jpeg", 1001, 0}}},
         {"mp3/v23_apic.mp3", "MP3", {{0, "image/jpeg", 286, 0}}},
         {"ogg/vorbis_oggenc.ogg", "OGG", {{3, "image/jpeg", 1400, 1}}},
-        {"ogg/big_cover_opusenc.opus", "OGG", {{3, "image/jpeg", 81084, 2}}},
+        {"ogg/big_cover_vorbiscomment.ogg", "OGG", {{3, "image/jpeg", 81084, 2}}},
         {"mp4/aac_tags_cover.m4a", "MPG4", {{3, "image/jpeg", 1001, 0}}},
         {"asf/mutagen_cover.wma", "ASF", {{3, "image/jpeg", 225, 0}}},
         {"mkv/mkvmerge_cover.mkv", "MKV", {{3, "image/jpeg", 225, 0}}},

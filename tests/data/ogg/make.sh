@@ -81,11 +81,11 @@ vorbiscomment -w -t "ARTIST=Track Artist" -t "ALBUMARTIST=Album Artist" -t "COMP
     album_vorbiscomment.ogg
 
 # A cover whose base64 text (81 KB) runs over two pages: random noise keeps
-# the JPEG from compressing. opusenc writes it; vorbiscomment adds it to a
-# Vorbis file. The sidecars are the pictures ffmpeg extracts.
+# the JPEG from compressing; vorbiscomment adds it to a Vorbis file. The
+# sidecar is the picture ffmpeg extracts. (opusenc --picture writes the same
+# layout; one such file keeps the truncation test quick.)
 convert -size 190x190 xc: +noise Random -quality 90 "$tmp/noise.jpg"
 sox -n -r 8000 -c 1 -b 16 "$tmp/short.wav" synth 0.5 sine 440 vol 0.1
-opusenc --quiet --bitrate 8 --picture "$tmp/noise.jpg" "$tmp/short.wav" big_cover_opusenc.opus
 oggenc -Q -q 0 -o big_cover_vorbiscomment.ogg "$tmp/short.wav"
 python3 - "$tmp/noise.jpg" > "$tmp/big.txt" <<'PY'
 import base64, struct, sys
@@ -97,6 +97,5 @@ print('METADATA_BLOCK_PICTURE=' + base64.b64encode(block).decode())
 PY
 echo "ARTIST=After The Cover" >> "$tmp/big.txt"
 vorbiscomment -w -c "$tmp/big.txt" big_cover_vorbiscomment.ogg
-for f in big_cover_opusenc.opus big_cover_vorbiscomment.ogg; do
-    ffmpeg -v error -y -i "$f" -an -c:v copy -f image2 "$f.cover.jpg"
-done
+ffmpeg -v error -y -i big_cover_vorbiscomment.ogg -an -c:v copy -f image2 \
+    big_cover_vorbiscomment.ogg.cover.jpg
