@@ -13,6 +13,15 @@ constexpr uint16 kPID_SDT = 0x11;
 constexpr uint16 kPID_EIT = 0x12;
 constexpr uint8 kTable_SDTActual = 0x42;
 constexpr uint8 kTable_EITActualPresentFollowing = 0x4E;
+// ATSC A/65 6.3: the PSIP base PID, the terrestrial and cable VCTs, a
+// channel's fixed fields (its short_name, seven UTF-16 units, first) and
+// the bytes before the channel loop.
+constexpr uint16 kPID_PSIP = 0x1FFB;
+constexpr uint8 kTable_TVCT = 0xC8;
+constexpr uint8 kTable_CVCT = 0xC9;
+constexpr uint32 kVCTHeader = 10;
+constexpr uint32 kVCTChannel = 32;
+constexpr uint32 kShortNameUnits = 7;
 // Descriptor tags (6.1).
 constexpr uint8 kDescriptor_Service = 0x48;
 constexpr uint8 kDescriptor_ShortEvent = 0x4D;
@@ -58,6 +67,7 @@ void qvDVBSI::OnPacket(uint16 aPID, bool afStart, const uint8* aPayload, uint32 
     if (!aPayload || mSections >= kMaxSections) return;
     if (aPID == kPID_SDT) Gather(mSDT, aPID, afStart, aPayload, aSize);
     if (aPID == kPID_EIT) Gather(mEIT, aPID, afStart, aPayload, aSize);
+    if (aPID == kPID_PSIP) Gather(mPSIP, aPID, afStart, aPayload, aSize);
 }
 
 // ISO/IEC 13818-1 2.4.4.2: a packet that starts a section carries a
@@ -65,7 +75,7 @@ void qvDVBSI::OnPacket(uint16 aPID, bool afStart, const uint8* aPayload, uint32 
 // until stuffing (0xFF) where a table_id would stand.
 void qvDVBSI::Gather(Assembly& aAssembly, uint16 aPID, bool afStart, const uint8* aPayload,
                      uint32 aSize) {
-    const uint32 limit = aPID == kPID_SDT ? kMaxSDTSection : kMaxEITSection;
+    const uint32 limit = aPID == kPID_EIT ? kMaxEITSection : kMaxSDTSection;
     uint32 at = 0;
     if (afStart) {
         if (aSize == 0) return;
@@ -108,6 +118,24 @@ void qvDVBSI::OnSection(uint16 aPID, const uint8* aSection, uint32 aSize) {
     ++mSections;
     if (aPID == kPID_SDT && aSection[0] == kTable_SDTActual) OnSDT(aSection, aSize);
     if (aPID == kPID_EIT && aSection[0] == kTable_EITActualPresentFollowing) OnEIT(aSection, aSize);
+    if (aPID == kPID_PSIP && (aSection[0] == kTable_TVCT || aSection[0] == kTable_CVCT))
+        OnVCT(aSection, aSize);
+}
+
+// The first channel's short_name (UTF-16, padded with NULs).
+void qvDVBSI::OnVCT(const uint8* aSection, uint32 aSize) {
+    if (!mChannelName.IsEmpty() || aSize < kVCTHeader + kVCTChannel + kCRCSize || aSection[9] == 0)
+        return;
+    const uint8* name = aSection + kVCTHeader;
+    qvCString text;
+    for (uint32 i = 0; i < kShortNameUnits; ++i) {
+        uint32 unit = static_cast<uint32>(name[2 * i]) << 8 | name[2 * i + 1];
+        if (unit == 0) break;
+        if (unit < 0x20 || (unit >= 0xD800 && unit <= 0xDFFF)) continue;
+        text.AppendCodePoint(unit);
+    }
+    text.TrimLeftRight();
+    mChannelName = text;
 }
 
 // The first service that names itself (a recording holds one program).
@@ -153,7 +181,11 @@ void qvDVBSI::OnEIT(const uint8* aSection, uint32 aSize) {
 }
 
 void qvDVBSI::WriteRecord(qvMediaInfo* aInfo) const {
-    if (!mServiceName.IsEmpty()) aInfo->Set(kqvInfo_ServiceName, mServiceName);
+    if (!mServiceName.IsEmpty()) {
+        aInfo->Set(kqvInfo_ServiceName, mServiceName);
+    } else if (!mChannelName.IsEmpty()) {
+        aInfo->Set(kqvInfo_ServiceName, mChannelName);
+    }
     if (!mEventTitle.IsEmpty()) {
         aInfo->Set(kqvInfo_EventTitle, mEventTitle);
         if (aInfo->mTitle.IsEmpty()) aInfo->mTitle = mEventTitle;

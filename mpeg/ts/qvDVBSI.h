@@ -1,7 +1,9 @@
 // DVB service information seen while a transport stream's start is read
 // (ETSI EN 300 468): the service name from the Service Description Table
 // (PID 0x11) and the present event's title and short description from the
-// Event Information Table, present/following (PID 0x12). Sections are
+// Event Information Table, present/following (PID 0x12); for ATSC, the
+// channel's short name from the Virtual Channel Table (ATSC A/65, PID
+// 0x1FFB) when no SDT names the service. Sections are
 // gathered from the packets the parser reads anyway; nothing is read for
 // them.
 #pragma once
@@ -37,9 +39,12 @@ class qvDVBSI {
     void OnSection(uint16 aPID, const uint8* aSection, uint32 aSize);
     void OnSDT(const uint8* aSection, uint32 aSize);
     void OnEIT(const uint8* aSection, uint32 aSize);
+    void OnVCT(const uint8* aSection, uint32 aSize);
 
     Assembly mSDT;
     Assembly mEIT;
+    Assembly mPSIP;
+    qvCString mChannelName;  // ATSC short_name
     uint32 mSections = 0;
     qvCString mServiceName;
     qvCString mEventTitle;

@@ -218,3 +218,21 @@ TEST(DVBServiceInformation, FfmpegServiceName) {
     EXPECT_EQ(info->GetCString(kqvInfo_ServiceName), "Caf\xC3\xA9 TV");
     EXPECT_FALSE(info->Has(kqvInfo_EventTitle));
 }
+
+TEST(DVBServiceInformation, AtscChannelShortName) {
+    // ATSC A/65 6.3.1: a TVCT with one channel named "WXYZ-HD" (UTF-16).
+    Bytes channel = {0x00, 'W', 0x00, 'X', 0x00, 'Y', 0x00, 'Z', 0x00, '-', 0x00, 'H', 0x00, 'D'};
+    Bytes rest(18, 0);
+    rest[16] = 0xFC;  // descriptors_length 0
+    Bytes body = Cat({{0x00, 0x01, 0xC1, 0x00, 0x00, 0x00, 0x01}, channel, rest, {0xFC, 0x00}});
+    auto info = Parse(Recording([&](TsBuilder& aTs) { aTs.Section(0x1FFB, 0xC8, body); }));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetCString(kqvInfo_ServiceName), "WXYZ-HD");
+    // An SDT's name wins; the VCT only stands in for it.
+    info = Parse(Recording([&](TsBuilder& aTs) {
+        aTs.Section(0x1FFB, 0xC8, body);
+        aTs.Section(0x11, 0x42, SdtBody("DVB Name"));
+    }));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetCString(kqvInfo_ServiceName), "DVB Name");
+}
