@@ -81,8 +81,8 @@ vorbiscomment -w -t "ARTIST=Track Artist" -t "ALBUMARTIST=Album Artist" -t "COMP
     album_vorbiscomment.ogg
 
 # A cover whose base64 text (81 KB) runs over two pages: random noise keeps
-# the JPEG from compressing; vorbiscomment adds it to a Vorbis file. The
-# sidecar is the picture ffmpeg extracts. (opusenc --picture writes the same
+# the JPEG from compressing; vorbiscomment adds it to a Vorbis file; its
+# sidecar comes from ../make-covers.sh. (opusenc --picture writes the same
 # layout; one such file keeps the truncation test quick.)
 convert -size 190x190 xc: +noise Random -quality 90 "$tmp/noise.jpg"
 sox -n -r 8000 -c 1 -b 16 "$tmp/short.wav" synth 0.5 sine 440 vol 0.1
@@ -97,5 +97,3 @@ print('METADATA_BLOCK_PICTURE=' + base64.b64encode(block).decode())
 PY
 echo "ARTIST=After The Cover" >> "$tmp/big.txt"
 vorbiscomment -w -c "$tmp/big.txt" big_cover_vorbiscomment.ogg
-ffmpeg -v error -y -i big_cover_vorbiscomment.ogg -an -c:v copy -f image2 \
-    big_cover_vorbiscomment.ogg.cover.jpg
