@@ -952,3 +952,22 @@ TEST(OGGParserTest, CoverAcrossPagesThatEndEarlyOrRunPastTheCap) {
     ASSERT_NE(info, nullptr);
     EXPECT_FALSE(info->HasPicture());
 }
+
+TEST(OGGParserTest, OpusTagsAcrossPagesLocateTheCover) {
+    PictureForm form;
+    form.mData = Bytes(2000, 0x5A);
+    Bytes packet = OpusTags({"TITLE=Opus", PictureComment(form)});
+    ASSERT_GT(packet.size(), 765u);
+    Stream s(5);
+    Bytes head = s.Page({OpusHead(1, 312)});
+    Bytes first = s.Page({Bytes(packet.begin(), packet.begin() + 765)}, kqvuint64_Max, 0, true);
+    Bytes rest = s.Page({Bytes(packet.begin() + 765, packet.end())}, 0, kContinued);
+    Bytes file = Cat({head, first, rest, s.Page({Bytes(20, 1)}, 48000 + 312, kLastPage)});
+    auto info = ParseOgg(file);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->mTitle, "Opus");
+    EXPECT_EQ(info->mPictureEncoding, 2u);
+    EXPECT_EQ(info->mPictureOffset, head.size());
+    EXPECT_EQ(info->mPictureDataOffset, Find(packet, "METADATA_BLOCK_PICTURE=") + 23);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_DurationMs, 0), 1000u);
+}
