@@ -51,3 +51,10 @@ constexpr qvuint64 qvSatMulDiv64(qvuint64 aValue, qvuint64 aMul, qvuint64 aDiv) 
 constexpr uint32 qvSatMulDiv32(qvuint64 aValue, qvuint64 aMul, qvuint64 aDiv) {
     return qvClampU32(qvSatMulDiv64(aValue, aMul, aDiv));
 }
+
+// aUnits / aPerSecond seconds as milliseconds rounded to the nearest (halves
+// up), saturating at 0xFFFFFFFF; 0 when aPerSecond is 0.
+constexpr uint32 qvMillisecondsOf(qvuint64 aUnits, qvuint64 aPerSecond) {
+    qvuint64 halves = qvSatMulDiv64(aUnits, 2000, aPerSecond);
+    return qvClampU32(halves / 2 + (halves & 1));
+}

@@ -174,8 +174,10 @@ qvMediaInfo* AACParser::Read(const uint8* aBegin, uint32 aBeginSize, const uint8
     qvuint64 average = walk.mSum / walk.mFrames;
     bool vbr = info->GetUInt32(kqvInfo_AudioBitRate, 0) == kqvBitRate_Variable;
     // An unknown media size (0) gives no duration rather than a duration of 0.
-    if (aMediaSize > start && average / 8 != 0)
+    if (aMediaSize > start && average / 8 != 0) {
         info->Set(kqvInfo_Duration, qvClampU32((aMediaSize - start) / (average / 8)));
+        info->Set(kqvInfo_DurationMs, qvMillisecondsOf(aMediaSize - start, average / 8));
+    }
     info->Set(kqvInfo_AudioBitRate, qvClampU32(average));
     info->Set(kqvInfo_AudioEstimatedBitRate, qvClampU32(average));
     info->Set(kqvInfo_AudioMaxBitRate, vbr ? walk.mMax : qvClampU32(average));

@@ -196,7 +196,10 @@ bool qvDTSStream::ReadPayload_AUPR_HDR(qvuint64 aSize) {
     // no longer than its codec delay gives no duration, so the stream size is
     // used instead.
     qvuint64 samples = static_cast<qvuint64>(frames) * samplesPerFrame;
-    if (rate != 0 && samples > delay) mDuration = qvClampU32((samples - delay) / rate);
+    if (rate != 0 && samples > delay) {
+        mDuration = qvClampU32((samples - delay) / rate);
+        mDurationMs = qvMillisecondsOf(samples - delay, rate);
+    }
     return true;
 }
 
@@ -280,9 +283,12 @@ bool qvDTSStream::EndsWalk(chunk_id_t aId, qvuint64 aSize) {
 
 void qvDTSStream::WriteRecord() {
     qvuint64 bitrate = (static_cast<qvuint64>(mCoreBitrate) + mExtAvgBitrate) * kKilo;
-    if (mDuration == 0 && mStreamSize != 0 && bitrate != 0)
+    if (mDuration == 0 && mStreamSize != 0 && bitrate != 0) {
         mDuration = qvClampU32(mStreamSize / (bitrate / 8));
+        mDurationMs = qvMillisecondsOf(mStreamSize, bitrate / 8);
+    }
     mMediaInfo->Set(kqvInfo_Duration, mDuration);
+    if (mDurationMs != 0) mMediaInfo->Set(kqvInfo_DurationMs, mDurationMs);
     if (mfVBR) {
         qvuint64 peak = static_cast<qvuint64>(mExtPeakBitrate) + mCoreBitrate;
         mMediaInfo->Set(kqvInfo_AudioBitRate, kqvBitRate_Variable);

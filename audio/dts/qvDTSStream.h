@@ -87,6 +87,7 @@ class qvDTSStream {
     uint32 mExtAvgBitrate = 0;
     uint32 mExtPeakBitrate = 0;
     uint32 mDuration = 0;
+    uint32 mDurationMs = 0;
     qvuint64 mStreamSize = 0;
     bool mfHasSubStream = false;
     bool mfVBR = false;

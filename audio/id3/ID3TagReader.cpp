@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "frame/qvNumeric.h"
 #include "platform/log/qvLog.h"
 #include "platform/util/qvUTF.h"
 
@@ -35,12 +36,13 @@ constexpr uint16 kV24Frame_Skip = 0x0040 | 0x0008 | 0x0004 | 0x0002;
 constexpr uint16 kV24Frame_DataLength = 0x0001;
 constexpr uint32 kV24DataLengthSize = 4;
 
-constexpr const char* sMP3Parser_V2[] = {"TT2", "TCO", "TP1", "TP2", "TAL", "TLE",  "PIC",
-                                         "TRK", "TPA", "TYE", "TYE", "TOR", nullptr};
+// The compilation flag (the last column) is iTunes' frame, outside ID3v2.
+constexpr const char* sMP3Parser_V2[] = {"TT2", "TCO", "TP1", "TP2", "TAL", "TLE", "PIC",
+                                         "TRK", "TPA", "TYE", "TYE", "TOR", "TCP", nullptr};
 constexpr const char* sMP3Parser_V23[] = {"TIT2", "TCON", "TPE1", "TPE2", "TALB", "TLEN", "APIC",
-                                          "TRCK", "TPOS", "TYER", "TYER", "TORY", nullptr};
+                                          "TRCK", "TPOS", "TYER", "TYER", "TORY", "TCMP", nullptr};
 constexpr const char* sMP3Parser_V24[] = {"TIT2", "TCON", "TPE1", "TPE2", "TALB", "TLEN", "APIC",
-                                          "TRCK", "TPOS", "TYER", "TDRC", "TORY", nullptr};
+                                          "TRCK", "TPOS", "TYER", "TDRC", "TORY", "TCMP", nullptr};
 
 constexpr const char* sMP3Parser_GenreTable[] = {
     "Blues",
@@ -458,9 +460,14 @@ void ID3TagReader::Apply(qvIDTagIdx anIndex, const qvCString& aText) {
             break;
         case qvIDTagIdx_Artist2:
             mTags.mCreator = aText;
+            mTags.mAlbumArtist = aText;
             break;
         case qvIDTagIdx_Artist1:
             if (mTags.mCreator.IsEmpty()) mTags.mCreator = aText;
+            mTags.mTrackArtist = aText;
+            break;
+        case qvIDTagIdx_Compilation:
+            if (aText.ToUInt32(value)) mTags.mfCompilation = value != 0;
             break;
         case qvIDTagIdx_Album:
             mTags.mAlbum = aText;
@@ -474,6 +481,7 @@ void ID3TagReader::Apply(qvIDTagIdx anIndex, const qvCString& aText) {
         case qvIDTagIdx_Length:
             if (aText.ToUInt32(value)) {
                 mTags.mDuration = value / 1000;
+                mTags.mDurationMs = value;
                 mTags.mfHasLength = true;
             }
             break;
@@ -513,13 +521,22 @@ void ID3TagReader::RecordPicture(id3_version_t anID3Version, qvByteCursor aPaylo
         if (mime == "image/jpg") mime = "image/jpeg";
     }
     uint8 pictureType = 0;
-    if (!aPayload.U8(pictureType) || !IsRecordedPictureType(pictureType)) return;
+    if (!aPayload.U8(pictureType)) return;
     size_t description =
         GetStringLength(static_cast<char>(encoding), reinterpret_cast<const char*>(aPayload.Here()),
                         aPayload.Remaining());
     if (description == 0) return;
     qvuint64 imageStart = aPayload.Position() + description;
     if (imageStart >= aSize) return;
+    if (mTags.mPictures.size() < qvMediaInfo::kMaxPictures) {
+        qvMediaPicture listed;
+        listed.mType = pictureType;
+        listed.mMimeType = mime;
+        listed.mOffset = aPos + imageStart;
+        listed.mSize = qvClampU32(aSize - imageStart);
+        mTags.mPictures.push_back(listed);
+    }
+    if (!IsRecordedPictureType(pictureType)) return;
     mTags.mfHasPicture = true;
     mTags.mPictureMimeType = mime;
     mTags.mPictureOffset = aPos + imageStart;

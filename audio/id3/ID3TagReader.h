@@ -7,6 +7,7 @@
 
 #include "frame/qvBlockCache.h"
 #include "frame/qvByteCursor.h"
+#include "platform/framework/qvMediaInfo.h"
 #include "platform/framework/qvMediaParserStream.h"
 #include "platform/util/qvExport.h"
 
@@ -31,6 +32,7 @@ enum qvIDTagIdx {
     qvIDTagIdx_Year,
     qvIDTagIdx_RecordingTime,
     qvIDTagIdx_OriginalReleaseYear,
+    qvIDTagIdx_Compilation,
     qvIDTagIdx_Count
 };
 
@@ -42,16 +44,21 @@ struct QV_EXPORT qvID3Tags {
     qvCString mAlbum;
     qvCString mGenre;
     qvCString mDate;  // "da" form: the frame text followed by ";;;"
+    qvCString mAlbumArtist;      // the band/orchestra frame (TPE2)
+    qvCString mTrackArtist;      // the lead-performer frame (TPE1)
+    bool mfCompilation = false;  // iTunes' TCMP of "1"
     uint16 mTrackNumber = 0;
     uint16 mDiscNumber = 0;
     bool mfHasTrackNumber = false;
     bool mfHasDiscNumber = false;
     bool mfHasLength = false;
     uint32 mDuration = 0;  // whole seconds, from the length frame
+    uint32 mDurationMs = 0;  // the length frame's milliseconds
     bool mfHasPicture = false;
     qvCString mPictureMimeType;
     qvuint64 mPictureOffset = 0;
     uint32 mPictureSize = 0;
+    std::vector<qvMediaPicture> mPictures;  // every APIC frame, in tag order
 };
 
 // The ID3v2 tag header (ID3v2.2, 2.3 and 2.4 share its layout): "ID3", major

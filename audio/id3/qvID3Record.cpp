@@ -1,5 +1,7 @@
 #include "audio/id3/qvID3Record.h"
 
+#include <vector>
+
 #include "frame/qvInfoKeys.h"
 #include "frame/qvStreamWindow.h"
 
@@ -36,6 +38,15 @@ bool qvID3_ReadTagAt(qvMediaParserStream& aStream, qvuint64 aOffset, qvuint64 aS
             tags.mPictureOffset += window.Start();
         }
     }
+    // The list keeps the pictures that lie inside the tag's room.
+    std::vector<qvMediaPicture> pictures;
+    for (qvMediaPicture picture : tags.mPictures) {
+        if (picture.mOffset > window.Size() || picture.mSize > window.Size() - picture.mOffset)
+            continue;
+        picture.mOffset += window.Start();
+        pictures.push_back(picture);
+    }
+    tags.mPictures = pictures;
     aTags = tags;
     return true;
 }
@@ -59,6 +70,15 @@ void qvID3Tags_Write(const qvID3Tags& aTags, qvMediaInfo& aInfo, bool afReplace)
         aInfo.SetTrackNumber(aTags.mTrackNumber);
     if (aTags.mfHasDiscNumber && (afReplace || aInfo.GetDiscNumber() == 0))
         aInfo.SetDiscNumber(aTags.mDiscNumber);
+    if (!aTags.mAlbumArtist.IsEmpty() && (afReplace || !aInfo.Has(kqvInfo_AlbumArtist))) {
+        aInfo.Set(kqvInfo_AlbumArtist, aTags.mAlbumArtist);
+        // The album artist stands in "cr": the track's own artist beside it.
+        if (!aTags.mTrackArtist.IsEmpty()) aInfo.Set(kqvInfo_TrackArtist, aTags.mTrackArtist);
+    }
+    if (aTags.mfCompilation) aInfo.Set(kqvInfo_Compilation, 1u, afReplace);
+    if (afReplace || aInfo.GetPictures().empty()) {
+        for (const qvMediaPicture& picture : aTags.mPictures) aInfo.AddPicture(picture);
+    }
     if (aTags.mfHasPicture && (afReplace || !aInfo.HasPicture())) {
         aInfo.mPictureMimeType = aTags.mPictureMimeType;
         aInfo.mPictureOffset = aTags.mPictureOffset;

@@ -439,13 +439,23 @@ bool MP3Parser::MP3Parse(qvMediaParserStream& aStream, qvuint64 aTagHeaderSize,
     aFrames.mLayer = walk.mLayer;
     aFrames.mSamplingRate = walk.mSamplingRate;
     aFrames.mDuration = qvClampU32(audioBytes / average / 125);
+    aFrames.mDurationMs = qvMillisecondsOf(audioBytes, average * 125);
     aFrames.mBitRate = walk.mfVBR ? kqvBitRate_Variable : static_cast<uint32>(average * 1000);
     return true;
 }
 
+namespace {
+
+// The artist shown is the album artist when there is one: the performer
+// then stands beside it.
+
+}  // namespace
+
 void MP3Parser::WriteRecord(qvMediaInfo* anInfo, const qvID3Tags& aTags,
                             const qvMP3Frames* aFrames) {
     anInfo->Set(kqvInfo_Duration, aFrames ? aFrames->mDuration : aTags.mDuration);
+    if (aFrames || aTags.mfHasLength)
+        anInfo->Set(kqvInfo_DurationMs, aFrames ? aFrames->mDurationMs : aTags.mDurationMs);
     qvID3Tags_Write(aTags, *anInfo, true);
     if (aFrames) {
         anInfo->Set(kqvInfo_AudioChannelCount, aFrames->mChannels);

@@ -32,6 +32,7 @@ class QV_EXPORT MP3Parser : public qvMediaParser {
         uint32 mBitRate = 0;  // bit/s, 0xFFFFFFFF for a variable rate
         uint32 mDuration = 0;
         uint32 mLayer = 0;  // the layer bits of the frames counted
+        uint32 mDurationMs = 0;
     };
 
     bool MP3Extract(qvMediaParserStream& aStream, qvMediaInfo* anInfo);

@@ -240,8 +240,11 @@ qvMediaInfo* MPEGAudioParser::WriteRecord() const {
     if (mVBRFrames != 0 && samplingRate != 0) {
         const qvuint64 samples = qvSatMul64(mVBRFrames, qvMPEGAudio_SamplesPerFrame(header));
         info->Set(kqvInfo_Duration, qvClampU32(samples / samplingRate));
+        info->Set(kqvInfo_DurationMs, qvMillisecondsOf(samples, samplingRate));
     } else if (mVBRFrames == 0 && mBitRateMode == "CBR" && mBitRate != 0 && mFileSize > mTagSize) {
         info->Set(kqvInfo_Duration, qvSatMulDiv32(mFileSize - mTagSize, 8, mBitRate));
+        info->Set(kqvInfo_DurationMs,
+                  qvMillisecondsOf(qvSatMul64(mFileSize - mTagSize, 8), mBitRate));
     }
     return info;
 }

@@ -194,6 +194,7 @@ void WriteDuration(const qvWavFacts& aFacts, uint32 aChannels, qvMediaInfo& aInf
     bool fPcm = fmt.mCodecTag == kqvWaveFormat_PCM;
     if (!fPcm && aFacts.mfFact && aFacts.mFactSampleCount != 0 && fmt.mSamplingRate != 0) {
         aInfo.Set(kqvInfo_Duration, aFacts.mFactSampleCount / fmt.mSamplingRate);
+        aInfo.Set(kqvInfo_DurationMs, qvMillisecondsOf(aFacts.mFactSampleCount, fmt.mSamplingRate));
         return;
     }
     if (bitRate == 0 || aChannels == 0) return;
@@ -201,10 +202,13 @@ void WriteDuration(const qvWavFacts& aFacts, uint32 aChannels, qvMediaInfo& aInf
         // A stream of unknown size whose "data" size was never filled in.
         if (aFacts.mMediaSize == 0 && aFacts.mDataSize == kRf64SizeInDs64) return;
         aInfo.Set(kqvInfo_Duration, qvSatMulDiv64(DataBytes(aFacts), 8, bitRate));
+        aInfo.Set(kqvInfo_DurationMs, qvMillisecondsOf(DataBytes(aFacts), fmt.mBytesPerSecond));
         return;
     }
-    if (aFacts.mMediaSize != 0)
+    if (aFacts.mMediaSize != 0) {
         aInfo.Set(kqvInfo_Duration, qvSatMulDiv64(aFacts.mMediaSize, 8, bitRate));
+        aInfo.Set(kqvInfo_DurationMs, qvMillisecondsOf(aFacts.mMediaSize, fmt.mBytesPerSecond));
+    }
 }
 
 void WriteRecord(const qvWavFacts& aFacts, qvMediaInfo& aInfo) {

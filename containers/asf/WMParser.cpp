@@ -81,7 +81,9 @@ constexpr uint32 kStreamChunkHeaderSize = 12;
 enum : uint16 {
     kAttr_String = 0,
     kAttr_Bytes = 1,
+    kAttr_Bool = 2,
     kAttr_DWord = 3,
+    kAttr_Word = 5,
 };
 
 // Picture types recorded as the cover (ID3v2 APIC types): other, front
@@ -93,6 +95,8 @@ struct WMFacts {
     bool mfDuration = false;
     uint32 mDuration = 0;
     qvCString mTitle, mCreator, mAlbum, mGenre;
+    qvCString mAlbumArtist;
+    bool mfCompilation = false;
     bool mfAudio = false;
     uint16 mFormatTag = 0, mChannels = 0, mBitsPerSample = 0;
     uint32 mSamplingRate = 0, mBytesPerSecond = 0;
@@ -112,6 +116,7 @@ struct WMFacts {
     qvCString mPictureMime;
     qvuint64 mPictureOffset = 0;
     uint32 mPictureSize = 0;
+    std::vector<qvMediaPicture> mPictures;  // every WM/Picture
     bool mfProtected = false;
     qvCString mEncryptionData;
     // The audio streams after the first, and every stream's language.
@@ -438,6 +443,29 @@ class HeaderDecoder {
     uint32 mMatch = 0;
 };
 
+// A BOOL, DWORD or WORD attribute other than 0, or the text "1" or "true".
+bool IsTrue(const qvByteCursor& aBytes, uint32 aLimit, uint32 aOffset, uint32 aLength,
+            uint16 aType) {
+    if (aType == kAttr_String) {
+        qvCString text = WMParser::GetUnicodeString(aBytes, aLimit, aOffset, aLength);
+        return text == "1" || text.EqualsNoCase("true");
+    }
+    uint32 width = aType == kAttr_Bool || aType == kAttr_DWord ? 4 : aType == kAttr_Word ? 2 : 0;
+    qvByteCursor value = aBytes;
+    if (width == 0 || aLength < width || qvuint64(aOffset) + width > aLimit ||
+        !value.SeekTo(aOffset))
+        return false;
+    uint32 number = 0;
+    uint16 word = 0;
+    if (width == 2) {
+        if (!value.LE16(word)) return false;
+        number = word;
+    } else if (!value.LE32(number)) {
+        return false;
+    }
+    return number != 0;
+}
+
 bool IsName(const qvCString& aName, const char* aWanted) {
     return aName == aWanted;
 }
@@ -454,8 +482,11 @@ void HeaderDecoder::Attribute(WMFacts& aFacts, Found& aObject, const qvCString& 
         aFacts.mAlbum = text();
     } else if (IsName(aName, "WM/Genre") && isText) {
         aFacts.mGenre = text();
-    } else if (IsName(aName, "WM/AlbumArtist") && isText && aFacts.mCreator.IsEmpty()) {
-        aFacts.mCreator = text();
+    } else if (IsName(aName, "WM/AlbumArtist") && isText) {
+        aFacts.mAlbumArtist = text();
+        if (aFacts.mCreator.IsEmpty()) aFacts.mCreator = aFacts.mAlbumArtist;
+    } else if (IsName(aName, "WM/IsCompilation")) {
+        aFacts.mfCompilation = IsTrue(bytes, limit, aValue, aLength, aType);
     } else if (IsName(aName, "WM/Track") && isNumber) {
         // WM/Track counts from 0, WM/TrackNumber from 1.
         aFacts.mfTrack = true;
@@ -527,6 +558,14 @@ void HeaderDecoder::Picture(WMFacts& aFacts, Found& aObject, uint32 aValue, uint
                      qvClampU32(valueEnd));
         return;
     }
+    if (aFacts.mPictures.size() < qvMediaInfo::kMaxPictures) {
+        qvMediaPicture listed;
+        listed.mType = type;
+        listed.mMimeType = mime;
+        listed.mOffset = offset;
+        listed.mSize = dataLength;
+        aFacts.mPictures.push_back(listed);
+    }
     if (std::find(std::begin(kCoverTypes), std::end(kCoverTypes), type) == std::end(kCoverTypes))
         return;
     aFacts.mfPicture = true;
@@ -578,6 +617,9 @@ void WriteRecord(const WMFacts& aFacts, qvMediaInfo* aInfo) {
     aInfo->mCreator = aFacts.mCreator;
     if (!aFacts.mAlbum.IsEmpty()) aInfo->mAlbum = aFacts.mAlbum;
     if (!aFacts.mGenre.IsEmpty()) aInfo->mGenre = aFacts.mGenre;
+    if (!aFacts.mAlbumArtist.IsEmpty()) aInfo->Set(kqvInfo_AlbumArtist, aFacts.mAlbumArtist);
+    if (aFacts.mfCompilation) aInfo->Set(kqvInfo_Compilation, 1u);
+    for (const qvMediaPicture& picture : aFacts.mPictures) aInfo->AddPicture(picture);
     if (aFacts.mfAudio) {
         aInfo->Set(kqvInfo_AudioCodec, AudioCodecName(aFacts.mFormatTag));
         aInfo->Set(kqvInfo_AudioTrackCount, uint32(1));

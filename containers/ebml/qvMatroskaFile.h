@@ -113,6 +113,7 @@ struct Tag {
     Target* Targets;
     uint32 nTargets;
     uint32 TargetTypeValue;
+    uint32 fTargetTypeValueGiven;  // 1 when the file stores TargetTypeValue
     SimpleTag* SimpleTags;
     uint32 nSimpleTags;
 };

@@ -1,5 +1,7 @@
 #include "containers/ebml/qvMatroskaSchema.h"
 
+#include "frame/qvNumeric.h"
+
 namespace qvMatroska {
 
 // The element schemas: one table of fields per master element, walked by
@@ -151,8 +153,18 @@ bool TargetUIDItem(MatroskaFile& aFile, qvEbmlElement& aElement, void* aItem, ui
     return true;
 }
 
+// The value, and that the file gave it: an absent one stands for 50.
+bool TargetTypeValueItem(MatroskaFile& aFile, qvEbmlElement& aElement, void* aItem, uint32) {
+    Tag& tag = *static_cast<Tag*>(aItem);
+    qvuint64 value = 0;
+    if (!aFile.mReader.ReadUInt(aElement, value)) return true;
+    tag.TargetTypeValue = qvClampU32(value);
+    tag.fTargetTypeValueGiven = 1;
+    return true;
+}
+
 constexpr Field sTargetsFields[] = {
-    {kId_TargetTypeValue, Kind::kU32, offsetof(Tag, TargetTypeValue), 0, nullptr, nullptr},
+    {kId_TargetTypeValue, Kind::kItem, 0, 0, nullptr, TargetTypeValueItem},
     {kId_TagTrackUID, Kind::kItem, 0, 0, nullptr, TargetUIDItem},
     {kId_TagEditionUID, Kind::kItem, 0, 0, nullptr, TargetUIDItem},
     {kId_TagChapterUID, Kind::kItem, 0, 0, nullptr, TargetUIDItem},

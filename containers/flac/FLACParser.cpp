@@ -167,6 +167,9 @@ bool FLACParser::ReadStreamInfo(qvBlockCache& aCache, qvMediaInfo* aInfo, qvuint
     aInfo->Set(kqvInfo_AudioChannelCount, channels, true);
     aInfo->Set(kqvInfo_AudioBitsPerSample, bits, true);
     if (rate != 0) aInfo->Set(kqvInfo_Duration, qvClampU32((samples + rate / 2) / rate), true);
+    // A total of 0 is unknown (FLAC format, STREAMINFO).
+    if (rate != 0 && samples != 0)
+        aInfo->Set(kqvInfo_DurationMs, qvMillisecondsOf(samples, rate), true);
     return true;
 }
 
@@ -192,8 +195,7 @@ bool FLACParser::ReadPicture(qvBlockCache& aCache, qvMediaInfo* aInfo, qvuint64 
         head = qvByteCursor(buffer.data(), want, window.Start() + aOffset);
         field = qvPictureBlock_Read(head, picture);
     }
-    if (field != kqvPictureField_Complete || picture.mType != FLAC_IMAGE_TYPE_COVER_FRONT)
-        return true;
+    if (field != kqvPictureField_Complete) return true;
     // The picture data must lie inside the block.
     if (picture.mDataLength > aLength - picture.mDataPosition) {
         QV_LOG_WARNING("FLAC: picture data (%u bytes) runs past its block at %llu\n",
@@ -201,6 +203,13 @@ bool FLACParser::ReadPicture(qvBlockCache& aCache, qvMediaInfo* aInfo, qvuint64 
                        static_cast<unsigned long long>(window.Start() + aOffset));
         return true;
     }
+    qvMediaPicture listed;
+    listed.mType = picture.mType;
+    listed.mMimeType = picture.mMimeType;
+    listed.mOffset = window.Start() + aOffset + picture.mDataPosition;
+    listed.mSize = picture.mDataLength;
+    aInfo->AddPicture(listed);
+    if (picture.mType != FLAC_IMAGE_TYPE_COVER_FRONT) return true;
     if (!qvPictureBlock_Takes(*aInfo, picture.mMimeType, picture.mDataLength)) return true;
     aInfo->mPictureMimeType = picture.mMimeType;
     aInfo->mPictureOffset = window.Start() + aOffset + picture.mDataPosition;

@@ -6,6 +6,7 @@
 #include "containers/ebml/qvMatroskaFile.h"
 #include "containers/matroska/qvMatroskaStream.h"
 #include "containers/matroska/qvMatroskaVideoFacts.h"
+#include "containers/matroska/qvMatroskaTail.h"
 #include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
 #include "frame/qvLanguage.h"
@@ -116,6 +117,7 @@ const MKV_CodecDesc kSubtitleCodecList[] = {
 const MKV_TagDesc kTagMapList[] = {
     {"TITLE", kqvInfo_Title}, {"ARTIST", kqvInfo_Creator},
     {"GENRE", kqvInfo_Genre}, {"DATE_RELEASED", kqvInfo_MediaReleasedDateTime},
+    {"ALBUM_ARTIST", kqvInfo_AlbumArtist},
     {nullptr, nullptr},
 };
 
@@ -123,6 +125,10 @@ const MKV_TagDesc kTagMapList[] = {
 const char* const theCoverArtName[] = {"cover", "small_cover", "cover_land", "small_cover_land",
                                        nullptr};
 constexpr uint32 kNoCoverPreference = 5;
+constexpr uint32 kTargetType_Album = 50;
+// Picture types (as ID3v2 APIC's) of listed attachments.
+constexpr uint32 kPictureType_Other = 0;
+constexpr uint32 kPictureType_FrontCover = 3;
 
 const MKV_DLNA_PN kMP4_DLNAMapList[] = {
     {"AAC", 0, "AVC_MKV_MP_HD_AAC_MULT5", "AVC_MKV_HP_HD_AAC_MULT5", 22020096},
@@ -143,6 +149,7 @@ constexpr uint32 kAVC_MKV_Levels[] = {30, 31, 32, 40};
 // EBML header element (RFC 8794 11.2.1), with which every Matroska file opens.
 constexpr uint32 kEbmlHeaderId = 0x1A45DFA3;
 constexpr qvuint64 kNanosecondsPerSecond = 1000000000;
+constexpr qvuint64 kNanosecondsPerMillisecond = 1000000;
 constexpr qvuint64 kMaxPictureSize = 0xFFFFFFFEu;
 
 const char* const kDLNAInfo =
@@ -191,9 +198,20 @@ const MKV_TagDesc& GetTagDesc(const MKV_TagDesc* aTable, const SimpleTag& aTag) 
     return *row;
 }
 
-void ExtractSegmentInfo(qvMediaInfo* aInfo, const SegmentInfo& aSegment) {
-    qvuint64 seconds = (aSegment.Duration + kNanosecondsPerSecond / 2) / kNanosecondsPerSecond;
+void ExtractSegmentInfo(qvMediaInfo* aInfo, qvMediaParserStream& aStream,
+                        const SegmentInfo& aSegment) {
+    qvuint64 duration = aSegment.Duration;
+    // Without a Duration element (a live recording, a file written to a
+    // pipe) the last block's time stands for it.
+    if (duration == 0 && !qvMatroska_TailDuration(aStream, aSegment.TimecodeScale, duration))
+        duration = 0;
+    qvuint64 seconds = (duration + kNanosecondsPerSecond / 2) / kNanosecondsPerSecond;
     aInfo->Set(kqvInfo_Duration, qvClampU32(seconds), true);
+    if (duration != 0)
+        aInfo->Set(
+            kqvInfo_DurationMs,
+            qvClampU32((duration + kNanosecondsPerMillisecond / 2) / kNanosecondsPerMillisecond),
+            true);
     if (aSegment.Title) aInfo->Set(kqvInfo_Title, aSegment.Title, true);
 }
 
@@ -378,12 +396,66 @@ const char* ExtractTracks(qvMediaInfo* aInfo, MatroskaFile* aFile) {
                       : kqvMimeType_Subtitle_MKS;
 }
 
+const char* ArtistOf(const Tag& aTag) {
+    for (uint32 i = 0; i < aTag.nSimpleTags; ++i) {
+        const SimpleTag& simple = aTag.SimpleTags[i];
+        if (simple.Name && simple.Value && std::strcmp(simple.Name, "ARTIST") == 0)
+            return simple.Value;
+    }
+    return nullptr;
+}
+
+// The ARTIST of the album level (TargetTypeValue 50) is the album artist.
+// Writers leave out a TargetTypeValue of 50, its default, and a file tagged
+// only as a whole has just such a tag: its ARTIST counts as the album's only
+// when the value is given, or when another tag names a lower level's ARTIST.
+void ExtractAlbumArtist(qvMediaInfo* aInfo, const Tag* aTags, uint32 aCount) {
+    const char* album = nullptr;
+    bool given = false;
+    bool trackArtist = false;
+    for (uint32 i = 0; i < aCount; ++i) {
+        const Tag& tag = aTags[i];
+        const char* artist = ArtistOf(tag);
+        if (!artist) continue;
+        if (tag.TargetTypeValue < kTargetType_Album && tag.fTargetTypeValueGiven)
+            trackArtist = true;
+        if (tag.nTargets == 0 && tag.TargetTypeValue == kTargetType_Album && !album) {
+            album = artist;
+            given = tag.fTargetTypeValueGiven != 0;
+        }
+    }
+    if (album && (given || trackArtist)) aInfo->Set(kqvInfo_AlbumArtist, album, true);
+}
+
 void ExtractTags(qvMediaInfo* aInfo, MatroskaFile* aFile) {
     Tag* tags = nullptr;
     uint32 tagCount = 0;
     mkv_GetTags(aFile, &tags, &tagCount);
     QV_LOG_DEBUG("MKVParser: Tag count = %u\n", tagCount);
     for (uint32 i = 0; i < tagCount; ++i) ExtractTagInfo(aInfo, tags[i]);
+    if (aInfo->GetCString(kqvInfo_AlbumArtist, "").IsEmpty())
+        ExtractAlbumArtist(aInfo, tags, tagCount);
+}
+
+// Every image attachment, and any named as a cover (Matroska attachment
+// conventions: those names are front covers); the others are "other".
+void ListPictures(qvMediaInfo* aInfo, qvMediaParserStream& aStream, const Attachment* aAttachments,
+                  uint32 aCount) {
+    for (uint32 i = 0; i < aCount && aInfo->GetPictures().size() < qvMediaInfo::kMaxPictures; ++i) {
+        const Attachment& attachment = aAttachments[i];
+        qvCString name = qvCString(attachment.Name).BeforeLast('.').Lower();
+        qvCString mime(attachment.MimeType);
+        bool cover = false;
+        for (uint32 j = 0; theCoverArtName[j]; ++j) cover = cover || name == theCoverArtName[j];
+        if (!cover && mime.Find("image/") != 0) continue;
+        if (attachment.Length > kMaxPictureSize || !IsInsideFile(aStream, attachment)) continue;
+        qvMediaPicture listed;
+        listed.mType = cover ? kPictureType_FrontCover : kPictureType_Other;
+        listed.mMimeType = mime;
+        listed.mOffset = attachment.Position;
+        listed.mSize = static_cast<uint32>(attachment.Length);
+        aInfo->AddPicture(listed);
+    }
 }
 
 void ExtractAttachments(qvMediaInfo* aInfo, qvMediaParserStream& aStream, MatroskaFile* aFile) {
@@ -392,6 +464,7 @@ void ExtractAttachments(qvMediaInfo* aInfo, qvMediaParserStream& aStream, Matros
     mkv_GetAttachments(aFile, &attachments, &attachmentCount);
     QV_LOG_DEBUG("MKVParser: Attachment count = %u\n", attachmentCount);
     if (attachmentCount > 0) ExtractCoverArt(aInfo, aStream, attachments, attachmentCount);
+    ListPictures(aInfo, aStream, attachments, attachmentCount);
 }
 
 bool IsAVC_MKV_Level(uint32 aLevel) {
@@ -420,7 +493,7 @@ qvMediaInfo* MKVParser::Parse(qvMediaParserStream& aStream) {
         mkv_Close(file);
         return nullptr;
     }
-    ExtractSegmentInfo(info, *mkv_GetFileInfo(file));
+    ExtractSegmentInfo(info, aStream, *mkv_GetFileInfo(file));
     info->Set(kqvInfo_MimeType, ExtractTracks(info, file), true);
     ExtractTags(info, file);
     ExtractAttachments(info, aStream, file);

@@ -392,12 +392,18 @@ qvMediaInfo* MP4Parser::Parse(qvMediaParserStream& aStream) {
     qvIsoFragmentTotals fragments;
     if (!movie->HasFragments()) {
         info->Set(kqvInfo_Duration, qvClampU32(movie->GetDurationMs() / 1000));
+        if (movie->GetTimeScale() != 0)
+            info->Set(kqvInfo_DurationMs,
+                      qvMillisecondsOf(movie->GetDuration(), movie->GetTimeScale()));
     } else {
         // A time scale of 0 makes the "mehd" duration meaningless: the
         // fragments are summed instead.
         qvuint64 seconds = 0;
-        if (movie->HasMehd() && movie->GetTimeScale() != 0)
+        uint32 milliseconds = 0;
+        if (movie->HasMehd() && movie->GetTimeScale() != 0) {
             seconds = movie->GetMehdDuration() / movie->GetTimeScale();
+            milliseconds = qvMillisecondsOf(movie->GetMehdDuration(), movie->GetTimeScale());
+        }
         fragmented = movie->GetTrack(qvIsoTrack::TYPE_VIDEO, 0);
         if (!fragmented) fragmented = movie->GetTrack(qvIsoTrack::TYPE_AUDIO, 0);
         // A video track whose samples all lie in fragments takes its frame
@@ -407,10 +413,16 @@ qvMediaInfo* MP4Parser::Parse(qvMediaParserStream& aStream) {
                                    fragmented->GetSampleCount() == 0;
         if (fragmented && (seconds == 0 || fSamplesInFragments)) {
             uint32 walked = ExtractFragmentedDuration(file, *fragmented, fragments);
-            if (seconds == 0) seconds = walked;
+            if (seconds == 0) {
+                seconds = walked;
+                milliseconds = qvMillisecondsOf(
+                    qvSatAdd64(fragmented->GetMediaDuration(), fragments.mDuration),
+                    fragmented->GetMediaTimeScale());
+            }
         }
         if (!fSamplesInFragments || fragments.mSamples == 0) fragmented = nullptr;
         info->Set(kqvInfo_Duration, qvClampU32(seconds));
+        if (milliseconds != 0) info->Set(kqvInfo_DurationMs, milliseconds);
     }
 
     uint32 audioTracks = 0;
@@ -570,6 +582,23 @@ void MP4Parser::ExtractCoverArt(qvMediaInfo* anInfo, const qvIsoMetaEntry* anEnt
 
 namespace {
 
+constexpr uint32 kPictureType_FrontCover = 3;
+
+// Every "covr" image; iTunes' cover art is the front cover.
+void ListCoverArt(qvMediaInfo* anInfo, const qvIsoMetaEntry& anEntry) {
+    if (anEntry.mFileOffset == 0 || anEntry.mSize == 0) return;
+    qvMediaPicture listed;
+    listed.mType = kPictureType_FrontCover;
+    listed.mMimeType = anEntry.mType == qvIsoMetaEntry::TYPE_JPEG  ? "image/jpeg"
+                       : anEntry.mType == qvIsoMetaEntry::TYPE_PNG ? "image/png"
+                       : anEntry.mType == qvIsoMetaEntry::TYPE_BMP ? "image/bmp"
+                       : anEntry.mType == qvIsoMetaEntry::TYPE_GIF ? "image/gif"
+                                                                   : "";
+    listed.mOffset = anEntry.mFileOffset;
+    listed.mSize = anEntry.mSize;
+    anInfo->AddPicture(listed);
+}
+
 struct qvMetaTextKey {
     uint32 mAtom;
     const char* mKey;
@@ -592,6 +621,7 @@ constexpr qvMetaTextKey sMetaTextKeys[] = {
     {qvIsoFourCC("\xA9"
                  "day"),
      kqvInfo_MediaReleasedDateTime},
+    {qvIsoFourCC("aART"), kqvInfo_AlbumArtist},
 };
 
 }  // namespace
@@ -607,7 +637,12 @@ void MP4Parser::ExtractMetaDataInfo(qvMediaInfo* anInfo, const qvIsoFile& aFile)
             continue;
         }
         if (entry.mAtomType == qvIsoFourCC("covr")) {
+            ListCoverArt(anInfo, entry);
             ExtractCoverArt(anInfo, &entry);
+            continue;
+        }
+        if (entry.mAtomType == qvIsoFourCC("cpil")) {
+            if (entry.ToInteger() != 0) anInfo->Set(kqvInfo_Compilation, 1u);
             continue;
         }
         for (const qvMetaTextKey& row : sMetaTextKeys) {

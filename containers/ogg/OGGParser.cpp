@@ -35,6 +35,23 @@ constexpr uint32 kMaxHeaderPages = 256;
 constexpr uint32 kFirstTailBlockSize = 16384;
 constexpr uint32 kTailBlockSize = 65536;
 constexpr uint32 kMaxTailBlocks = 16;
+constexpr qvuint64 kMicrosecondsPerSecond = 1000000;
+// Chained files (RFC 3533, 4: links one after the other): links summed, and
+// the reads spent finding where each link ends.
+constexpr uint32 kMaxChainLinks = 64;
+constexpr uint32 kMaxChainReads = 256;
+// A bisection step reads this much to find a page header; pages up to
+// 65307 bytes may hide one, and the step then counts as inside the link.
+constexpr uint32 kChainProbeSize = 16384;
+// Pages walked forward over the last stretch before a link's end.
+constexpr uint32 kMaxChainWalkPages = 256;
+constexpr uint8 kOggFlag_Continued = 0x01;
+constexpr uint8 kOggFlag_FirstPage = 0x02;
+// A comment packet (with a large cover) followed over at most this many
+// pages and bytes; pages of other streams between them count.
+constexpr uint32 kMaxCommentPages = 64;
+constexpr qvuint64 kMaxCommentPacket = 16u << 20;
+constexpr uint8 kOggFlag_LastPage = 0x04;
 
 constexpr uint32 kVorbisHeaderSize = 7;  // packet type and "vorbis"
 constexpr uint32 kVorbisIdentificationSize = 23;
@@ -121,11 +138,30 @@ struct StreamFacts {
     bool mfFramesFromOne = true;  // Theora 3.2.1 and later count frames from 1
 };
 
+// Serials of the header pages kept; a file's first link rarely has more
+// logical streams than this.
+constexpr uint32 kMaxHeadSerials = 16;
+
 struct OggFacts {
     StreamFacts mAudio;
     StreamFacts mVideo;
     PendingHeader mPending = kPending_None;
     qvuint64 mHeadEnd = 0;  // where the header walk stopped
+    uint32 mSerials[kMaxHeadSerials] = {};
+    uint32 mSerialCount = 0;
+
+    void NoteSerial(uint32 aSerial) {
+        for (uint32 i = 0; i < mSerialCount; ++i) {
+            if (mSerials[i] == aSerial) return;
+        }
+        if (mSerialCount < kMaxHeadSerials) mSerials[mSerialCount++] = aSerial;
+    }
+    bool SawSerial(uint32 aSerial) const {
+        for (uint32 i = 0; i < mSerialCount; ++i) {
+            if (mSerials[i] == aSerial) return true;
+        }
+        return false;
+    }
 };
 
 class OggWalk {
@@ -138,6 +174,7 @@ class OggWalk {
 
   private:
     bool ParseVorbis(const qvOggPage& aPage);
+    bool ParseComments(const qvOggPage& aPage, qvuint64 aOffset);
     bool ParseVorbisIdentification(const qvOggPage& aPage, qvuint64 aOffset, qvuint64 aSize);
     bool ParseTheora(const qvOggPage& aPage);
     bool ParseTheoraIdentification(const qvOggPage& aPage, qvuint64 aOffset, qvuint64 aSize);
@@ -197,8 +234,7 @@ bool OggWalk::ParseOggSegment(const qvOggPage& aPage) {
             NoteOpusHead(aPage);
             return true;
         case kPacket_OpusTags:
-            return qvVorbisComment_Parse(mCache, aPage.mPayloadOffset + kOpusTagsMagicSize,
-                                         aPage.mPayloadSize - kOpusTagsMagicSize, mInfo);
+            return ParseComments(aPage, aPage.mPayloadOffset + kOpusTagsMagicSize);
         case kPacket_Speex:
             mInfo->Set(kqvInfo_AudioCodec, kAudioCodec_SPEEX, true);
             return ParseSpeex(aPage);
@@ -210,6 +246,65 @@ bool OggWalk::ParseOggSegment(const qvOggPage& aPage) {
     return false;
 }
 
+// The lacing values of a page: the sum up to the first below 255 is its
+// first packet's part there, and all 255 means that packet goes on to the
+// stream's next page (RFC 3533, 5).
+bool FirstPacketPart(qvBlockCache& aCache, const qvOggPage& aPage, qvuint64& aPart,
+                     bool& afContinues) {
+    qvByteCursor lacing;
+    if (!aCache.Fetch(aPage.mOffset + kqvOggPageHeaderSize, aPage.mSegments, lacing)) return false;
+    aPart = 0;
+    afContinues = aPage.mSegments != 0;
+    for (uint32 i = 0; i < aPage.mSegments; ++i) {
+        aPart += lacing.Data()[i];
+        if (lacing.Data()[i] != 255) {
+            afContinues = false;
+            break;
+        }
+    }
+    return true;
+}
+
+// The pieces of the packet that starts at aOffset on aPage, over the pages
+// of its stream that continue it; stops at a cap or a page that does not.
+uint32 CollectPacket(qvBlockCache& aCache, const qvOggPage& aPage, qvuint64 aOffset,
+                     qvOggPacketSpan* aSpans) {
+    aSpans[0] = {aOffset, aPage.mPayloadOffset + aPage.mPayloadSize - aOffset, aPage.mOffset,
+                 aPage.mPayloadOffset};
+    uint32 count = 1;
+    qvuint64 total = aSpans[0].mSize;
+    qvuint64 next = aPage.mPayloadOffset + aPage.mPayloadSize;
+    bool continues = true;
+    for (uint32 pages = 0; continues && pages < kMaxCommentPages && count < kMaxCommentPages &&
+                           total <= kMaxCommentPacket;
+         ++pages) {
+        qvOggPage page;
+        if (!qvOggPage_Read(aCache, next, page)) break;
+        next = page.mPayloadOffset + page.mPayloadSize;
+        if (page.mSerial != aPage.mSerial) continue;
+        qvuint64 part = 0;
+        if (!(page.mHeaderType & kOggFlag_Continued) ||
+            !FirstPacketPart(aCache, page, part, continues) ||
+            !aCache.Window().Contains(page.mPayloadOffset, part))
+            break;
+        aSpans[count++] = {page.mPayloadOffset, part, page.mOffset, page.mPayloadOffset};
+        total += part;
+    }
+    return count;
+}
+
+// A comment list, read across pages when its packet goes on past this one.
+bool OggWalk::ParseComments(const qvOggPage& aPage, qvuint64 aOffset) {
+    qvuint64 part = 0;
+    bool continues = false;
+    qvuint64 available = aPage.mPayloadOffset + aPage.mPayloadSize - aOffset;
+    if (!FirstPacketPart(mCache, aPage, part, continues) || !continues)
+        return qvVorbisComment_Parse(mCache, aOffset, available, mInfo);
+    qvOggPacketSpan spans[kMaxCommentPages];
+    uint32 count = CollectPacket(mCache, aPage, aOffset, spans);
+    return qvVorbisComment_ParseSpans(mCache, spans, count, mInfo);
+}
+
 bool OggWalk::ParseVorbis(const qvOggPage& aPage) {
     if (aPage.mPayloadSize < kVorbisHeaderSize) return false;
     qvByteCursor header;
@@ -219,7 +314,7 @@ bool OggWalk::ParseVorbis(const qvOggPage& aPage) {
     qvuint64 offset = aPage.mPayloadOffset + kVorbisHeaderSize;
     qvuint64 size = aPage.mPayloadSize - kVorbisHeaderSize;
     if (type == 1) return ParseVorbisIdentification(aPage, offset, size);
-    if (type == 3) return qvVorbisComment_Parse(mCache, offset, size, mInfo);
+    if (type == 3) return ParseComments(aPage, offset);
     return true;  // the setup header
 }
 
@@ -394,8 +489,8 @@ bool OggWalk::ParsePending(const qvOggPage& aPage) {
     return ReadFlacStreamInfo(aPage, aPage.mPayloadOffset);
 }
 
-// The time a granule position stands for, in whole seconds rounded half up.
-bool DurationOf(const StreamFacts& aStream, qvuint64 aGranule, uint32& aSeconds) {
+// The time a granule position stands for, in microseconds.
+bool DurationOf(const StreamFacts& aStream, qvuint64 aGranule, qvuint64& aMicroseconds) {
     qvuint64 units = aGranule, perSecond = aStream.mRate, scale = 1;
     switch (aStream.mCodec) {
         case kStream_Vorbis:
@@ -418,24 +513,35 @@ bool DurationOf(const StreamFacts& aStream, qvuint64 aGranule, uint32& aSeconds)
             return false;
     }
     if (perSecond == 0) return false;
-    qvuint64 halves = qvSatMulDiv64(units, qvSatMul64(scale, 2), perSecond);
-    aSeconds = qvClampU32(halves / 2 + (halves & 1));
+    aMicroseconds = qvSatMulDiv64(units, qvSatMul64(scale, kMicrosecondsPerSecond), perSecond);
     return true;
 }
 
-// The granule position of the stream's last complete page, from blocks read
-// backwards from the end, down to where the header walk stopped.
-bool FindLastGranule(qvBlockCache& aHead, qvuint64 aFloor, uint32 aSerial, qvuint64& aGranule) {
+// A last page of a stream the first link did not open, ending its stream,
+// is the last page of a later link (RFC 3533, 4: a chained file). Only
+// audio-only files are followed through their links.
+bool EndsLaterLink(const OggFacts& aFacts, const qvOggPage& aPage) {
+    return aFacts.mAudio.mCodec != kStream_None && aFacts.mVideo.mCodec == kStream_None &&
+           !aFacts.SawSerial(aPage.mSerial) && (aPage.mHeaderType & kOggFlag_LastPage);
+}
+
+// The stream's last complete page, from blocks read backwards from the end,
+// down to where the header walk stopped; or, when the file's last complete
+// page ends a later link, that page (afChained).
+bool FindLastPage(qvBlockCache& aHead, const OggFacts& aFacts, uint32 aSerial, qvOggPage& aLast,
+                  bool& afChained) {
+    const qvuint64 floor = aFacts.mHeadEnd;
+    bool first = true;
+    afChained = false;
     const qvStreamWindow& window = aHead.Window();
     qvuint64 end = window.Size();
     // A small file needs no more than what lies after its headers.
-    qvBlockCache first(window,
-                       static_cast<uint32>(std::min<qvuint64>(kFirstTailBlockSize, end - aFloor)));
-    qvBlockCache wide(window,
-                      static_cast<uint32>(std::min<qvuint64>(kTailBlockSize, end - aFloor)));
-    for (uint32 block = 0; block < kMaxTailBlocks && end > aFloor; ++block) {
-        qvBlockCache& tail = block == 0 ? first : wide;
-        qvuint64 start = end - aFloor > tail.BlockSize() ? end - tail.BlockSize() : aFloor;
+    qvBlockCache narrow(window,
+                        static_cast<uint32>(std::min<qvuint64>(kFirstTailBlockSize, end - floor)));
+    qvBlockCache wide(window, static_cast<uint32>(std::min<qvuint64>(kTailBlockSize, end - floor)));
+    for (uint32 block = 0; block < kMaxTailBlocks && end > floor; ++block) {
+        qvBlockCache& tail = block == 0 ? narrow : wide;
+        qvuint64 start = end - floor > tail.BlockSize() ? end - tail.BlockSize() : floor;
         // When the rest of the file fits in the head block, the bytes it
         // already holds are not read again.
         qvBlockCache& cache = end - start <= aHead.BlockSize() ? aHead : tail;
@@ -447,7 +553,7 @@ bool FindLastGranule(qvBlockCache& aHead, qvuint64 aFloor, uint32 aSerial, qvuin
             qvOggPage page;
             qvByteCursor header(bytes.Data() + pos, kqvOggPageHeaderSize);
             if (!qvOggPage_ReadHeader(header, page) || page.mVersion != 0 ||
-                page.mSerial != aSerial || page.mGranule == kqvOggNoGranule)
+                page.mGranule == kqvOggNoGranule)
                 continue;
             // Only a page that the file holds whole: its lacing values say how
             // long it is. A page whose lacing lies past this block continues
@@ -460,23 +566,160 @@ bool FindLastGranule(qvBlockCache& aHead, qvuint64 aFloor, uint32 aSerial, qvuin
                 if (!window.Contains(pageOffset + kqvOggPageHeaderSize + page.mSegments, payload))
                     continue;
             }
-            aGranule = page.mGranule;
+            page.mOffset = pageOffset;
+            bool chained = first && EndsLaterLink(aFacts, page);
+            first = false;
+            if (page.mSerial != aSerial && !chained) continue;
+            afChained = chained;
+            aLast = page;
             return true;
         }
-        if (start <= aFloor) break;
+        if (start <= floor) break;
         end = start + kqvOggPageHeaderSize - 1;
     }
     return false;
+}
+
+// Where each link of a chained file ends: a bisection on the pages' serial
+// numbers, then a forward walk over the last stretch, as a player seeking
+// in such a file does.
+class ChainWalk {
+  public:
+    explicit ChainWalk(const qvStreamWindow& aWindow)
+        : mWindow(aWindow), mProbe(aWindow, kChainProbeSize) {}
+
+    // The time of every link before the last, whose serial is aLastSerial,
+    // and that link's stream facts; false when a link's end or the next
+    // link's first page cannot be found.
+    bool LinksBefore(const StreamFacts& aFirst, qvuint64 aFirstEnd, uint32 aLastSerial,
+                     qvuint64& aMicroseconds, StreamFacts& aLast);
+
+  private:
+    bool Budget() { return mReads++ < kMaxChainReads; }
+    bool FirstPageFrom(qvuint64 aOffset, qvOggPage& aPage);
+    bool LinkEnd(const StreamFacts& aLink, qvuint64& aLow, qvuint64& aGranule, qvOggPage& aNext);
+    bool NextLinkFacts(const qvOggPage& aFirstPage, StreamFacts& aFacts);
+
+    const qvStreamWindow& mWindow;
+    qvBlockCache mProbe;
+    uint32 mReads = 0;
+};
+
+// The first page header at or after aOffset within one probe block.
+bool ChainWalk::FirstPageFrom(qvuint64 aOffset, qvOggPage& aPage) {
+    if (!Budget()) return false;
+    qvByteCursor bytes;
+    if (!mProbe.FetchSome(aOffset, kChainProbeSize, bytes)) return false;
+    for (size_t pos = 0; pos + kqvOggPageHeaderSize <= bytes.Size(); ++pos) {
+        if (bytes.Data()[pos] != 'O') continue;
+        qvByteCursor header(bytes.Data() + pos, kqvOggPageHeaderSize);
+        if (!qvOggPage_ReadHeader(header, aPage) || aPage.mVersion != 0) continue;
+        aPage.mOffset = aOffset + pos;
+        return true;
+    }
+    return false;
+}
+
+// The last granule of aLink's pages after aLow (page-aligned, inside the
+// link), and the page that follows them; aLow moves to that page.
+bool ChainWalk::LinkEnd(const StreamFacts& aLink, qvuint64& aLow, qvuint64& aGranule,
+                        qvOggPage& aNext) {
+    qvuint64 high = mWindow.Size();
+    while (high - aLow > kChainProbeSize) {
+        qvuint64 middle = aLow + (high - aLow) / 2;
+        qvOggPage page;
+        if (!FirstPageFrom(middle, page)) {
+            if (mReads > kMaxChainReads) return false;
+            aLow = middle;  // inside one large page
+            continue;
+        }
+        if (page.mOffset >= high) {
+            high = middle;  // no page starts before the end of the range
+        } else if (page.mSerial == aLink.mSerial) {
+            if (page.mGranule != kqvOggNoGranule) aGranule = page.mGranule;
+            aLow = page.mOffset;
+        } else {
+            high = page.mOffset;
+        }
+    }
+    for (uint32 pages = 0; pages < kMaxChainWalkPages && Budget(); ++pages) {
+        qvOggPage page;
+        if (!qvOggPage_Read(mProbe, aLow, page)) return false;
+        if (page.mSerial != aLink.mSerial) {
+            aNext = page;
+            return true;
+        }
+        if (page.mGranule != kqvOggNoGranule) aGranule = page.mGranule;
+        aLow = page.mPayloadOffset + page.mPayloadSize;
+    }
+    return false;
+}
+
+// The codec facts of a link from its first page's identification header.
+bool ChainWalk::NextLinkFacts(const qvOggPage& aFirstPage, StreamFacts& aFacts) {
+    if (!(aFirstPage.mHeaderType & kOggFlag_FirstPage)) return false;
+    qvMediaInfo scratch;
+    OggFacts facts;
+    OggWalk walk(mProbe, &scratch, facts);
+    if (!walk.ParseOggSegment(aFirstPage) || facts.mAudio.mCodec == kStream_None) return false;
+    aFacts = facts.mAudio;
+    return true;
+}
+
+bool ChainWalk::LinksBefore(const StreamFacts& aFirst, qvuint64 aFirstEnd, uint32 aLastSerial,
+                            qvuint64& aMicroseconds, StreamFacts& aLast) {
+    StreamFacts link = aFirst;
+    qvuint64 low = aFirstEnd;
+    aMicroseconds = 0;
+    for (uint32 links = 0; links < kMaxChainLinks; ++links) {
+        if (link.mSerial == aLastSerial) {
+            aLast = link;
+            return true;
+        }
+        qvuint64 granule = 0, time = 0;
+        qvOggPage next;
+        if (!LinkEnd(link, low, granule, next) || !DurationOf(link, granule, time) ||
+            !NextLinkFacts(next, link))
+            return false;
+        aMicroseconds = qvSatAdd64(aMicroseconds, time);
+        low = next.mPayloadOffset + next.mPayloadSize;
+    }
+    return false;
+}
+
+void SetDurationFrom(qvuint64 aMicroseconds, qvMediaInfo* aInfo) {
+    aInfo->Set(kqvInfo_Duration,
+               qvClampU32((aMicroseconds + kMicrosecondsPerSecond / 2) / kMicrosecondsPerSecond),
+               true);
+    aInfo->Set(kqvInfo_DurationMs, qvClampU32((aMicroseconds + 500) / 1000), true);
+}
+
+// The links' times summed.
+bool SetChainedDuration(qvBlockCache& aHead, const OggFacts& aFacts, const qvOggPage& aLast,
+                        qvMediaInfo* aInfo) {
+    ChainWalk chain(aHead.Window());
+    qvuint64 before = 0, last = 0;
+    StreamFacts lastLink;
+    if (!chain.LinksBefore(aFacts.mAudio, aFacts.mHeadEnd, aLast.mSerial, before, lastLink) ||
+        !DurationOf(lastLink, aLast.mGranule, last)) {
+        QV_LOG_WARNING("OGG: links of the chained file not found: no duration\n");
+        return false;
+    }
+    SetDurationFrom(qvSatAdd64(before, last), aInfo);
+    return true;
 }
 
 void SetDuration(qvBlockCache& aHead, const OggFacts& aFacts, qvMediaInfo* aInfo) {
     const StreamFacts& stream =
         aFacts.mAudio.mCodec != kStream_None ? aFacts.mAudio : aFacts.mVideo;
     if (stream.mCodec == kStream_None || aHead.Window().Stream().GetMediaSize() == 0) return;
-    qvuint64 granule = 0;
-    uint32 seconds = 0;
-    if (!FindLastGranule(aHead, aFacts.mHeadEnd, stream.mSerial, granule)) return;
-    if (DurationOf(stream, granule, seconds)) aInfo->Set(kqvInfo_Duration, seconds, true);
+    qvOggPage last;
+    bool chained = false;
+    if (!FindLastPage(aHead, aFacts, stream.mSerial, last, chained)) return;
+    if (chained && SetChainedDuration(aHead, aFacts, last, aInfo)) return;
+    if (chained) return;
+    qvuint64 microseconds = 0;
+    if (DurationOf(stream, last.mGranule, microseconds)) SetDurationFrom(microseconds, aInfo);
 }
 
 const char* MimeTypeOf(const qvMediaInfo& aInfo) {
@@ -509,6 +752,7 @@ qvMediaInfo* OGGParser::Parse(qvMediaParserStream& aStream) {
         if (!info) return nullptr;
         OggWalk walk(cache, info.get(), facts);
         if (!walk.ParseOggSegment(page)) break;
+        facts.NoteSerial(page.mSerial);
         offset = page.mPayloadOffset + page.mPayloadSize;
         facts.mHeadEnd = offset;
         if (!window.Contains(offset, 0)) break;

@@ -26,8 +26,6 @@ constexpr uint32 kMaxCommentLength = 64 * 1024;
 constexpr uint32 kLongCommentNameSize = 64;
 constexpr uint32 kPicturePrefixSize = 16 * 1024;
 constexpr const char* kPictureCommentName = "METADATA_BLOCK_PICTURE";
-// The record's mark for a picture stored as base64 text of a picture block.
-constexpr uint32 kPictureEncoding_Base64PictureBlock = 1;
 
 enum CommentAction {
     kComment_Title,
@@ -38,6 +36,8 @@ enum CommentAction {
     kComment_Track,
     kComment_Disc,
     kComment_Picture,
+    kComment_AlbumArtist,
+    kComment_Compilation,
 };
 
 struct CommentName {
@@ -45,13 +45,16 @@ struct CommentName {
     CommentAction mAction;
 };
 
-// Field names are case-insensitive (Vorbis I, 5.2.3); first match wins.
+// Field names are case-insensitive (Vorbis I, 5.2.3); first match wins. The
+// album artist as taggers spell it, and iTunes' compilation flag, come last.
 constexpr CommentName sCommentNames[] = {
     {"TITLE", kComment_Title},       {"ALBUM", kComment_Album},
     {"ARTIST", kComment_Artist},     {"GENRE", kComment_Genre},
     {"DATE", kComment_Date},         {"YEAR", kComment_Date},
     {"TRACKNUMBER", kComment_Track}, {"DISC", kComment_Disc},
     {"DISCNUMBER", kComment_Disc},   {"METADATA_BLOCK_PICTURE", kComment_Picture},
+    {"ALBUMARTIST", kComment_AlbumArtist},   {"ALBUM ARTIST", kComment_AlbumArtist},
+    {"ALBUM_ARTIST", kComment_AlbumArtist},  {"COMPILATION", kComment_Compilation},
 };
 
 // Messages of the picture fields, by the field that could not be read.
@@ -217,6 +220,18 @@ qvCString DateOf(const qvCString& aValue) {
                              rest.BeforeFirst('-').CStr(), rest.AfterFirst('-').CStr());
 }
 
+void ListPicture(qvMediaInfo* aInfo, const qvPictureBlock& aPicture, qvuint64 aOffset, uint32 aSize,
+                 uint32 aEncoding, qvuint64 aDataOffset) {
+    qvMediaPicture listed;
+    listed.mType = aPicture.mType;
+    listed.mMimeType = aPicture.mMimeType;
+    listed.mOffset = aOffset;
+    listed.mSize = aSize;
+    listed.mEncoding = aEncoding;
+    listed.mDataOffset = qvClampU32(aDataOffset);
+    aInfo->AddPicture(listed);
+}
+
 // aValue is the comment's value or, for a value longer than the comment
 // cap, its first characters; aLength is the whole value's length.
 void FoundPicture(qvMediaInfo* aInfo, const qvCString& aValue, qvuint64 aLength,
@@ -241,6 +256,9 @@ void FoundPicture(qvMediaInfo* aInfo, const qvCString& aValue, qvuint64 aLength,
         return;
     }
     if (picture.mType != kqvPictureType_CoverFront) {
+        if (failed == kqvPictureField_Complete)
+            ListPicture(aInfo, picture, aValueOffset, qvClampU32(aLength),
+                        kqvPictureEncoding_Base64PictureBlock, picture.mDataPosition);
         QV_LOG_INFO(
             "OGG: Cover art extraction failure: picture is not a cover art (type %u instead "
             "%u)\n",
@@ -258,11 +276,13 @@ void FoundPicture(qvMediaInfo* aInfo, const qvCString& aValue, qvuint64 aLength,
             "will be clipped\n");
     }
     uint32 size = qvClampU32(aLength);
+    ListPicture(aInfo, picture, aValueOffset, size, kqvPictureEncoding_Base64PictureBlock,
+                picture.mDataPosition);
     if (!qvPictureBlock_Takes(*aInfo, picture.mMimeType, size)) return;
     aInfo->mPictureMimeType = picture.mMimeType;
     aInfo->mPictureOffset = aValueOffset;
     aInfo->mPictureSize = size;
-    aInfo->mPictureEncoding = kPictureEncoding_Base64PictureBlock;
+    aInfo->mPictureEncoding = kqvPictureEncoding_Base64PictureBlock;
     aInfo->mPictureDataOffset = qvClampU32(picture.mDataPosition);
 }
 
@@ -304,6 +324,14 @@ void qvVorbisComment_FoundNewComment(qvMediaInfo* aInfo, const qvCString& aName,
         case kComment_Picture:
             FoundPicture(aInfo, aValue, aValue.Length(), aOffset + aName.Length() + 1);
             break;
+        case kComment_AlbumArtist:
+            if (!aInfo->Has(kqvInfo_AlbumArtist)) aInfo->Set(kqvInfo_AlbumArtist, aValue, true);
+            break;
+        case kComment_Compilation: {
+            uint32 flag = 0;
+            if (aValue.ToUInt32(flag) && flag != 0) aInfo->Set(kqvInfo_Compilation, 1u, true);
+            break;
+        }
     }
 }
 
@@ -320,6 +348,182 @@ bool qvVorbisComment_Parse(qvBlockCache& aCache, qvuint64 aOffset, qvuint64 aAva
             else
                 qvVorbisComment_FoundNewComment(aInfo, aName, aValue, aAt);
         });
+}
+
+namespace {
+
+// Base64 text decoded to find the picture block's fields when the text
+// crosses pages: room for MIME type and description of up to ~3 KB.
+constexpr uint32 kSpannedPicturePrefix = 4096;
+// A comment name longer than this is no name that is mapped.
+constexpr uint32 kMaxSpannedName = 64;
+// Texts that cross pages gathered up to this length.
+constexpr uint32 kMaxSpannedText = 4096;
+constexpr char kPictureName[] = "METADATA_BLOCK_PICTURE";
+
+// The bytes of a packet that runs over pages, consumed from the front.
+class SpanReader {
+  public:
+    SpanReader(qvBlockCache& aCache, const qvOggPacketSpan* aSpans, uint32 aCount)
+        : mCache(aCache), mSpans(aSpans), mCount(aCount) {
+        for (uint32 i = 0; i < aCount; ++i) mLeft += aSpans[i].mSize;
+        Settle();
+    }
+
+    qvuint64 Left() const { return mLeft; }
+    // True when the next aCount bytes lie in one page.
+    bool InOnePage(qvuint64 aCount) const {
+        return mIndex < mCount && aCount <= mSpans[mIndex].mSize - mPos;
+    }
+    // Window-relative offset of the next byte.
+    qvuint64 Offset() const { return mIndex < mCount ? mSpans[mIndex].mOffset + mPos : 0; }
+    const qvOggPacketSpan* Span() const { return mIndex < mCount ? &mSpans[mIndex] : nullptr; }
+
+    bool Read(uint32 aCount, uint8* aOut) {
+        if (aCount > mLeft) return false;
+        while (aCount > 0) {
+            qvuint64 inSpan = mSpans[mIndex].mSize - mPos;
+            uint32 take = static_cast<uint32>(
+                std::min<qvuint64>({inSpan, aCount, static_cast<qvuint64>(mCache.BlockSize())}));
+            qvByteCursor cursor;
+            if (!mCache.Fetch(Offset(), take, cursor) || !cursor.Bytes(aOut, take)) return false;
+            aOut += take;
+            aCount -= take;
+            Advance(take);
+        }
+        return true;
+    }
+    bool Length(uint32& aValue) {
+        uint8 bytes[4];
+        if (!Read(4, bytes)) return false;
+        aValue = uint32(bytes[0]) | uint32(bytes[1]) << 8 | uint32(bytes[2]) << 16 |
+                 uint32(bytes[3]) << 24;
+        return true;
+    }
+    bool Skip(qvuint64 aCount) {
+        if (aCount > mLeft) return false;
+        Advance(aCount);
+        return true;
+    }
+
+  private:
+    void Advance(qvuint64 aCount) {
+        mLeft -= aCount;
+        while (aCount > 0) {
+            qvuint64 inSpan = mSpans[mIndex].mSize - mPos;
+            qvuint64 take = std::min(inSpan, aCount);
+            mPos += take;
+            aCount -= take;
+            Settle();
+        }
+    }
+    // Moves past spans that are used up.
+    void Settle() {
+        while (mIndex < mCount && mPos >= mSpans[mIndex].mSize) {
+            ++mIndex;
+            mPos = 0;
+        }
+    }
+
+    qvBlockCache& mCache;
+    const qvOggPacketSpan* mSpans;
+    uint32 mCount;
+    uint32 mIndex = 0;
+    qvuint64 mPos = 0;
+    qvuint64 mLeft = 0;
+};
+
+// A METADATA_BLOCK_PICTURE whose text crosses pages: its fields from the
+// decoded start of the text, its location by page.
+void FoundSpannedPicture(qvMediaInfo* aInfo, SpanReader aValue, uint32 aLength) {
+    const qvOggPacketSpan* first = aValue.Span();
+    if (!first) return;
+    uint32 prefixLength = std::min(aLength, kSpannedPicturePrefix) / 4 * 4;
+    std::vector<uint8> prefix(prefixLength);
+    qvuint64 offset = aValue.Offset();
+    if (!aValue.Read(prefixLength, prefix.data())) return;
+    size_t decodedSize = 0;
+    uint8* decoded =
+        qvBase64_Decode(reinterpret_cast<const char*>(prefix.data()), prefixLength, &decodedSize);
+    if (!decoded) {
+        QV_LOG_WARNING(
+            "OGG: Cover art extraction failure: base64 decoding of comment to picture metadata "
+            "block failed\n");
+        return;
+    }
+    qvPictureBlock picture;
+    qvPictureField failed = qvPictureBlock_Read(qvByteCursor(decoded, decodedSize), picture);
+    qvFree(decoded);
+    if (failed != kqvPictureField_Complete) {
+        QV_LOG_WARNING("%s", sPictureFieldMessages[failed]);
+        return;
+    }
+    ListPicture(aInfo, picture, first->mPageOffset, aLength, kqvPictureEncoding_Base64OggPages,
+                offset - first->mPayloadOffset);
+    if (picture.mType != kqvPictureType_CoverFront) return;
+    if (picture.mDataLength > qvuint64(aLength) / 4 * 3 - picture.mDataPosition) {
+        QV_LOG_WARNING(
+            "OGG: Cover art extraction failure: picture too big to fit in vorbis comment block; "
+            "will be clipped\n");
+    }
+    if (!qvPictureBlock_Takes(*aInfo, picture.mMimeType, aLength)) return;
+    aInfo->mPictureMimeType = picture.mMimeType;
+    aInfo->mPictureOffset = first->mPageOffset;
+    aInfo->mPictureSize = aLength;
+    aInfo->mPictureEncoding = kqvPictureEncoding_Base64OggPages;
+    aInfo->mPictureDataOffset = qvClampU32(offset - first->mPayloadOffset);
+}
+
+// A comment that crosses pages: a picture is located where it lies, a short
+// text gathered and mapped; a longer text is skipped.
+bool SpannedComment(qvMediaInfo* aInfo, SpanReader& aBytes, uint32 aLength) {
+    SpanReader value = aBytes;
+    uint8 name[kMaxSpannedName];
+    uint32 look = std::min<uint32>(aLength, sizeof kPictureName);
+    if (!value.Read(look, name)) return false;
+    if (look == sizeof kPictureName && name[look - 1] == '=' &&
+        qvCString(reinterpret_cast<const char*>(name), look - 1).EqualsNoCase(kPictureName)) {
+        FoundSpannedPicture(aInfo, value, aLength - look);
+    } else if (aLength <= kMaxSpannedText) {
+        std::vector<uint8> bytes(aLength);
+        SpanReader text = aBytes;
+        if (!text.Read(aLength, bytes.data())) return false;
+        const void* zero = std::memchr(bytes.data(), 0, aLength);
+        size_t length =
+            zero ? static_cast<size_t>(static_cast<const uint8*>(zero) - bytes.data()) : aLength;
+        qvCString comment(reinterpret_cast<const char*>(bytes.data()), length);
+        if (!comment.BeforeFirst('=').EqualsNoCase(kPictureName))
+            qvVorbisComment_FoundNewComment(aInfo, comment.BeforeFirst('='),
+                                            comment.AfterFirst('='), 0);
+    }
+    return aBytes.Skip(aLength);
+}
+
+}  // namespace
+
+bool qvVorbisComment_ParseSpans(qvBlockCache& aCache, const qvOggPacketSpan* aSpans, uint32 aCount,
+                                qvMediaInfo* aInfo) {
+    SpanReader bytes(aCache, aSpans, aCount);
+    uint32 vendorLength = 0, count = 0;
+    if (!bytes.Length(vendorLength) || !bytes.Skip(vendorLength) || !bytes.Length(count))
+        return false;
+    // Each comment takes at least its 4-byte length: the bytes bound the walk.
+    for (uint32 i = 0; i < count; ++i) {
+        uint32 length = 0;
+        if (!bytes.Length(length) || length > bytes.Left()) return false;
+        if (!bytes.InOnePage(length)) {
+            if (!SpannedComment(aInfo, bytes, length)) return false;
+            continue;
+        }
+        qvuint64 offset = bytes.Offset();
+        CommentBytes one(aCache, offset, length);
+        qvCString text;
+        qvuint64 fileOffset = 0;
+        if (!one.Text(length, text, fileOffset) || !bytes.Skip(length)) return false;
+        qvVorbisComment_FoundNewComment(aInfo, text.BeforeFirst('='), text.AfterFirst('='),
+                                        fileOffset);
+    }
+    return true;
 }
 
 bool qvVorbisComment_Skip(qvBlockCache& aCache, qvuint64 aOffset, qvuint64 aAvailable) {

@@ -182,6 +182,7 @@ bool MPEGTSParser2::GetPacket(qvMPEGStreamCache& aCache, uint16 aWantedPID) {
         if (wrong != 0)
             QV_LOG_WARNING("MPEGTSParser2: Able to read packet, reset consecutive wrong packets\n");
         wrong = 0;
+        if (mfReadSI) NoteServiceInformation();
         if (aWantedPID == kMPEGTS_Any_PID || aWantedPID == mHeader.mPID) return true;
     }
 }
@@ -217,7 +218,17 @@ bool MPEGTSParser2::GetPacketStreamPayloadStart(qvMPEGStreamCache& aCache, uint3
     return true;
 }
 
+void MPEGTSParser2::NoteServiceInformation() {
+    if (!(mHeader.mAdaptationFieldControl & 1) || mHeader.mTransportScramblingControl != 0) return;
+    uint32 offset = (mHeader.mAdaptationFieldControl & 2) ? mPayload[0] + 1u : 0u;
+    if (offset >= kMPEGTS_PacketPayload) return;
+    mDVBSI.OnPacket(mHeader.mPID, mHeader.mPayloadUnitStartIndicator, mPayload + offset,
+                    kMPEGTS_PacketPayload - offset);
+}
+
 bool MPEGTSParser2::ParseStart(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo) {
+    mDVBSI = qvDVBSI();
+    mfReadSI = true;
     mPacketSize = 0;
     mPID = 0;
     mProgramCount = 0;
@@ -249,11 +260,14 @@ bool MPEGTSParser2::EnoughParsed(qvMPEGStreamCache&) {
 }
 
 bool MPEGTSParser2::PrepareEndParsing(qvMPEGStreamCache& aCache) {
+    mfReadSI = false;
     bool zeroTimeStamps = false;
     return Synchronize(aCache, zeroTimeStamps);
 }
 
 void MPEGTSParser2::FinishParsing(qvMediaInfo* aInfo) {
+    mfReadSI = false;
+    mDVBSI.WriteRecord(aInfo);
     const uint32 atsc = mSystemHintATSC, dvb = mSystemHintDVB;
     if (atsc != 0 && (dvb == 0 || atsc >= dvb + 2)) {
         aInfo->Set(kqvInfo_TransportSystem, kTransportSystem_ATSC);

@@ -8,6 +8,7 @@
 
 #include "frame/qvProbe.h"
 #include "mpeg/MPEGBaseParser.h"
+#include "mpeg/ts/qvDVBSI.h"
 #include "platform/util/qvExport.h"
 
 constexpr uint8 kMPEGTS_PacketStart = 0x47;
@@ -101,6 +102,8 @@ class QV_EXPORT MPEGTSParser2 : public MPEGBaseParser {
     // Subtitle entries of DVB subtitling and teletext descriptors (MPEGTSTables.cpp).
     void HandleSubtitleDescriptor(uint8 aTag, const uint8* aData, uint32 aLength);
     void WriteSubtitles(qvMediaInfo* aInfo) const;
+    // The current packet's payload to the DVB service information reader.
+    void NoteServiceInformation();
 
     qvuint64 mLastPacketOffset = 0;
     uint32 mPacketSize = 0;
@@ -125,4 +128,7 @@ class QV_EXPORT MPEGTSParser2 : public MPEGBaseParser {
     // The table search stops here: a PAT that names an absent PMT must not
     // make the parser read a recording to its end.
     qvuint64 mSearchLimit = kqvuint64_Max;
+    // Service and event names from the packets of the start phase.
+    qvDVBSI mDVBSI;
+    bool mfReadSI = false;
 };

@@ -210,6 +210,13 @@ void qvMediaInfo::MergeAll(const qvMediaInfo* aOther) {
         mPictureEncoding = aOther->mPictureEncoding;
         mPictureDataOffset = aOther->mPictureDataOffset;
     }
+    if (!aOther->mPictures.empty()) mPictures = aOther->mPictures;
+}
+
+bool qvMediaInfo::AddPicture(const qvMediaPicture& aPicture) {
+    if (mPictures.size() >= kMaxPictures || aPicture.mSize == 0) return false;
+    mPictures.push_back(aPicture);
+    return true;
 }
 
 qvMediaInfo* qvMediaInfo::Duplicate() const {

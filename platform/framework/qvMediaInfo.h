@@ -7,9 +7,23 @@
 #include "platform/util/qvCString.h"
 #include "platform/util/qvExport.h"
 
+// One picture a file carries: its type (the ID3v2 APIC and FLAC picture
+// types: 0 other, 3 front cover, 4 back cover...), MIME type, and where it
+// lies, in the encodings of the record's picture members.
+struct QV_EXPORT qvMediaPicture {
+    uint32 mType = 0;
+    qvCString mMimeType;
+    qvuint64 mOffset = 0;
+    uint32 mSize = 0;
+    uint32 mEncoding = 0;
+    uint32 mDataOffset = 0;
+};
+
 class QV_EXPORT qvMediaInfo {
   public:
     enum ValueType { kType_Int, kType_UInt32, kType_Float, kType_UInt64, kType_String };
+    // Pictures listed per record; a file with more keeps the first ones.
+    static constexpr uint32 kMaxPictures = 16;
 
     // One entry as seen by a reader that walks the record.
     struct Entry {
@@ -52,6 +66,11 @@ class QV_EXPORT qvMediaInfo {
     uint16 GetDiscNumber() const { return mDiscNumber; }
     bool HasPicture() const { return mPictureSize != 0; }
 
+    // Every picture the parser found, in file order, beside the one it chose
+    // for the picture members; false once the list is full.
+    bool AddPicture(const qvMediaPicture& aPicture);
+    const std::vector<qvMediaPicture>& GetPictures() const { return mPictures; }
+
     // Copies in every entry of aOther (replacing), its non-empty tag members,
     // track and disc numbers and picture location.
     void MergeAll(const qvMediaInfo* aOther);
@@ -81,4 +100,5 @@ class QV_EXPORT qvMediaInfo {
     std::vector<Entry> mEntries;
     uint16 mTrackNumber = 0;
     uint16 mDiscNumber = 0;
+    std::vector<qvMediaPicture> mPictures;
 };

@@ -351,3 +351,23 @@ TEST_F(CoverFiles, RefusesATerminal) {
 }
 
 }  // namespace
+
+TEST_F(CoverFiles, AllWritesEveryListedPictureAndJsonListsThem) {
+    // The record's front cover first, then the back cover it did not choose.
+    std::string out = mDir + "/cover.jpg";
+    const std::string flac = DataPath("flac/cd_flac.flac");
+    CommandResult result = Qvprobe("cover --all -o " + ShellQuote(out) + " " + ShellQuote(flac));
+    EXPECT_EQ(result.mExitCode, 0) << result.mStderr;
+    EXPECT_EQ(ReadText(out), ReadText(flac + ".cover.jpg"));
+    EXPECT_EQ(ReadText(out + ".2"), ReadText(DataPath("flac/back.png")));
+    EXPECT_FALSE(std::filesystem::exists(out + ".3"));
+    Json json = ParseJson(Qvprobe("--json " + ShellQuote(flac)).mStdout);
+    ASSERT_TRUE(json.contains("pictures"));
+    EXPECT_EQ(json["pictures"], Json::parse(R"([
+        {"type": "back cover", "mime": "image/png", "offset": 290, "size": 189, "encoding": "none"},
+        {"type": "front cover", "mime": "image/jpeg", "offset": 530, "size": 1001,
+         "encoding": "none"}])"));
+    json = ParseJson(
+        Qvprobe("--json " + ShellQuote(DataPath("ogg/big_cover_vorbiscomment.ogg"))).mStdout);
+    EXPECT_EQ(json["pictures"][0]["encoding"], "base64-flac-picture-ogg-pages");
+}

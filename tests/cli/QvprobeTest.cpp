@@ -63,7 +63,7 @@ TEST_F(Qvprobe, JsonRecordOfARealWavFile) {
     EXPECT_FALSE(json.contains("filePath"));
     EXPECT_EQ(json["parser"], "WAV");
     EXPECT_EQ(json["record"], Json::parse(R"({"ca": "PCM", "ac": 1, "sf": 16000, "bs": 16,
-        "ar": 256000, "ta": 1, "at": 1, "du": 1, "mt": "audio/L16;rate=16000;channels=1",
+        "ar": 256000, "ta": 1, "at": 1, "du": 1, "dm": 1500, "mt": "audio/L16;rate=16000;channels=1",
         "dl": "DLNA.ORG_PN=LPCM_low"})"))
         << json["record"].dump();
     EXPECT_EQ(json["protocolInfo"].get<std::string>().rfind("audio/wav:*,", 0), 0u);

@@ -52,3 +52,11 @@ for f in asf/mutagen_cover.wma ogg/opus_opusenc.opus ogg/vorbis_oggenc.ogg flac/
     if ffpic "$f" 2>/dev/null && [ -s "$tmp/ffmpeg" ]; then same "$f"; fi
     keep "$f" "$tmp/exif"
 done
+
+# A cover whose base64 text runs over two Ogg pages.
+for f in ogg/big_cover_vorbiscomment.ogg; do
+    exif Picture "$f"
+    ffpic "$f"
+    same "$f"
+    keep "$f" "$tmp/exif"
+done

@@ -99,6 +99,7 @@ inline const std::vector<FixtureAllowance>& FixtureAllowances() {
         {"ts/gst_mpeg2_ac3.ts", {"MPEGV"}, {}},
         {"mpegps/ff_vob_mpeg2_ac3_720p.mpg", {"MPEGV"}, {}},
         {"mpegps/ff_vob_mpeg2_ac3_ntsc.mpg", {"MPEGV"}, {}},
+        {"ts/dvb_service_name.ts", {"MPEGV"}, {}},
         {"mpegps/ff_vob_mpeg2_mp2_pal.mpg", {"MPEGV"}, {}},
         {"mpegps/gst_mpegpsmux_mpeg2_mp2.mpg", {"MPEGV"}, {}},
         // An MPEG-1 system stream: the raw video parser also finds the

@@ -99,4 +99,48 @@ TEST_F(CoverWrite, Base64PictureBlockGivesTheImage) {
     }
 }
 
+// An Ogg page (RFC 3533, 6) of one stream; its CRC is not checked here.
+std::string OggPage(uint32_t aSerial, uint8_t aFlags, const std::string& aPayload) {
+    std::string page = "OggS";
+    page += '\0';
+    page += static_cast<char>(aFlags);
+    page += std::string(8, '\0');
+    for (int shift = 0; shift < 32; shift += 8) page += static_cast<char>(aSerial >> shift);
+    page += std::string(8, '\0');
+    size_t left = aPayload.size();
+    std::string lacing;
+    for (; left >= 255; left -= 255) lacing += '\xFF';
+    if (left || lacing.empty()) lacing += static_cast<char>(left);
+    page += static_cast<char>(lacing.size());
+    return page + lacing + aPayload;
+}
+
+TEST_F(CoverWrite, Base64OverOggPagesIsGatheredFromItsStreamsPages) {
+    uint32_t dataOffset = 0;
+    std::string text =
+        Base64(PictureBlock(kImage, dataOffset, static_cast<uint32_t>(kImage.size())));
+    ASSERT_GT(text.size(), 40u);
+    // The text starts 5 bytes into its first page's payload; another
+    // stream's page stands between its pages.
+    std::string first = "ABCDE" + text.substr(0, 20), second = text.substr(20);
+    std::string pages =
+        OggPage(7, 0, first) + OggPage(8, 0x02, "other") + OggPage(7, 0x01, second + "tail");
+    int fd = FileWith(pages);
+    LocatedPicture picture;
+    picture.mOffset = 10;
+    picture.mSize = static_cast<uint32_t>(text.size());
+    picture.mEncoding = kCoverEncoding_Base64OggPages;
+    picture.mDataOffset = 5;
+    EXPECT_EQ(Written(fd, picture), kImage);
+    // A page of the stream that does not continue the packet ends the text.
+    ::close(fd);
+    pages = OggPage(7, 0, first) + OggPage(7, 0x00, second);
+    fd = FileWith(pages);
+    EXPECT_EQ(Written(fd, picture), "<failed>");
+    // No page at the offset.
+    picture.mOffset = 11;
+    EXPECT_EQ(Written(fd, picture), "<failed>");
+    ::close(fd);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +43,18 @@ int Fail(const std::string& aText, int aExit) {
     return aExit;
 }
 
-// Every picture the record locates: the record has room for one.
+// The record's list of every picture, after the one it chose (not twice).
+void AddListedPictures(const qvMediaInfo& aInfo, std::vector<LocatedPicture>& aPictures) {
+    for (const qvMediaPicture& picture : aInfo.GetPictures()) {
+        if (aInfo.HasPicture() && picture.mOffset == aInfo.mPictureOffset &&
+            picture.mSize == aInfo.mPictureSize)
+            continue;
+        aPictures.push_back({picture.mMimeType.Str(), picture.mOffset, picture.mSize,
+                             picture.mEncoding, picture.mDataOffset});
+    }
+}
+
+// Every picture the record locates: the one it chose first, then the others.
 bool Locate(const std::string& aPath, const CliOptions& aOptions,
             std::vector<LocatedPicture>& aPictures, CoverError& aError) {
     qvFileMediaStream stream;
@@ -63,12 +75,14 @@ bool Locate(const std::string& aPath, const CliOptions& aOptions,
         aError = {kExit_NotRecognised, aPath + ": not recognised"};
         return false;
     }
-    if (!info->HasPicture()) {
+    if (!info->HasPicture() && !(aOptions.mCover.mfAll && !info->GetPictures().empty())) {
         aError = {kExit_NotRecognised, aPath + ": no picture"};
         return false;
     }
-    aPictures.push_back({info->mPictureMimeType.Str(), info->mPictureOffset, info->mPictureSize,
-                         info->mPictureEncoding, info->mPictureDataOffset});
+    if (info->HasPicture())
+        aPictures.push_back({info->mPictureMimeType.Str(), info->mPictureOffset, info->mPictureSize,
+                             info->mPictureEncoding, info->mPictureDataOffset});
+    AddListedPictures(*info, aPictures);
     return true;
 }
 
@@ -243,6 +257,70 @@ class CoverOutput {
     FILE* mFile = nullptr;
 };
 
+// Pages walked to gather text spread over Ogg pages.
+constexpr uint32 kMaxOggPages = 4096;
+constexpr uint32 kOggPageHeader = 27;
+
+// The base64 text spread over the pages of one Ogg stream (RFC 3533, 6):
+// from mDataOffset in the first page's payload on, then the payloads of the
+// same stream's continuation pages, other streams' pages skipped.
+CoverResult GatherOggPages(int aFd, const LocatedPicture& aPicture, std::string& aText) {
+    qvuint64 offset = aPicture.mOffset;
+    uint32 serial = 0;
+    aText.clear();
+    for (uint32 pages = 0; pages < kMaxOggPages && aText.size() < aPicture.mSize; ++pages) {
+        uint8 header[kOggPageHeader];
+        uint8 lacing[255];
+        CoverResult read = ReadExactly(aFd, offset, sizeof header, header);
+        if (read.mStatus != kCover_Written) return read;
+        if (std::memcmp(header, "OggS", 4) != 0) return {kCover_Damaged, 0};
+        const uint32 segments = header[26];
+        read = ReadExactly(aFd, offset + sizeof header, segments, lacing);
+        if (read.mStatus != kCover_Written) return read;
+        uint32 payload = 0;
+        for (uint32 i = 0; i < segments; ++i) payload += lacing[i];
+        const uint32 pageSerial = static_cast<uint32>(header[14]) | header[15] << 8 |
+                                  header[16] << 16 | static_cast<uint32>(header[17]) << 24;
+        const qvuint64 start = offset + sizeof header + segments;
+        offset = start + payload;
+        uint32 skip = 0;
+        if (pages == 0) {
+            serial = pageSerial;
+            skip = aPicture.mDataOffset;
+            if (skip > payload) return {kCover_Damaged, 0};
+        } else if (pageSerial != serial) {
+            continue;
+        } else if (!(header[5] & 0x01)) {
+            return {kCover_Damaged, 0};  // the packet ended before the text did
+        }
+        const size_t take = std::min<size_t>(payload - skip, aPicture.mSize - aText.size());
+        const size_t at = aText.size();
+        aText.resize(at + take);
+        read = ReadExactly(aFd, start + skip, static_cast<uint32>(take), &aText[at]);
+        if (read.mStatus != kCover_Written) return read;
+    }
+    if (aText.size() != aPicture.mSize) return {kCover_Damaged, 0};
+    return {};
+}
+
+// The image of a FLAC picture block whose text is spread over Ogg pages.
+CoverResult CopyOggPages(int aFd, const LocatedPicture& aPicture, FILE* aOut) {
+    if (aPicture.mSize > kMaxEncodedPicture) return {kCover_Damaged, 0};
+    std::string text;
+    CoverResult gathered = GatherOggPages(aFd, aPicture, text);
+    if (gathered.mStatus != kCover_Written) return gathered;
+    size_t size = 0;
+    std::unique_ptr<uint8, FreeDecoded> block(qvBase64_Decode(text.data(), text.size(), &size));
+    if (!block) return {kCover_Damaged, 0};
+    qvPictureBlock fields;
+    if (qvPictureBlock_Read(qvByteCursor(block.get(), size), fields) != kqvPictureField_Complete ||
+        fields.mDataLength > size - fields.mDataPosition)
+        return {kCover_Damaged, 0};
+    const uint8* image = block.get() + fields.mDataPosition;
+    if (std::fwrite(image, 1, fields.mDataLength, aOut) != fields.mDataLength) return WriteFailed();
+    return {};
+}
+
 // OUT for the first picture, OUT.2, OUT.3... for the others.
 std::string OutputName(const std::string& aOutput, size_t aIndex) {
     return aIndex == 0 ? aOutput : aOutput + "." + std::to_string(aIndex + 1);
@@ -285,6 +363,8 @@ const char* CoverEncodingName(uint32 aEncoding) {
             return "none";
         case kCoverEncoding_Base64PictureBlock:
             return "base64-flac-picture";
+        case kCoverEncoding_Base64OggPages:
+            return "base64-flac-picture-ogg-pages";
     }
     return "unknown";
 }
@@ -292,6 +372,7 @@ const char* CoverEncodingName(uint32 aEncoding) {
 CoverResult CopyPicture(int aFd, const LocatedPicture& aPicture, FILE* aOut) {
     if (aPicture.mEncoding == kCoverEncoding_Base64PictureBlock)
         return CopyEncoded(aFd, aPicture, aOut);
+    if (aPicture.mEncoding == kCoverEncoding_Base64OggPages) return CopyOggPages(aFd, aPicture, aOut);
     if (aPicture.mEncoding != kCoverEncoding_Raw) return {kCover_Damaged, 0};
     return CopyRaw(aFd, aPicture, aOut);
 }

@@ -10,6 +10,10 @@
 
 constexpr uint32 kCoverEncoding_Raw = 0;
 constexpr uint32 kCoverEncoding_Base64PictureBlock = 1;
+// The same text spread over Ogg pages: mOffset is the page that holds its
+// first byte, mDataOffset where it starts in that page's payload, mSize its
+// length; the image's place is read from the decoded block.
+constexpr uint32 kCoverEncoding_Base64OggPages = 2;
 
 struct LocatedPicture {
     std::string mMime;

@@ -58,6 +58,9 @@ ProbeDescription Gather(const qvParseResult& aResult, const qvMediaInfo& aInfo) 
     description.mPictureSize = aInfo.mPictureSize;
     description.mPictureEncoding = aInfo.mPictureEncoding;
     description.mPictureDataOffset = aInfo.mPictureDataOffset;
+    for (const qvMediaPicture& picture : aInfo.GetPictures())
+        description.mPictures.push_back({picture.mType, picture.mMimeType.Str(), picture.mOffset,
+                                         picture.mSize, picture.mEncoding});
     description.mProtocolInfo = aResult.mDLNAInfo.Str();
     return description;
 }

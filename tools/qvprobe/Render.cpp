@@ -121,6 +121,47 @@ std::string EncodingText(const ProbeDescription& aDescription) {
            " of the decoded block)";
 }
 
+// Picture types of ID3v2 APIC (ID3v2.4 4.14), which FLAC shares.
+constexpr const char* kPictureTypeNames[] = {
+    "other",
+    "file icon",
+    "other file icon",
+    "front cover",
+    "back cover",
+    "leaflet page",
+    "media",
+    "lead artist",
+    "artist",
+    "conductor",
+    "band",
+    "composer",
+    "lyricist",
+    "recording location",
+    "during recording",
+    "during performance",
+    "video capture",
+    "bright coloured fish",
+    "illustration",
+    "band logotype",
+    "publisher logotype",
+};
+
+void WriteJsonPictures(JsonWriter& aJson, const std::vector<ProbePicture>& aPictures) {
+    aJson.Key("pictures").BeginArray();
+    for (const ProbePicture& picture : aPictures) {
+        aJson.BeginObject();
+        constexpr size_t kTypes = sizeof kPictureTypeNames / sizeof kPictureTypeNames[0];
+        aJson.Key("type").String(picture.mType < kTypes ? kPictureTypeNames[picture.mType]
+                                                        : "other");
+        aJson.Key("mime").String(picture.mMime);
+        aJson.Key("offset").UInt(picture.mOffset);
+        aJson.Key("size").UInt(picture.mSize);
+        aJson.Key("encoding").String(CoverEncodingName(picture.mEncoding));
+        aJson.EndObject();
+    }
+    aJson.EndArray();
+}
+
 }  // namespace
 
 std::string Printable(const std::string& aText) {
@@ -191,6 +232,7 @@ void JsonRenderer::Record(const std::string& aPath, const ProbeDescription& aDes
         json.Key("dataOffset").UInt(aDescription.mPictureDataOffset);
         json.EndObject();
     }
+    if (!aDescription.mPictures.empty()) WriteJsonPictures(json, aDescription.mPictures);
     json.Key("protocolInfo").String(aDescription.mProtocolInfo);
     WriteJsonSubtitles(json, aDescription.mSubtitles);
     WriteJsonSubtitleFiles(json, aDescription.mSubtitleFiles);

@@ -63,6 +63,15 @@ struct ProbeValue {
     std::string mString;
 };
 
+// One entry of the record's list of every picture.
+struct ProbePicture {
+    uint32 mType = 0;
+    std::string mMime;
+    qvuint64 mOffset = 0;
+    uint32 mSize = 0;
+    uint32 mEncoding = 0;
+};
+
 struct ProbeDescription {
     std::string mParser;
     // The file's size and modification time (seconds since 1970 UTC), when
@@ -79,6 +88,7 @@ struct ProbeDescription {
     uint32 mPictureSize = 0;
     uint32 mPictureEncoding = 0;    // how the stored bytes hold the image (CoverEncodingName)
     uint32 mPictureDataOffset = 0;  // where the image starts in the decoded bytes
+    std::vector<ProbePicture> mPictures;
     std::string mProtocolInfo;
     std::vector<SubtitleTrackView> mSubtitles;
     std::vector<qvSubtitleSideFile> mSubtitleFiles;

@@ -513,3 +513,45 @@ TEST(ID3TagReader, Version1YearAndTrack) {
 }
 
 }  // namespace
+
+TEST(ID3TagReader, AlbumArtistTrackArtistAndCompilation) {
+    struct Case {
+        const char* mName;
+        std::vector<uint8_t> mTag;
+        const char* mAlbumArtist;
+        const char* mTrackArtist;
+        bool mfCompilation;
+    } cases[] = {
+        {"both artists",
+         Id3Builder(4).Text("TPE1", "T").Text("TPE2", "A").Text("TCMP", "1").Build(), "A", "T",
+         true},
+        {"band only", Id3Builder(3).Text("TPE2", "A").Text("TCMP", "0").Build(), "A", "", false},
+        {"ID3v2.2 frames", Id3Builder(2).Text("TP1", "T").Text("TCP", "1").Build(), "", "T", true},
+        {"a flag that is no number", Id3Builder(3).Text("TCMP", "yes").Build(), "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TagResult result = ReadTag(c.mTag);
+        EXPECT_EQ(result.mTags.mAlbumArtist, c.mAlbumArtist);
+        EXPECT_EQ(result.mTags.mTrackArtist, c.mTrackArtist);
+        EXPECT_EQ(result.mTags.mfCompilation, c.mfCompilation);
+    }
+}
+
+TEST(ID3TagReader, EveryPictureIsListedWithItsTypeUpToTheCap) {
+    Id3Builder tag(3);
+    for (int i = 0; i < 20; ++i) {
+        std::string frame("\0image/png\0", 11);
+        frame += static_cast<char>(i == 5 ? 3 : 4);  // one front cover among back covers
+        frame += std::string("\0", 1) + "PNGDATA" + std::to_string(i % 10);
+        tag.Frame("APIC", std::vector<uint8_t>(frame.begin(), frame.end()));
+    }
+    TagResult result = ReadTag(tag.Build());
+    ASSERT_EQ(result.mTags.mPictures.size(), qvMediaInfo::kMaxPictures);
+    EXPECT_EQ(result.mTags.mPictures[0].mType, 4u);
+    EXPECT_EQ(result.mTags.mPictures[5].mType, 3u);
+    EXPECT_EQ(result.mTags.mPictures[5].mMimeType, "image/png");
+    EXPECT_EQ(result.mTags.mPictures[5].mSize, 8u);
+    // The record's one picture is still the front cover.
+    EXPECT_EQ(result.mTags.mPictureOffset, result.mTags.mPictures[5].mOffset);
+}

@@ -538,3 +538,144 @@ TEST(MKVParserTest, QvprobeShowsTheCoverLocation) {
     ASSERT_LE(offset + cover.size(), bytes.size());
     EXPECT_EQ(Bytes(bytes.begin() + offset, bytes.begin() + offset + cover.size()), cover);
 }
+
+namespace {
+
+// Segment children of an audio file without a Duration, timestamps in
+// milliseconds.
+Bytes InfoWithoutDuration() {
+    return Element(kInfo, UInt(kTimecodeScale, 1000000));
+}
+
+Bytes SimpleBlock(int16_t aRelative) {
+    uint16_t raw = static_cast<uint16_t>(aRelative);
+    return Element(0xA3, Bytes{0x81, static_cast<uint8_t>(raw >> 8), static_cast<uint8_t>(raw),
+                               0x80, 0x11, 0x22});
+}
+
+Bytes BlockGroup(int16_t aRelative, uint64_t aDuration) {
+    uint16_t raw = static_cast<uint16_t>(aRelative);
+    return Master(0xA0, {Element(0xA1, Bytes{0x81, static_cast<uint8_t>(raw >> 8),
+                                             static_cast<uint8_t>(raw), 0x00, 0x33}),
+                         UInt(0x9B, aDuration)});
+}
+
+Bytes ClusterOf(uint64_t aTimecode, std::initializer_list<Bytes> aBlocks) {
+    Bytes payload = UInt(0xE7, aTimecode);
+    for (const Bytes& block : aBlocks) payload = Cat({payload, block});
+    return Element(kCluster, payload);
+}
+
+Bytes Cues(std::initializer_list<uint64_t> aTimes) {
+    Bytes payload;
+    for (uint64_t time : aTimes)
+        payload =
+            Cat({payload,
+                 Master(0xBB, {UInt(0xB3, time), Master(0xB7, {UInt(0xF7, 1), UInt(0xF1, 0)})})});
+    return Element(0x1C53BB6B, payload);
+}
+
+}  // namespace
+
+TEST(MKVParserTest, WithoutDurationTheLastBlockGivesIt) {
+    Bytes tracks = Master(kTracks, {AudioTrack("A_AAC")});
+    Bytes crc = Element(0xBF, Bytes{1, 2, 3, 4});
+    struct Case {
+        const char* mName;
+        Bytes mFile;
+        uint32 mSeconds, mMs;
+    } cases[] = {
+        // Blocks stored out of time order (B-frames): the latest counts.
+        {"latest block",
+         MkvFile({InfoWithoutDuration(), tracks, ClusterOf(0, {SimpleBlock(0)}),
+                  ClusterOf(2000, {SimpleBlock(400), SimpleBlock(1499), SimpleBlock(40)})}),
+         3, 3499},
+        {"block duration",
+         MkvFile({InfoWithoutDuration(), tracks, ClusterOf(1000, {BlockGroup(480, 21)})}), 2, 1501},
+        {"CRC before the timecode",
+         MkvFile({InfoWithoutDuration(), tracks,
+                  Element(kCluster, Cat({crc, UInt(0xE7, 7000), SimpleBlock(250)}))}),
+         7, 7250},
+        // The cluster ID inside frame data is not taken for a cluster.
+        {"ID inside a block",
+         MkvFile({InfoWithoutDuration(), tracks,
+                  ClusterOf(
+                      500, {SimpleBlock(10), Element(0xA3, Bytes{0x81, 0x00, 0x00, 0x80, 0x1F, 0x43,
+                                                                 0xB6, 0x75, 0x81, 0x00})})}),
+         1, 510},
+        {"cues after a cluster the tail misses",
+         Cat({MkvFile({InfoWithoutDuration(), tracks}), Cues({0, 4000, 9000})}), 9, 9000},
+        {"nothing to go by", MkvFile({InfoWithoutDuration(), tracks}), 0, 0},
+        {"a Duration wins",
+         MkvFile({InfoOf(5e9), tracks, ClusterOf(9000000000ull, {SimpleBlock(0)})}), 5, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        auto info = ParseMkv(c.mFile);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mSeconds);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_DurationMs, 0), c.mMs);
+    }
+    // A stream of unknown size has no end to read.
+    auto info = ParseMkv(
+        MkvFile({InfoWithoutDuration(), tracks, ClusterOf(2000, {SimpleBlock(0)})}), false);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), 0u);
+    EXPECT_FALSE(info->Has(kqvInfo_DurationMs));
+}
+
+TEST(MKVParserTest, RealFilesWithoutDuration) {
+    // ffprobe: last packet at 3.008 s (pipe); mkvinfo: last block 2.998 s
+    // with a BlockDuration of 10 ms (GStreamer streamable=true).
+    struct Case {
+        const char* mFile;
+        uint32 mMs;
+    } cases[] = {{"pipe_no_duration.mkv", 3008}, {"gst_streamable.mka", 3008}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mFile);
+        Bytes bytes = ReadDataFile(std::string("mkv/") + c.mFile);
+        qvMemoryMediaStream stream(bytes.data(), bytes.size());
+        MKVParser parser(nullptr);
+        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), 3u);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_DurationMs, 0), c.mMs);
+    }
+}
+
+TEST(MKVParserTest, AlbumArtist) {
+    auto tag = [](std::initializer_list<Bytes> aTargets, std::initializer_list<Bytes> aSimple) {
+        Bytes payload = Master(kTargets, aTargets);
+        for (const Bytes& simple : aSimple) payload = Cat({payload, simple});
+        return Element(kTag, payload);
+    };
+    Bytes tracks = Master(kTracks, {AudioTrack("A_AAC")});
+    struct Case {
+        const char* mName;
+        Bytes mTags;
+        const char* mAlbumArtist;
+        const char* mCreator;
+    } cases[] = {
+        {"ALBUM_ARTIST",
+         Master(kTags, {tag({}, {SimpleTagOf("ARTIST", "A"), SimpleTagOf("ALBUM_ARTIST", "AA")})}),
+         "AA", "A"},
+        {"level 50 given",
+         Master(kTags, {tag({UInt(kTargetTypeValue, 50)}, {SimpleTagOf("ARTIST", "AA")})}), "AA",
+         "AA"},
+        {"level 50 by default beside a track level",
+         Master(kTags, {tag({}, {SimpleTagOf("ARTIST", "AA")}),
+                        tag({UInt(kTargetTypeValue, 30)}, {SimpleTagOf("ARTIST", "T")})}),
+         "AA", "T"},
+        {"whole-file tags only", Master(kTags, {tag({}, {SimpleTagOf("ARTIST", "A")})}), "", "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        auto info = ParseMkv(MkvFile({InfoOf(1e9), tracks, c.mTags}));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetCString(kqvInfo_AlbumArtist, ""), c.mAlbumArtist);
+        EXPECT_EQ(info->mCreator, c.mCreator);
+    }
+    auto info = ParseMkv(ReadDataFile("mkv/album_artist.mka"));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetCString(kqvInfo_AlbumArtist, ""), "Various Artists");
+}

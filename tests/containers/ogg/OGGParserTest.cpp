@@ -235,8 +235,9 @@ TEST(OGGParserTest, PacketsLacedOverSegmentsAndCommentsAtThePageEnd) {
         "0x00000008\n"));
 }
 
-TEST(OGGParserTest, CommentPacketContinuedOnTheNextPageEndsTheWalk) {
-    // The first page ends inside the packet, on a lacing value of 255.
+TEST(OGGParserTest, CommentPacketContinuedOnTheNextPageIsFollowed) {
+    // The first page ends inside the packet, on a lacing value of 255: the
+    // comment that crosses into the next page is gathered from both.
     Bytes packet = VorbisComment({"TITLE=Kept", "ALBUM=" + std::string(294, 'a')});
     Bytes first(packet.begin(), packet.begin() + 255), rest(packet.begin() + 255, packet.end());
     Stream s(1);
@@ -249,11 +250,9 @@ TEST(OGGParserTest, CommentPacketContinuedOnTheNextPageEndsTheWalk) {
     auto info = ParseOgg(file);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->mTitle, "Kept");
-    EXPECT_EQ(info->mAlbum, "");
+    EXPECT_EQ(info->mAlbum, std::string(294, 'a'));
     EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), "");
-    // After "\x03vorbis", the vendor (11 bytes), the count, "TITLE=Kept" and
-    // the next length, 215 of the page's 255 bytes are left for 300.
-    EXPECT_TRUE(log.Contains("req = 0x0000012c, max = 0x000000d7\n"));
+    EXPECT_FALSE(log.Contains("comment can't hold requested data"));
 }
 
 TEST(OGGParserTest, CommentLengthOverThePageLogsAndStops) {
@@ -761,4 +760,225 @@ TEST(OGGParserTest, QvprobeShowsTagsAndTheCoverLocation) {
     EXPECT_NE(json.find("\"ti\": \"Opusenc Title\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"picture\": {\"mime\": \"image/jpeg\", \"offset\": "), std::string::npos)
         << json;
+}
+
+namespace {
+
+struct LinkForm {
+    uint32_t mSerial;
+    bool mfOpus;
+    uint32_t mRate;     // Vorbis
+    uint32_t mPreSkip;  // Opus
+    uint64_t mSamples;  // the last granule position
+    int mPages;         // audio pages of 4000 bytes
+    bool mfFirstPageFlag = true;
+};
+
+// One link: its headers, then audio pages whose granules grow to mSamples,
+// the last flagged as the stream's end.
+Bytes Link(const LinkForm& aForm) {
+    Stream s(aForm.mSerial);
+    std::vector<Bytes> parts;
+    if (aForm.mfOpus) {
+        parts.push_back(s.Page({OpusHead(1, aForm.mPreSkip)}));
+        parts.push_back(s.Page({OpusTags({})}));
+    } else {
+        parts.push_back(s.Page({VorbisId(1, aForm.mRate)}));
+        parts.push_back(s.Page({VorbisComment({}), VorbisSetup()}));
+    }
+    if (!aForm.mfFirstPageFlag) parts[0][5] = 0;  // header type; the CRC is not checked here
+    for (int i = 1; i <= aForm.mPages; ++i)
+        parts.push_back(s.Page({Bytes(4000, static_cast<uint8_t>(i))},
+                               aForm.mSamples * i / aForm.mPages,
+                               i == aForm.mPages ? kLastPage : 0));
+    return Cat(parts);
+}
+
+}  // namespace
+
+TEST(OGGParserTest, ChainedLinksAreSummed) {
+    LinkForm vorbis44 = {1, false, 44100, 0, 44100 * 2, 60};
+    LinkForm vorbis8 = {2, false, 8000, 0, 8000 * 3 + 4, 90};
+    LinkForm opus = {3, true, 0, 312, 48000 + 312, 30};
+    struct Case {
+        const char* mName;
+        Bytes mFile;
+        uint32 mSeconds, mMs;
+    } cases[] = {
+        // Each link's time from its own rate (and pre-skip): 2 + 3.0005 + 1.
+        {"three links", Cat({Link(vorbis44), Link(vorbis8), Link(opus)}), 6, 6001},
+        {"one short link after a long one",
+         Cat({Link(vorbis44), Link({9, false, 8000, 0, 800, 1})}), 2, 2100},
+        {"one link", Link(vorbis44), 2, 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        qvMemoryMediaStream stream(c.mFile.data(), c.mFile.size());
+        OGGParser parser(nullptr);
+        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mSeconds);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_DurationMs, 0), c.mMs);
+        // A bisection per link, not a walk over every page.
+        EXPECT_LE(stream.GetReadCount(), 40u);
+    }
+}
+
+TEST(OGGParserTest, ChainWhoseNextLinkCannotBeFoundGivesNoDuration) {
+    LinkForm second = {2, false, 8000, 0, 8000, 5};
+    second.mfFirstPageFlag = false;
+    LogCapture log;
+    auto info = ParseOgg(Cat({Link({1, false, 44100, 0, 44100, 5}), Link(second)}));
+    ASSERT_NE(info, nullptr);
+    EXPECT_FALSE(info->Has(kqvInfo_Duration));
+    EXPECT_TRUE(log.Contains("OGG: links of the chained file not found: no duration\n"));
+}
+
+TEST(OGGParserTest, RealChainedFiles) {
+    // oggenc: 2 s at 22050 Hz then 4 s at 8000 Hz; opusenc: 1 s then 2 s.
+    // MediaInfo gives the first link only (2000, 1007 ms).
+    struct Case {
+        const char* mFile;
+        uint32 mSeconds, mMs;
+    } cases[] = {{"chained_oggenc.ogg", 6, 6000}, {"chained_opusenc.opus", 3, 3000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mFile);
+        auto info = ParseOgg(ReadDataFile(std::string("ogg/") + c.mFile));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), c.mSeconds);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_DurationMs, 0), c.mMs);
+    }
+}
+
+TEST(OGGParserTest, AlbumArtistSpellingsAndTheCompilationFlag) {
+    struct Case {
+        std::vector<std::string> mComments;
+        const char* mAlbumArtist;
+        uint32 mCompilation;
+    } cases[] = {
+        {{"ALBUMARTIST=A", "COMPILATION=1"}, "A", 1},
+        {{"Album Artist=A", "album_artist=B"}, "A", 0},
+        {{"album_artist=B", "COMPILATION=0"}, "B", 0},
+        {{"COMPILATION=yes"}, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mComments[0]);
+        auto info = ParseOgg(VorbisFile(c.mComments));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetCString(kqvInfo_AlbumArtist, ""), c.mAlbumArtist);
+        EXPECT_EQ(info->GetUInt32(kqvInfo_Compilation, 0), c.mCompilation);
+    }
+}
+
+namespace {
+
+// A Vorbis file whose comment packet is cut into pages of the given sizes
+// (multiples of 255 but the last), with a page of another stream after the
+// first; aPageOffsets gets where each comment page starts.
+Bytes SpannedCommentFile(const Bytes& aPacket, const std::vector<size_t>& aCuts,
+                         std::vector<size_t>& aPageOffsets, size_t& aValueAt,
+                         bool afInterleave = true) {
+    Stream s(1), other(2);
+    std::vector<Bytes> parts = {s.Page({VorbisId(1, 8000)})};
+    size_t at = 0, offset = parts[0].size();
+    aPageOffsets.clear();
+    for (size_t i = 0; i <= aCuts.size(); ++i) {
+        size_t end = i < aCuts.size() ? at + aCuts[i] : aPacket.size();
+        Bytes piece(aPacket.begin() + at, aPacket.begin() + end);
+        bool last = i == aCuts.size();
+        Bytes page = last ? s.Page({piece, VorbisSetup()}, 0, kContinued)
+                          : s.Page({piece}, kqvuint64_Max, i ? kContinued : 0, true);
+        aPageOffsets.push_back(offset);
+        parts.push_back(page);
+        offset += page.size();
+        if (i == 0 && afInterleave) {
+            parts.push_back(other.Page({Bytes(40, 9)}));
+            offset += parts.back().size();
+        }
+        at = end;
+    }
+    parts.push_back(s.Page({Bytes(20, 1)}, 8000, kLastPage));
+    aValueAt = Find(aPacket, "METADATA_BLOCK_PICTURE=") + 23;
+    return Cat(parts);
+}
+
+}  // namespace
+
+TEST(OGGParserTest, CoverAcrossPagesIsLocatedByItsFirstPage) {
+    PictureForm form;
+    form.mData = Bytes(3000, 0x5A);
+    std::string picture = PictureComment(form);
+    size_t text = picture.size() - 23;
+    struct Case {
+        const char* mName;
+        std::string mTitle;
+        std::vector<size_t> mCuts;
+        size_t mValuePage;  // the comment page where the text starts
+    } cases[] = {
+        {"starts on the first page", "T", {510, 2550}, 0},
+        {"starts on the second page", std::string(600, 't'), {510, 2550}, 1},
+        {"three continuation pages", "T", {255, 1020, 1020}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        Bytes packet = VorbisComment({"TITLE=" + c.mTitle, picture, "ARTIST=After"});
+        std::vector<size_t> pages;
+        size_t valueAt = 0;
+        Bytes file = SpannedCommentFile(packet, c.mCuts, pages, valueAt);
+        auto info = ParseOgg(file);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->mTitle, c.mTitle);
+        EXPECT_EQ(info->mCreator, "After");
+        EXPECT_EQ(info->mPictureEncoding, 2u);
+        EXPECT_EQ(info->mPictureMimeType, "image/jpeg");
+        EXPECT_EQ(info->mPictureSize, text);
+        ASSERT_LT(c.mValuePage, pages.size());
+        EXPECT_EQ(info->mPictureOffset, pages[c.mValuePage]);
+        // The text's place in that page's payload: the packet bytes before
+        // it, less those on earlier pages.
+        size_t before = 0;
+        for (size_t i = 0; i < c.mValuePage; ++i) before += c.mCuts[i];
+        size_t segments = c.mValuePage < c.mCuts.size() ? c.mCuts[c.mValuePage] / 255 : 0;
+        EXPECT_EQ(info->mPictureDataOffset, valueAt - before);
+        EXPECT_EQ(file[pages[c.mValuePage] + 27 + segments + valueAt - before], picture[23]);
+    }
+}
+
+TEST(OGGParserTest, CoverAcrossPagesThatEndEarlyOrRunPastTheCap) {
+    PictureForm form;
+    form.mData = Bytes(3000, 0x5A);
+    Bytes packet = VorbisComment({PictureComment(form)});
+    std::vector<size_t> pages;
+    size_t valueAt = 0;
+    // The packet's second page does not say it continues one.
+    Bytes file = SpannedCommentFile(packet, {510, 2550}, pages, valueAt, false);
+    file[pages[1] + 5] = 0;
+    auto info = ParseOgg(file);
+    ASSERT_NE(info, nullptr);
+    EXPECT_FALSE(info->HasPicture());
+    // More pages than are followed: 65 pages of 255 bytes.
+    form.mData = Bytes(13000, 0x5A);
+    packet = VorbisComment({PictureComment(form)});
+    info = ParseOgg(SpannedCommentFile(packet, std::vector<size_t>(65, 255), pages, valueAt));
+    ASSERT_NE(info, nullptr);
+    EXPECT_FALSE(info->HasPicture());
+}
+
+TEST(OGGParserTest, OpusTagsAcrossPagesLocateTheCover) {
+    PictureForm form;
+    form.mData = Bytes(2000, 0x5A);
+    Bytes packet = OpusTags({"TITLE=Opus", PictureComment(form)});
+    ASSERT_GT(packet.size(), 765u);
+    Stream s(5);
+    Bytes head = s.Page({OpusHead(1, 312)});
+    Bytes first = s.Page({Bytes(packet.begin(), packet.begin() + 765)}, kqvuint64_Max, 0, true);
+    Bytes rest = s.Page({Bytes(packet.begin() + 765, packet.end())}, 0, kContinued);
+    Bytes file = Cat({head, first, rest, s.Page({Bytes(20, 1)}, 48000 + 312, kLastPage)});
+    auto info = ParseOgg(file);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->mTitle, "Opus");
+    EXPECT_EQ(info->mPictureEncoding, 2u);
+    EXPECT_EQ(info->mPictureOffset, head.size());
+    EXPECT_EQ(info->mPictureDataOffset, Find(packet, "METADATA_BLOCK_PICTURE=") + 23);
+    EXPECT_EQ(info->GetUInt32(kqvInfo_DurationMs, 0), 1000u);
 }

@@ -56,3 +56,14 @@ f["WM/Year"] = ["2019"]
 f["WM/Picture"] = [picture(3, "image/jpeg", "Front", cover), picture(4, "image/png", "", b"back")]
 f.save()
 PY
+
+# WM/AlbumArtist by ffmpeg; WM/IsCompilation (a BOOL) added by mutagen.
+$FF -f lavfi -i sine=frequency=440:sample_rate=22050:duration=0.5 -c:a wmav2 -b:a 32k \
+    -metadata artist="Track Artist" -metadata album_artist="Album Artist" album_ffmpeg.wma
+cp album_ffmpeg.wma album_mutagen.wma
+/usr/bin/python3 -c "
+from mutagen.asf import ASF, ASFBoolAttribute
+f = ASF('album_mutagen.wma')
+f['WM/AlbumArtist'] = ['Mutagen Album Artist']
+f['WM/IsCompilation'] = [ASFBoolAttribute(True)]
+f.save()"

@@ -61,3 +61,9 @@ assert tag[:3] == b"ID3"
 size = 10 + ((tag[6] << 21) | (tag[7] << 14) | (tag[8] << 7) | tag[9])
 open(sys.argv[3], "wb").write(tag[:size] + open(sys.argv[2], "rb").read())
 PY
+# Album artist and compilation comments by metaflac.
+ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=8000:duration=0.5 -c:a flac \
+    "$tmp/album.flac"
+cp "$tmp/album.flac" album_metaflac.flac
+metaflac --remove-all-tags --set-tag="ARTIST=Track Artist" --set-tag="ALBUMARTIST=Album Artist" \
+    --set-tag=COMPILATION=1 album_metaflac.flac

@@ -44,3 +44,13 @@ cp h264_mp3.mkv tags_at_end.mkv
 printf '<?xml version="1.0"?>\n<Tags><Tag><Simple><Name>TITLE</Name><String>At the end</String></Simple><Simple><Name>ARTIST</Name><String>Appended</String></Simple></Tag></Tags>\n' > "$T/end.xml"
 mkvpropedit -q tags_at_end.mkv --tags global:"$T/end.xml" --attachment-mime-type image/jpeg \
     --attachment-name cover.jpg --add-attachment "$T/cover.jpg"
+# Written to a pipe: no Duration, no Cues; the last block's time gives the length.
+$FF -f lavfi -i testsrc=size=64x48:rate=25:duration=3 \
+    -f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 \
+    -c:v libx264 -preset veryfast -g 25 -pix_fmt yuv420p -c:a aac -b:a 32k \
+    -f matroska pipe:1 > pipe_no_duration.mkv
+gst-launch-1.0 -q audiotestsrc num-buffers=94 samplesperbuffer=1024 ! audio/x-raw,rate=32000 \
+    ! audioconvert ! vorbisenc ! matroskamux streamable=true ! filesink location=gst_streamable.mka
+# Album-level tags (TargetTypeValue 50): the album artist.
+printf '<?xml version="1.0"?>\n<Tags><Tag><Targets><TargetTypeValue>50</TargetTypeValue></Targets><Simple><Name>ARTIST</Name><String>Various Artists</String></Simple><Simple><Name>TITLE</Name><String>The Album</String></Simple></Tag><Tag><Targets><TargetTypeValue>30</TargetTypeValue></Targets><Simple><Name>ARTIST</Name><String>Track Artist</String></Simple></Tag></Tags>\n' > "$T/album.xml"
+mkvmerge -q -o album_artist.mka --global-tags "$T/album.xml" audio.mka

@@ -65,3 +65,19 @@ tag["Disc"] = "2"
 tag.save("ape_id3v2.mp3")
 PY
 cp "$tmp/cover.jpg" ape_id3v1.mp3.cover.jpg
+# Album artist (TPE2 beside TPE1) and the compilation flag (TCMP): eyeD3
+# writes ID3v2.4, mutagen ID3v2.3.
+ffmpeg -v error -y -bitexact -f lavfi -i sine=frequency=440:sample_rate=22050:duration=0.5 \
+    -c:a libmp3lame -b:a 32k -id3v2_version 0 -write_xing 0 "$tmp/album.mp3"
+cp "$tmp/album.mp3" album_eyed3.mp3
+eyeD3 -Q --no-color -a "Track Artist" -b "Album Artist" -A "Album" -t "Song" \
+    --text-frame=TCMP:1 album_eyed3.mp3 >/dev/null
+cp "$tmp/album.mp3" album_mutagen.mp3
+/usr/bin/python3 -c "
+from mutagen.id3 import ID3, TPE1, TPE2, TCMP, TIT2
+t = ID3()
+t.add(TIT2(encoding=1, text='Song'))
+t.add(TPE1(encoding=1, text='Track Artist'))
+t.add(TPE2(encoding=1, text='Album Artist'))
+t.add(TCMP(encoding=1, text='1'))
+t.save('album_mutagen.mp3', v2_version=3)"

@@ -49,3 +49,12 @@ $FF -f lavfi -i testsrc=s=160x120:r=25:d=1 -f lavfi -i sine=r=48000:d=1 \
 $FF -f lavfi -i sine=r=96000:d=0.3 -c:a flac -sample_fmt s32 -strict -2 $BX ff_flac_96k24.mp4
 $FF -f lavfi -i sine=r=48000:d=0.3 -ac 6 -c:a libopus -b:a 48k -mapping_family 1 $BX \
     ff_opus_6ch.mp4
+# Album artist (aART) and compilation (cpil): AtomicParsley and ffmpeg.
+TMPA=$(mktemp -d)
+$FF -f lavfi -i sine=frequency=440:sample_rate=8000:duration=0.5 -c:a aac -b:a 16k "$TMPA/a.m4a"
+AtomicParsley "$TMPA/a.m4a" --artist "Track Artist" --albumArtist "Album Artist" \
+    --compilation true -o album_atomicparsley.m4a >/dev/null
+$FF -f lavfi -i sine=frequency=440:sample_rate=8000:duration=0.5 -c:a aac -b:a 16k \
+    -metadata artist="Track Artist" -metadata album_artist="Album Artist" -metadata compilation=1 \
+    album_ffmpeg.m4a
+rm -rf "$TMPA"

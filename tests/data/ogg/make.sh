@@ -70,3 +70,39 @@ speexenc --quiet --title "Spx Title" --author "Spx Author" --comment "ALBUM=Spx 
 speexenc --quiet --vbr "$tmp/wb.wav" speex_wb_vbr_speexenc.spx
 ffmpeg -v error -y -f lavfi -i "sine=frequency=300:sample_rate=32000:duration=0.6" \
     -c:a libspeex -metadata title="Ff Spx" speex_uwb_ffmpeg.spx
+# Chained files: links of their own serial one after the other. Vorbis by
+# oggenc (2 s at 22050 Hz, then 4 s at 8000 Hz) and Opus by opusenc (1 s, 2 s).
+sox -n -r 22050 -c 1 -b 16 "$tmp/a.wav" synth 2 sine 440 vol 0.1
+sox -n -r 8000 -c 1 -b 16 "$tmp/b.wav" synth 4 sine 660 vol 0.1
+oggenc -Q -q 0 -o "$tmp/a.ogg" "$tmp/a.wav"
+oggenc -Q -q 0 -o "$tmp/b.ogg" "$tmp/b.wav"
+cat "$tmp/a.ogg" "$tmp/b.ogg" > chained_oggenc.ogg
+sox -n -r 48000 -c 1 -b 16 "$tmp/c.wav" synth 1 sine 440 vol 0.1
+sox -n -r 48000 -c 1 -b 16 "$tmp/d.wav" synth 2 sine 660 vol 0.1
+opusenc --quiet --bitrate 8 "$tmp/c.wav" "$tmp/c.opus"
+opusenc --quiet --bitrate 8 "$tmp/d.wav" "$tmp/d.opus"
+cat "$tmp/c.opus" "$tmp/d.opus" > chained_opusenc.opus
+
+# Album artist and compilation comments by vorbiscomment.
+sox -n -r 8000 -c 1 -b 16 "$tmp/album.wav" synth 0.5 sine 440 vol 0.1
+oggenc -Q -q 0 -o album_vorbiscomment.ogg "$tmp/album.wav"
+vorbiscomment -w -t "ARTIST=Track Artist" -t "ALBUMARTIST=Album Artist" -t "COMPILATION=1" \
+    album_vorbiscomment.ogg
+
+# A cover whose base64 text (81 KB) runs over two pages: random noise keeps
+# the JPEG from compressing; vorbiscomment adds it to a Vorbis file; its
+# sidecar comes from ../make-covers.sh. (opusenc --picture writes the same
+# layout; one such file keeps the truncation test quick.)
+convert -size 190x190 xc: +noise Random -quality 90 "$tmp/noise.jpg"
+sox -n -r 8000 -c 1 -b 16 "$tmp/short.wav" synth 0.5 sine 440 vol 0.1
+oggenc -Q -q 0 -o big_cover_vorbiscomment.ogg "$tmp/short.wav"
+python3 - "$tmp/noise.jpg" > "$tmp/big.txt" <<'PY'
+import base64, struct, sys
+data = open(sys.argv[1], 'rb').read()
+mime = b'image/jpeg'
+block = struct.pack('>II', 3, len(mime)) + mime + struct.pack('>I', 0)
+block += struct.pack('>IIIII', 190, 190, 24, 0, len(data)) + data
+print('METADATA_BLOCK_PICTURE=' + base64.b64encode(block).decode())
+PY
+echo "ARTIST=After The Cover" >> "$tmp/big.txt"
+vorbiscomment -w -c "$tmp/big.txt" big_cover_vorbiscomment.ogg

@@ -58,3 +58,9 @@ gst-launch-1.0 -q videotestsrc num-buffers=50 ! video/x-raw,format=I420,width=17
     x264enc bitrate=50 speed-preset=ultrafast ! h264parse ! mpegtsmux m2ts-mode=true name=mux ! \
     filesink location=gst_h264_ac3.m2ts \
     audiotestsrc num-buffers=94 ! audio/x-raw,rate=48000,channels=2 ! avenc_ac3 bitrate=64000 ! ac3parse ! mux.
+
+# A DVB service name in the SDT (UTF-8, so ffmpeg marks it with 0x15).
+ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc=size=64x48:rate=25:duration=1 \
+    -f lavfi -i sine=duration=1 -c:v mpeg2video -b:v 200k -c:a mp2 -b:a 64k \
+    -metadata service_name="Café TV" -metadata service_provider="Provider" -f mpegts \
+    dvb_service_name.ts
