@@ -219,16 +219,18 @@ TEST_F(Qvprobe, TextView) {
     EXPECT_EQ(result.mStdout, wav +
                                   "\n"
                                   "  Format      WAV, audio/wav\n"
-                                  "  Duration    0:01\n"
+                                  "  Duration    0:01.5\n"
                                   "  Audio       PCM mono, 16 kHz, 16-bit, 256 kbit/s\n"
                                   "\n" +
                                   ts +
                                   "\n"
                                   "  Format      MPEGTS, video/mpeg\n"
-                                  "  Duration    0:01\n"
+                                  "  Duration    0:02.0\n"
                                   "  Bit rate    496 kbit/s (estimated)\n"
                                   "  Video       H.264 Main@4.0 1920\u00d71080 29.97 fps\n"
                                   "  Audio       AC-3 stereo, 48 kHz, 128 kbit/s\n"
+                                  "  Service     Service01\n"
+                                  "  Class       item.videoItem\n"
                                   "  DLNA        AVC_TS_NA_ISO\n");
     // --keys: every key of the record with its name, as stored.
     CommandResult keys = Probe("--keys " + ShellQuote(wav));

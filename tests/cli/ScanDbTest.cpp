@@ -92,10 +92,10 @@ TEST_F(ScanDbTree, RescanParsesOnlyWhatChanged) {
     EXPECT_EQ(Query("SELECT CAST(path AS TEXT), status, parser, profile, duration_ms, title FROM "
                     "files ORDER BY path"),
               (std::vector<std::string>{
-                  "tree/gone.ogg|recognised|OGG||3000|Oggenc Title",
+                  "tree/gone.ogg|recognised|OGG||2600|Oggenc Title",
                   "tree/notes.txt|not recognised||||",
-                  "tree/song.mp3|recognised|MP3|MP3|2000|FF Title",
-                  "tree/tone.wav|recognised|WAV||1000|",
+                  "tree/song.mp3|recognised|MP3|MP3|2038|FF Title",
+                  "tree/tone.wav|recognised|WAV||1500|",
               }));
 
     // Nothing changed: nothing parsed, nothing written.

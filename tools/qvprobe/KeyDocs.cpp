@@ -9,7 +9,8 @@ const KeyDoc kKeyDocs[] = {
      "audio codec: \"PCM\", \"MP3\", \"AAC_LC\", \"AC3\", \"AC3+\", \"DTS\", \"FLAC\", \"OPUS\", "
      "\"VORBIS\", ...",
      false},
-    {"ua", "uint32", "", "DTS-HD kind: 1 high resolution, 2 master audio, 3 low bit rate", false},
+    {"ua", "uint32", "",
+     "DTS-HD kind: 1 high resolution, 2 master audio, 3 low bit rate; 4 WavPack hybrid", false},
     {"at", "uint32", "",
      "WAVE format tag (1 PCM, 2 ADPCM, 0x55 MP3, ...) or the container's codec number", false},
     {"ar", "uint32", "bit/s", "audio bit rate; 4294967295 for a variable rate", false},
@@ -115,6 +116,7 @@ const KeyDoc kKeyDocs[] = {
     {"x2", "string", "", "\"su\" of subtitle track 2 (x3 ... x9)", true},
     {"y2", "string", "", "\"sl\" of subtitle track 2 (y3 ... y9)", true},
     {"g2", "uint32", "", "\"sg\" of subtitle track 2 (g3 ... g9)", true},
+    {"am", "uint32", "", "1: an animated picture", true},
 };
 const size_t kKeyDocCount = sizeof kKeyDocs / sizeof kKeyDocs[0];
 
