@@ -76,6 +76,10 @@ void ApplyText(const char* aKey, const qvCString& aText, qvID3Tags& aTags) {
         aTags.mCreator = aText;
     } else if (KeyIs(aKey, "Album")) {
         aTags.mAlbum = aText;
+    } else if (KeyIs(aKey, "Album Artist") || KeyIs(aKey, "AlbumArtist")) {
+        aTags.mAlbumArtist = aText;
+    } else if (KeyIs(aKey, "Compilation")) {
+        aTags.mfCompilation = LeadingNumber(aText) != 0;
     } else if (KeyIs(aKey, "Genre")) {
         aTags.mGenre = aText;
     } else if (KeyIs(aKey, "Year")) {
@@ -108,8 +112,21 @@ qvCString ReadTextValue(qvBlockCache& aCache, qvuint64 aValue, uint32 aSize) {
     return text;
 }
 
-// "Cover Art (Front)": a file name, NUL, then the image bytes.
-void ReadCover(qvBlockCache& aCache, qvuint64 aValue, uint32 aSize, qvID3Tags& aTags) {
+// The picture types of the cover items (the ID3v2 APIC numbering).
+struct CoverItem {
+    const char* mKey;
+    uint32 mType;
+};
+constexpr CoverItem sCoverItems[] = {
+    {"Cover Art (Front)", 3},
+    {"Cover Art (Back)", 4},
+    {"Cover Art (Other)", 0},
+};
+
+// "Cover Art (...)": a file name, NUL, then the image bytes. Every cover is
+// listed; the front cover is the record's picture.
+void ReadCover(qvBlockCache& aCache, qvuint64 aValue, uint32 aSize, uint32 aType,
+               qvID3Tags& aTags) {
     uint32 count = aSize < kMaxCoverName ? aSize : kMaxCoverName;
     qvByteCursor value;
     if (count == 0 || !aCache.Fetch(aValue, count, value)) return;
@@ -123,10 +140,17 @@ void ReadCover(qvBlockCache& aCache, qvuint64 aValue, uint32 aSize, qvID3Tags& a
     if (b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) mime = "image/jpeg";
     if (b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') mime = "image/png";
     if (!mime) return;
+    qvMediaPicture picture;
+    picture.mType = aType;
+    picture.mMimeType = mime;
+    picture.mOffset = aCache.Window().Start() + aValue + skip;
+    picture.mSize = aSize - skip;
+    if (aTags.mPictures.size() < qvMediaInfo::kMaxPictures) aTags.mPictures.push_back(picture);
+    if (aType != 3 || aTags.mfHasPicture) return;
     aTags.mfHasPicture = true;
     aTags.mPictureMimeType = mime;
-    aTags.mPictureOffset = aCache.Window().Start() + aValue + skip;
-    aTags.mPictureSize = aSize - skip;
+    aTags.mPictureOffset = picture.mOffset;
+    aTags.mPictureSize = picture.mSize;
 }
 
 }  // namespace
@@ -178,8 +202,10 @@ void qvApeTag_ReadItems(qvBlockCache& aCache, const qvApeTagFooter& aFooter, qvI
         uint32 type = aFooter.mVersion == kVersion1 ? kItemTypeText : (flags & kItemTypeMask);
         if (type == kItemTypeText)
             ApplyText(key, ReadTextValue(aCache, value, size), aTags);
-        else if (type == kItemTypeBinary && KeyIs(key, "Cover Art (Front)"))
-            ReadCover(aCache, value, size, aTags);
+        else if (type == kItemTypeBinary)
+            for (const CoverItem& cover : sCoverItems) {
+                if (KeyIs(key, cover.mKey)) ReadCover(aCache, value, size, cover.mType, aTags);
+            }
         position = value + size;
     }
 }

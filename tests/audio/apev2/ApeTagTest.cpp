@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio/apev2/qvApeTag.h"
+#include "audio/id3/qvID3Record.h"
 #include "audio/mpega/MP3Parser.h"
 #include "frame/qvInfoKeys.h"
 #include "platform/streams/qvMemoryMediaStream.h"
@@ -93,6 +94,31 @@ TEST(ApeTag, ItemsAndWhereTheTagStands) {
         // The footer, the items and an ID3v1 block in one read of the tail.
         EXPECT_EQ(r.mReads, 1u);
     }
+}
+
+// The album artist and compilation items, and every cover item in the
+// picture list with its type; only the front cover is the record's picture.
+TEST(ApeTag, AlbumArtistCompilationAndEveryCover) {
+    Bytes file = Cat(Bytes(3000, 0), ApeBuilder()
+                                         .Text("Artist", "Track Artist")
+                                         .Text("Album Artist", "Album Artist")
+                                         .Text("Compilation", "1")
+                                         .Item("Cover Art (Back)", Cat({'b', 0}, kJpeg), 2)
+                                         .Cover(kJpeg)
+                                         .Build());
+    Read r = ReadTail(file);
+    ASSERT_TRUE(r.mfFound);
+    EXPECT_EQ(r.mTags.mAlbumArtist, "Album Artist");
+    EXPECT_TRUE(r.mTags.mfCompilation);
+    ASSERT_EQ(r.mTags.mPictures.size(), 2u);
+    EXPECT_EQ(r.mTags.mPictures[0].mType, 4u);
+    EXPECT_EQ(r.mTags.mPictures[1].mType, 3u);
+    EXPECT_EQ(r.mTags.mPictureOffset, r.mTags.mPictures[1].mOffset);
+    qvMediaInfo info;
+    qvID3Tags_Write(r.mTags, info, true);
+    EXPECT_EQ(info.GetCString(kqvInfo_AlbumArtist), "Album Artist");
+    EXPECT_EQ(info.GetUInt32(kqvInfo_Compilation, 0), 1u);
+    EXPECT_EQ(info.GetPictures().size(), 2u);
 }
 
 TEST(ApeTag, CoverLocation) {
