@@ -18,15 +18,19 @@
 
 namespace {
 
-std::vector<std::vector<uint8_t>> Inputs() {
-    std::vector<std::vector<uint8_t>> inputs;
+// Every input is made and visited one at a time: the prefixes of the larger
+// fixtures held together would fill a 32-bit address space. Past the first 64
+// bytes, prefixes are at least 97 bytes apart and at most 256 to a fixture.
+template <typename Visit>
+void ForEachInput(Visit aVisit) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(QV_TEST_DATA_DIR)) {
         if (!entry.is_regular_file() || entry.path().extension() == ".sh") continue;
-        std::vector<uint8_t> bytes =
+        const std::vector<uint8_t> bytes =
             ReadDataFile(std::filesystem::relative(entry.path(), QV_TEST_DATA_DIR).string());
-        for (size_t size = 0; size < bytes.size(); size += size < 64 ? 1 : 97)
-            inputs.emplace_back(bytes.begin(), bytes.begin() + size);
-        inputs.push_back(bytes);
+        const size_t step = std::max<size_t>(97, bytes.size() / 256);
+        for (size_t size = 0; size < bytes.size(); size += size < 64 ? 1 : step)
+            aVisit(std::vector<uint8_t>(bytes.begin(), bytes.begin() + size));
+        aVisit(bytes);
     }
     const char* const heads[] = {"",
                                  "\x89PNG\r\n\x1A\n",
@@ -45,16 +49,15 @@ std::vector<std::vector<uint8_t>> Inputs() {
         std::vector<uint8_t> bytes(heads[which], heads[which] + headSizes[which]);
         size_t extra = random() % 6000;
         for (size_t j = 0; j < extra; ++j) bytes.push_back(static_cast<uint8_t>(random()));
-        inputs.push_back(bytes);
+        aVisit(bytes);
     }
-    return inputs;
 }
 
 TEST(ParserProbe, SaysNoOnlyWhereTheParserRefuses) {
     size_t count = 0;
     const qvParserEntry* entries = qvParserRegistry_Entries(&count);
     size_t excluded = 0;
-    for (const std::vector<uint8_t>& bytes : Inputs()) {
+    ForEachInput([&](const std::vector<uint8_t>& bytes) {
         for (bool fReportSize : {true, false}) {
             size_t headSize = std::min<size_t>(bytes.size(), kqvProbe_HeadSize);
             for (size_t i = 0; i < count; ++i) {
@@ -71,7 +74,7 @@ TEST(ParserProbe, SaysNoOnlyWhereTheParserRefuses) {
                 EXPECT_EQ(info, nullptr);
             }
         }
-    }
+    });
     EXPECT_GT(excluded, 1000u);
 }
 
