@@ -46,7 +46,7 @@ page="file://$PWD/$OUT/report.html"
 "${browser[@]}" --dump-dom "$page" >"$OUT/dom.html" 2>/dev/null
 
 python3 - "$OUT/summary.json" "$OUT/dom.html" "$OUT/screenshot.png" <<'PY'
-import json, struct, sys, zlib
+import json, re, struct, sys, zlib
 from html.parser import HTMLParser
 
 summary_path, dom_path, shot_path = sys.argv[1:4]
@@ -82,12 +82,45 @@ class Page(HTMLParser):
 page = Page()
 page.feed(open(dom_path, encoding="utf-8").read())
 
-for key in ("files", "recognised", "notRecognised", "unreadable", "bytesRead", "jobs"):
-    if page.totals.get(key) != str(summary[key]):
+# The page writes numbers for people: "12,345"; "3.4 MiB (3,567,890 bytes)";
+# "12.35 s" or "1:02:03 (3,723.40 s)". Each is read back to the JSON's number.
+COUNT = r"\d{1,3}(?:,\d{3})*"
+UNITS = {"KiB": 1 << 10, "MiB": 1 << 20, "GiB": 1 << 30, "TiB": 1 << 40}
+
+def count(text):
+    return int(text.replace(",", "")) if re.fullmatch(COUNT, text or "") else None
+
+def size(text):
+    m = re.fullmatch(rf"({COUNT}) bytes?|(\d+\.\d) ([KMGT]iB) \(({COUNT}) bytes\)", text or "")
+    if not m:
+        return None
+    if m[1]:
+        return count(m[1]) if count(m[1]) < 1024 else None
+    exact = count(m[4])
+    # The unit is the largest under the size, the figure rounded to a tenth.
+    unit = UNITS[m[3]]
+    if not (unit <= exact < unit * 1024 or m[3] == "TiB") or abs(float(m[2]) - exact / unit) > 0.051:
+        return None
+    return exact
+
+def seconds(text):
+    m = re.fullmatch(rf"({COUNT}\.\d\d) s|(?:(\d+):)?(\d+):(\d\d) \(({COUNT}\.\d\d) s\)", text or "")
+    if not m:
+        return None
+    if m[1]:
+        exact = float(m[1].replace(",", ""))
+        return exact if exact < 60 else None
+    exact = float(m[5].replace(",", ""))
+    clock = int(m[2] or 0) * 3600 + int(m[3]) * 60 + int(m[4])
+    return exact if exact >= 60 and abs(clock - exact) <= 0.5 else None
+
+for key in ("files", "recognised", "notRecognised", "unreadable", "folders", "jobs"):
+    if count(page.totals.get(key)) != summary[key]:
         failures.append(f"{key}: page {page.totals.get(key)}, summary {summary[key]}")
-if page.totals.get("folders") != str(summary["folders"]):
-    failures.append(f"folders: page {page.totals.get('folders')}, summary {summary['folders']}")
-if abs(float(page.totals.get("seconds", "nan")) - summary["seconds"]) > 0.006:
+if size(page.totals.get("bytesRead")) != summary["bytesRead"]:
+    failures.append(f"bytesRead: page {page.totals.get('bytesRead')}, summary {summary['bytesRead']}")
+shown = seconds(page.totals.get("seconds"))
+if shown is None or abs(shown - summary["seconds"]) > 0.006:
     failures.append(f"seconds: page {page.totals.get('seconds')}, summary {summary['seconds']}")
 for group in ("byClass", "byProfile", "byMimeType", "byCodec", "byParser"):
     if page.groups.get(group) != summary[group]:

@@ -54,7 +54,7 @@ TEST(ScanReport, PathsAreEscapedAndNothingIsFetched) {
     // No profile is a bar of its own, under its own name.
     EXPECT_NE(page.find("<details data-key=\"MP3\" data-count=\"1\"><summary>MP3: 1</summary>"),
               std::string::npos);
-    EXPECT_NE(page.find("<td data-total=\"seconds\">1.50</td>"), std::string::npos);
+    EXPECT_NE(page.find("<td data-total=\"seconds\">1.50 s</td>"), std::string::npos);
 }
 
 TEST(ScanReport, StaysSmallAtAHundredThousandFiles) {
@@ -79,15 +79,20 @@ TEST(ScanReport, StaysSmallAtAHundredThousandFiles) {
     EXPECT_LT(page.size(), 4u << 20);
     // 90,000 recognised: 200 paths listed under a bar of 90,000, the rest counted.
     EXPECT_NE(page.find("data-count=\"90000\""), std::string::npos);
-    EXPECT_NE(page.find("<p class=\"more\">and 89800 more</p>"), std::string::npos);
-    EXPECT_NE(page.find("<summary>no profile: 30000</summary>"), std::string::npos);
+    EXPECT_NE(page.find("<p class=\"more\">and 89,800 more</p>"), std::string::npos);
+    EXPECT_NE(page.find("<summary>no profile: 30,000</summary>"), std::string::npos);
     // The "(none)" bar is explained with its count.
     EXPECT_NE(
-        page.find("<p class=\"note\" data-none=\"30000\">&ldquo;no profile&rdquo;: 30000 files"),
+        page.find("<p class=\"note\" data-none=\"30000\">&ldquo;no profile&rdquo;: 30,000 files"),
         std::string::npos);
     // 10,000 unreadable: 1,000 listed.
     EXPECT_NE(page.find("data-list=\"unreadableFiles\" data-count=\"10000\""), std::string::npos);
-    EXPECT_NE(page.find("<p class=\"more\">and 9000 more</p>"), std::string::npos);
+    EXPECT_NE(page.find("<p class=\"more\">and 9,000 more</p>"), std::string::npos);
+    // Totals in units, with the exact figure beside them; 90,000 parses of 4 KiB each.
+    EXPECT_NE(page.find("<td data-total=\"files\">100,000</td>"), std::string::npos);
+    EXPECT_NE(page.find("<td data-total=\"bytesRead\">351.6 MiB (368,640,000 bytes)</td>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<td data-total=\"seconds\">12.00 s</td>"), std::string::npos);
 
     // Every bar's count equals the JSON summary's.
     Json json = ParseJson(summary.Json());
@@ -107,6 +112,36 @@ TEST(ScanReport, StaysSmallAtAHundredThousandFiles) {
     }
     EXPECT_EQ(bars, json["byClass"].size() + json["byProfile"].size() + json["byMimeType"].size() +
                         json["byCodec"].size() + json["byParser"].size());
+}
+
+TEST(ScanReport, NumbersForPeople) {
+    const std::pair<qvuint64, const char*> counts[] = {
+        {0, "0"},
+        {999, "999"},
+        {1000, "1,000"},
+        {12345, "12,345"},
+        {100000, "100,000"},
+        {1234567, "1,234,567"},
+        {18446744073709551615ull, "18,446,744,073,709,551,615"},
+    };
+    for (const auto& count : counts) EXPECT_EQ(ReportCount(count.first), count.second);
+    const std::pair<qvuint64, const char*> sizes[] = {
+        {1, "1 byte"},
+        {1023, "1,023 bytes"},
+        {1024, "1.0 KiB (1,024 bytes)"},
+        {3567890, "3.4 MiB (3,567,890 bytes)"},
+    };
+    for (const auto& size : sizes) EXPECT_EQ(ReportBytes(size.first), size.second);
+    const std::pair<double, const char*> times[] = {
+        {0, "0.00 s"},
+        {1.5, "1.50 s"},
+        {59.994, "59.99 s"},
+        {59.996, "1:00 (60.00 s)"},
+        {62.35, "1:02 (62.35 s)"},
+        {3723.4, "1:02:03 (3,723.40 s)"},
+        {-1, "0.00 s"},
+    };
+    for (const auto& time : times) EXPECT_EQ(ReportSeconds(time.first), time.second);
 }
 
 // The codec chart groups the names containers give one codec.
@@ -165,7 +200,8 @@ TEST(ScanReport, WrittenBesideTheSummary) {
     Json summary = ParseJson(ReadText(dir + "/s.json"));
     std::string page = ReadText(dir + "/r.html");
     EXPECT_EQ(page.rfind("<!DOCTYPE html>\n", 0), 0u);
-    EXPECT_NE(page.find("<td data-total=\"files\">" + summary["files"].dump() + "</td>"),
+    EXPECT_NE(page.find("<td data-total=\"files\">" +
+                        ReportCount(summary["files"].get<qvuint64>()) + "</td>"),
               std::string::npos);
     // What was scanned, when and by which qvprobe, in both.
     EXPECT_EQ(summary["scanned"], Json::array({DataPath("wav")}));

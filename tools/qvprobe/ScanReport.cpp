@@ -1,10 +1,12 @@
 #include "tools/qvprobe/ScanReport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
 #include "tools/qvprobe/Render.h"
+#include "tools/qvprobe/ScanProgress.h"
 
 namespace {
 
@@ -49,14 +51,9 @@ std::string Escape(const std::string& aText) {
     return out;
 }
 
+// Counts as people read them; attributes keep the plain digits for scripts.
 std::string Number(qvuint64 aValue) {
-    return std::to_string(aValue);
-}
-
-std::string Seconds(double aSeconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", aSeconds);
-    return text;
+    return ReportCount(aValue);
 }
 
 struct Group {
@@ -119,8 +116,9 @@ std::string PathList(const std::vector<std::string>& aPaths, qvuint64 aTotal) {
 std::string NoneNote(const Group& aGroup) {
     auto none = aGroup.mCount->mCounts.find("(none)");
     if (none == aGroup.mCount->mCounts.end()) return std::string();
-    return "<p class=\"note\" data-none=\"" + Number(none->second) + "\">&ldquo;" + aGroup.mNone +
-           "&rdquo;: " + Number(none->second) + (none->second == 1 ? " file" : " files") +
+    return "<p class=\"note\" data-none=\"" + std::to_string(none->second) + "\">&ldquo;" +
+           aGroup.mNone + "&rdquo;: " + Number(none->second) +
+           (none->second == 1 ? " file" : " files") +
            " recognised by a parser that gives no value here (" + aGroup.mNoneWhy + ").</p>\n";
 }
 
@@ -135,9 +133,9 @@ std::string GroupSection(const Group& aGroup) {
         auto paths = aGroup.mCount->mPaths.find(row.first);
         static const std::vector<std::string> kNoPaths;
         html +=
-            "<details data-key=\"" + Escape(row.first) + "\" data-count=\"" + Number(row.second) +
-            "\"><summary>" + Escape(Label(aGroup, row.first)) + ": " + Number(row.second) +
-            "</summary>" +
+            "<details data-key=\"" + Escape(row.first) + "\" data-count=\"" +
+            std::to_string(row.second) + "\"><summary>" + Escape(Label(aGroup, row.first)) + ": " +
+            Number(row.second) + "</summary>" +
             PathList(paths == aGroup.mCount->mPaths.end() ? kNoPaths : paths->second, row.second) +
             "</details>\n";
     }
@@ -148,7 +146,7 @@ std::string FailureSection(const char* aKey, const char* aTitle, const ScanFailu
     std::vector<ScanListed> list = aFailures.Listed();
     qvuint64 total = aFailures.Count();
     std::string html = "<section class=\"failures\" data-list=\"" + std::string(aKey) +
-                       "\" data-count=\"" + Number(total) + "\">\n<h2>" + aTitle + " (" +
+                       "\" data-count=\"" + std::to_string(total) + "\">\n<h2>" + aTitle + " (" +
                        Number(total) + ")</h2>\n";
     if (list.empty()) return html + "<p>None.</p>\n</section>\n";
     html += "<details><summary>" + Number(total) + " files</summary><ul>";
@@ -184,6 +182,32 @@ std::string Total(const char* aKey, const char* aTitle, const std::string& aValu
 
 }  // namespace
 
+std::string ReportCount(qvuint64 aValue) {
+    std::string digits = std::to_string(aValue);
+    std::string text;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
+std::string ReportBytes(qvuint64 aBytes) {
+    std::string exact = ReportCount(aBytes) + (aBytes == 1 ? " byte" : " bytes");
+    if (aBytes < 1024) return exact;
+    return FormatScanBytes(aBytes) + " (" + exact + ")";
+}
+
+std::string ReportSeconds(double aSeconds) {
+    if (!(aSeconds >= 0) || aSeconds > 1e9) aSeconds = 0;
+    qvuint64 hundredths = static_cast<qvuint64>(std::llround(aSeconds * 100));
+    char fraction[8];
+    std::snprintf(fraction, sizeof fraction, ".%02u", static_cast<unsigned>(hundredths % 100));
+    std::string exact = ReportCount(hundredths / 100) + fraction + " s";
+    if (hundredths < 6000) return exact;
+    return FormatScanDuration(aSeconds) + " (" + exact + ")";
+}
+
 std::string ScanReportPage(const ScanSummary& aSummary) {
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
@@ -198,9 +222,9 @@ std::string ScanReportPage(const ScanSummary& aSummary) {
     html += Total("notRecognised", "Not recognised", Number(aSummary.NotRecognised().Count()));
     html += Total("unreadable", "Not readable", Number(aSummary.Unreadable().Count()));
     html += Total("folders", "Folders", Number(aSummary.Walk().mFolders));
-    html += Total("bytesRead", "Bytes read", Number(aSummary.BytesRead()));
-    html += Total("seconds", "Seconds", Seconds(aSummary.Seconds()));
-    html += Total("jobs", "Jobs", std::to_string(aSummary.Jobs()));
+    html += Total("bytesRead", "Bytes read", ReportBytes(aSummary.BytesRead()));
+    html += Total("seconds", "Time taken", ReportSeconds(aSummary.Seconds()));
+    html += Total("jobs", "Jobs", Number(aSummary.Jobs()));
     html += "</table>\n";
     const Group groups[] = {
         {"byClass", "By UPnP class", "no class", &aSummary.ByClass(),
