@@ -38,7 +38,21 @@ std::string Kib(double aValue) {
     return aValue < 0 ? "-" : Format("%.1f", aValue / 1024.0);
 }
 
+// Rows whose bytes read pass this multiple of the physical minimum are flagged.
+constexpr double kMinimumFlag = 2.0;
+
+// Our bytes over the minimum, "!" when above the flag.
+std::string OverMinimumText(double aBytes, double aMinimum) {
+    if (aBytes < 0 || aMinimum <= 0) return "-";
+    double ratio = aBytes / aMinimum;
+    return Format(ratio < 10 ? "%.2f" : "%.0f", ratio) + (ratio > kMinimumFlag ? " !" : "");
+}
+
 }  // namespace
+
+std::string TableReporter::OverMinimum(const Cell* aCell) {
+    return aCell ? OverMinimumText(aCell->mBytesRead, aCell->mMinimum) : "-";
+}
 
 bool TableReporter::IsTableTool(const std::string& aTool) const {
     if (aTool == "qv") return true;
@@ -97,6 +111,7 @@ void TableReporter::ReportRuns(const std::vector<Run>& aRuns) {
         cell.mBytesRead = CounterOr(run.counters, "bytes_read", -1);
         cell.mReads = CounterOr(run.counters, "read_calls", -1);
         cell.mPeakHeap = CounterOr(run.counters, "peak_heap", -1);
+        cell.mMinimum = CounterOr(run.counters, "minimum", -1);
     }
 }
 
@@ -107,16 +122,17 @@ void TableReporter::Finalize() {
         std::vector<std::string> mDearer;
     };
     std::map<std::string, NetworkTotal> totals;
+    std::vector<std::string> aboveMinimum;
     std::string header = "| file | parser | from | qv us |";
     for (const std::string& peer : mPeers) header += " " + peer + " us | " + peer + "/qv |";
-    header += " qv bytes (reads) |";
+    header += " qv bytes (reads) | min bytes | qv / min |";
     for (const std::string& peer : mPeers) header += " " + peer + " bytes (reads) |";
     header += " qv heap KiB |";
     for (const std::string& peer : mPeers) header += " " + peer + " heap KiB |";
     header += " qv net ms |";
     for (const std::string& peer : mPeers) header += " " + peer + " net ms |";
     std::printf("%s\n|", header.c_str());
-    for (size_t i = 0, columns = 4 + 5 * mPeers.size() + 3; i < columns; ++i) std::printf("---|");
+    for (size_t i = 0, columns = 4 + 5 * mPeers.size() + 5; i < columns; ++i) std::printf("---|");
     std::printf("\n");
 
     for (const auto& entry : mRows) {
@@ -141,7 +157,10 @@ void TableReporter::Finalize() {
             if (!aCell || aCell->mBytesRead < 0) return std::string("-");
             return Count(aCell->mBytesRead) + " (" + Count(aCell->mReads) + ")";
         };
-        line += " " + bytes(ours) + " |";
+        line += " " + bytes(ours) + " | " + (ours ? Count(ours->mMinimum) : "-") + " | " +
+                OverMinimum(ours) + " |";
+        if (ours && ours->mMinimum > 0 && ours->mBytesRead > kMinimumFlag * ours->mMinimum)
+            aboveMinimum.push_back(entry.first.first + " (" + entry.first.second + ")");
         for (const std::string& peer : mPeers) line += " " + bytes(find(peer)) + " |";
         line += " " + (ours ? Kib(ours->mPeakHeap) : "-") + " |";
         for (const std::string& peer : mPeers) {
@@ -170,8 +189,13 @@ void TableReporter::Finalize() {
         "\nTimes: real time per parse. Ratios: the peer's time over ours. Bytes (read calls): "
         "ours from our stream's counters; the peers' from counting I/O callbacks in 32 KiB "
         "blocks (mem rows) or from the process's read system calls (file rows). Heap: peak "
-        "bytes in use during one parse. Net: the network model, read calls x 1 ms + bytes / "
-        "10 MB/s.\n");
+        "bytes in use during one parse. Min bytes: the file's physical minimum, the bytes its "
+        "record cannot do without by its family's rule (bench/README), \"-\" where no rule "
+        "covers the file; qv / min: our bytes over it, \"!\" above 2x. Net: the network model, "
+        "read calls x 1 ms + bytes / 10 MB/s.\n");
+    std::printf("\nRows above %.0fx the physical minimum: %zu\n", kMinimumFlag,
+                aboveMinimum.size());
+    for (const std::string& row : aboveMinimum) std::printf("  %s\n", row.c_str());
     for (const auto& [peer, total] : totals) {
         std::printf(
             "\nNetwork model against %s over %zu rows: ours %.1f ms, %s %.1f ms (%.1fx); "

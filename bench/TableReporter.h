@@ -1,6 +1,7 @@
 // Collects the benchmark runs and prints one table: per file and source
 // (memory or file), our time and each peer's, the ratios, the bytes read and
-// read calls, and the peak heap of one parse. The DLNA matcher's runs go to
+// read calls, our bytes over the file's physical minimum (bench/
+// PhysicalMinimum.h), and the peak heap of one parse. The DLNA matcher's runs go to
 // a table of their own, per call; runs of any other tool (the playlist
 // readers) go to a last table, one row per run.
 #pragma once
@@ -27,6 +28,7 @@ class TableReporter : public benchmark::BenchmarkReporter {
         double mBytesRead = -1;  // -1: not measured
         double mReads = -1;
         double mPeakHeap = -1;
+        double mMinimum = -1;  // the file's physical minimum, -1: no rule
     };
     struct Row {
         std::string mParser;
@@ -50,6 +52,7 @@ class TableReporter : public benchmark::BenchmarkReporter {
     bool IsTableTool(const std::string& aTool) const;
     void PrintCalls() const;
     static double NetworkMs(const Cell& aCell);
+    static std::string OverMinimum(const Cell* aCell);
     void PrintOthers() const;
 
     std::vector<std::string> mPeers;

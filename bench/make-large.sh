@@ -25,6 +25,23 @@
 # DIR/m2ts_h264_ac3_60m.m2ts   the H.264 video with AC-3 in 192-byte packets (time-stamped)
 # DIR/ps_mpeg2_ac3_60m.mpg     the MPEG-2 and AC-3 streams in a DVD-style program stream
 # DIR/ps_mpeg2_ac3_6g.mpg      6 GiB sparse: that stream's packs, a hole of zeros, its last MiB
+#
+# One family at 60 MB, 600 MB and 6 GiB: bytes read must stay flat. The 60 MB
+# files are real (stream copies of the files above, looped); the larger ones
+# are sparse, the 60 MB file then a hole of zeros, cheap to make and to keep:
+# ends "tail" (TS, PS, Ogg, MP3) also carry the 60 MB file's last MiB after
+# the hole, where a reader looks for the duration; the others end in the hole,
+# their structure holding the whole stream before it.
+# DIR/mkv_tail_60m.mkv         Matroska as mkv_tail_10m.mkv, looped; _600m.mkv, _6g.mkv sparse
+# DIR/wma_60m.wma              ASF (WMA2) as wma_10m.wma, looped; _600m.wma, _6g.wma sparse
+# DIR/flac_cover_60m.flac      FLAC with tags and a cover; _600m.flac, _6g.flac sparse
+# DIR/mp3_cbr128_60m.mp3       tagged CBR MP3 with an Info frame; _600m.mp3, _6g.mp3 sparse, tail
+# DIR/ogg_vorbis_60m.ogg       Ogg Vorbis, looped; _600m.ogg, _6g.ogg sparse, tail
+# DIR/avi_mpeg4_mp3_60m.avi     MPEG-4 Part 2 and MP3 in AVI; _600m.avi, _6g.avi sparse
+# DIR/ts_h264_aac_600m.ts      ts_h264_aac_60m.ts sparse, tail; _6g.ts likewise
+# DIR/ps_mpeg2_ac3_600m.mpg    ps_mpeg2_ac3_60m.mpg sparse, tail (the 6 GiB one above)
+# DIR/mp4_moov_end_60m.mp4     MP4, moov after mdat, looped
+# DIR/mp4_moov_start_60m.mp4   moov first; _600m.mp4, _6g.mp4 sparse
 set -uo pipefail
 export DEBIAN_FRONTEND=noninteractive
 
@@ -231,6 +248,78 @@ ps_mpeg2_ac3_6g() {
         tail -c "$tail" "$src" >>"$1" && [ "$(stat -c %s "$1")" -eq "$size" ] && ((len > tail))
 }
 
+# The 60 MB files, stream copies looped from the smaller ones.
+mkv_60m() { mkv_tail "$1" 5; }
+
+wma_60m() {
+    [ -s wma_10m.wma ] && "${FF[@]}" -stream_loop 5 -i wma_10m.wma -map 0 -c copy -f asf "$1"
+}
+
+# 656 s of the tone, about 60 MB of FLAC.
+flac_60m() {
+    pcm && cover &&
+        "${FF[@]}" -stream_loop 1 -i work/tone.wav -i work/cover.jpg -map 0 -map 1 -c:a flac \
+            -c:v copy -disposition:v attached_pic -metadata:s:v comment="Cover (front)" \
+            -metadata title="Large Bench Title" -metadata artist="Bench Artist" -f flac "$1"
+}
+
+mp3_60m() {
+    [ -s mp3_cbr128_5m_id3.mp3 ] &&
+        "${FF[@]}" -stream_loop 11 -i mp3_cbr128_5m_id3.mp3 -map 0:a -c copy -id3v2_version 3 \
+            -write_xing 1 -f mp3 "$1"
+}
+
+ogg_60m() {
+    [ -s ogg_vorbis_4m.ogg ] &&
+        "${FF[@]}" -stream_loop 14 -i ogg_vorbis_4m.ogg -map 0 -c copy -f ogg "$1"
+}
+
+# About 60 MB: 360 s of 640x360 MPEG-4 Part 2 at 1.2 Mbit/s and MP3 at 128 kbit/s.
+avi_60m() {
+    "${FF[@]}" -f lavfi -i "testsrc2=s=640x360:r=25:d=360" -f lavfi -i "sine=frequency=330:d=360" \
+        -c:v mpeg4 -b:v 1200k -maxrate 1200k -bufsize 2400k -threads 4 -c:a libmp3lame -b:a 128k \
+        -metadata title="Large Bench Movie" -f avi "$1"
+}
+
+mp4_end_60m() {
+    [ -s mp4_moov_end_10m.mp4 ] &&
+        "${FF[@]}" -stream_loop 5 -i mp4_moov_end_10m.mp4 -map 0 -c copy -f mp4 "$1"
+}
+
+mp4_start_60m() {
+    [ -s mp4_moov_end_60m.mp4 ] &&
+        "${FF[@]}" -i mp4_moov_end_60m.mp4 -map 0 -c copy -movflags +faststart -f mp4 "$1"
+}
+
+# sparse OUT SRC BYTES [tail]: SRC, a hole up to BYTES, and with "tail" SRC's
+# last MiB at the end of the hole. Takes SRC's size on disk, whatever BYTES.
+sparse() {
+    local out=$1 src=$2 size=$3 mode=${4:-} tail=$((1024 * 1024))
+    [ -s "$src" ] || return 1
+    local len
+    len=$(stat -c %s "$src") || return 1
+    ((len > tail && len < size)) || return 1
+    cp --sparse=always "$src" "$out" || return 1
+    if [ "$mode" = tail ]; then
+        truncate -s $((size - tail)) "$out" && tail -c "$tail" "$src" >>"$out" || return 1
+    else
+        truncate -s "$size" "$out" || return 1
+    fi
+    [ "$(stat -c %s "$out")" -eq "$size" ]
+}
+
+MB600=$((600 * 1000 * 1000))
+GIB6=$((6 * 1024 * 1024 * 1024))
+sparse_600m() { sparse "$1" "$SPARSE_SRC" "$MB600" "$SPARSE_MODE"; }
+sparse_6g() { sparse "$1" "$SPARSE_SRC" "$GIB6" "$SPARSE_MODE"; }
+
+# sparse_pair STEM EXT SRC [tail]: STEM_600m.EXT and STEM_6g.EXT from SRC.
+sparse_pair() {
+    SPARSE_SRC=$3 SPARSE_MODE=${4:-}
+    produce "$1_600m.$2" sparse_600m truncate
+    produce "$1_6g.$2" sparse_6g truncate
+}
+
 playlist() {
     awk 'BEGIN {
         print "#EXTM3U"
@@ -262,6 +351,24 @@ produce ts_mpeg2_ac3_60m.ts ts_mpeg2_ac3 ffmpeg
 produce m2ts_h264_ac3_60m.m2ts m2ts_h264_ac3 ffmpeg
 produce ps_mpeg2_ac3_60m.mpg ps_mpeg2_ac3 ffmpeg
 produce ps_mpeg2_ac3_6g.mpg ps_mpeg2_ac3_6g truncate
+produce mkv_tail_60m.mkv mkv_60m ffmpeg mkvpropedit
+produce wma_60m.wma wma_60m ffmpeg
+produce flac_cover_60m.flac flac_60m ffmpeg
+produce mp3_cbr128_60m.mp3 mp3_60m ffmpeg
+produce ogg_vorbis_60m.ogg ogg_60m ffmpeg
+produce avi_mpeg4_mp3_60m.avi avi_60m ffmpeg
+produce mp4_moov_end_60m.mp4 mp4_end_60m ffmpeg
+produce mp4_moov_start_60m.mp4 mp4_start_60m ffmpeg
+sparse_pair mkv_tail mkv mkv_tail_60m.mkv
+sparse_pair wma wma wma_60m.wma
+sparse_pair flac_cover flac flac_cover_60m.flac
+sparse_pair mp3_cbr128 mp3 mp3_cbr128_60m.mp3 tail
+sparse_pair ogg_vorbis ogg ogg_vorbis_60m.ogg tail
+sparse_pair avi_mpeg4_mp3 avi avi_mpeg4_mp3_60m.avi
+sparse_pair ts_h264_aac ts ts_h264_aac_60m.ts tail
+sparse_pair mp4_moov_start mp4 mp4_moov_start_60m.mp4
+SPARSE_SRC=ps_mpeg2_ac3_60m.mpg SPARSE_MODE=tail
+produce ps_mpeg2_ac3_600m.mpg sparse_600m truncate
 # Only the finished files stay: the benchmark reads every file here.
 rm -rf work
 exit 0

@@ -20,6 +20,7 @@
 #include "bench/DLNABench.h"
 #include "bench/HeapCounter.h"
 #include "bench/Peers.h"
+#include "bench/PhysicalMinimum.h"
 #include "bench/PlaylistBench.h"
 #include "bench/ProcIO.h"
 #include "bench/TableReporter.h"
@@ -45,6 +46,8 @@ struct Fixture {
     std::string mName;  // relative to the data folder
     std::string mType;  // the parser that reads it
     std::vector<uint8_t> mBytes;
+    bool mfFileOnly = false;  // too large to hold in memory: file rows only
+    double mMinimum = -1;     // the physical minimum, -1 when no rule covers it
 };
 
 // As a media server asks: the parser chosen by type, "HandleWavAsPCM" on.
@@ -77,7 +80,9 @@ PeerRun OursFromFile(const Fixture& aFixture) {
     return ParseOurs(stream, aFixture);
 }
 
-void SetCounters(benchmark::State& aState, double aBytes, double aReads, size_t aPeakHeap) {
+void SetCounters(benchmark::State& aState, double aBytes, double aReads, size_t aPeakHeap,
+                 double aMinimum) {
+    if (aMinimum > 0) aState.counters["minimum"] = aMinimum;
     if (aBytes >= 0) aState.counters["bytes_read"] = aBytes;
     if (aReads >= 0) aState.counters["read_calls"] = aReads;
     aState.counters["peak_heap"] = static_cast<double>(aPeakHeap);
@@ -103,7 +108,7 @@ void Measure(benchmark::State& aState, const Fixture& aFixture,
     for (auto _ : aState) benchmark::DoNotOptimize(aParse());
     double bytes = static_cast<double>(afFromSystem ? systemBytes : first.mBytesRead);
     double reads = static_cast<double>(afFromSystem ? systemCalls : first.mReads);
-    SetCounters(aState, measured ? bytes : -1, measured ? reads : -1, peak);
+    SetCounters(aState, measured ? bytes : -1, measured ? reads : -1, peak, aFixture.mMinimum);
 }
 
 bool IsFixture(const std::filesystem::path& aPath) {
@@ -117,8 +122,10 @@ bool IsFixture(const std::filesystem::path& aPath) {
 
 // Every file under aDir up to aMaxSize bytes that one of our parsers reads, in
 // name order, added to aFixtures with its name prefixed by aPrefix. With
-// afKeepUnread the others are added too, with no type: their rows show the
-// peers beside "not recognised" (a large input made for a parser still to come).
+// afKeepUnread (the large files) a larger one is added too, not held in
+// memory: it gets file rows only; and the files none of ours reads are added
+// too, with no type: their rows show the peers beside "not recognised" (a
+// large input made for a parser still to come).
 void LoadFixtures(const std::string& aDir, const std::string& aPrefix, uintmax_t aMaxSize,
                   bool afKeepUnread, std::vector<std::unique_ptr<Fixture>>& aFixtures) {
     namespace fs = std::filesystem;
@@ -126,7 +133,8 @@ void LoadFixtures(const std::string& aDir, const std::string& aPrefix, uintmax_t
     if (!fs::is_directory(aDir, error)) return;
     std::vector<fs::path> paths;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(aDir, error)) {
-        if (entry.is_regular_file() && IsFixture(entry.path()) && entry.file_size() <= aMaxSize)
+        if (entry.is_regular_file() && IsFixture(entry.path()) &&
+            (afKeepUnread || entry.file_size() <= aMaxSize))
             paths.push_back(entry.path());
     }
     std::sort(paths.begin(), paths.end());
@@ -134,14 +142,23 @@ void LoadFixtures(const std::string& aDir, const std::string& aPrefix, uintmax_t
         auto fixture = std::make_unique<Fixture>();
         fixture->mPath = path.string();
         fixture->mName = aPrefix + fs::relative(path, aDir).generic_string();
-        std::ifstream in(path, std::ios::binary);
-        fixture->mBytes.assign(std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>());
-        qvMemoryMediaStream stream(fixture->mBytes.data(), fixture->mBytes.size(), true,
-                                   fixture->mPath.c_str());
+        fixture->mfFileOnly = fs::file_size(path, error) > aMaxSize;
+        fixture->mMinimum = PhysicalMinimum(fixture->mPath);
         qvParseRequest request;
         request.mPath = fixture->mPath.c_str();
-        qvParseResult result = qvParserRegistry_Parse(stream, request);
+        qvParseResult result;
+        if (fixture->mfFileOnly) {
+            qvFileMediaStream stream;
+            if (stream.Open(fixture->mPath.c_str()))
+                result = qvParserRegistry_Parse(stream, request);
+        } else {
+            std::ifstream in(path, std::ios::binary);
+            fixture->mBytes.assign(std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>());
+            qvMemoryMediaStream stream(fixture->mBytes.data(), fixture->mBytes.size(), true,
+                                       fixture->mPath.c_str());
+            result = qvParserRegistry_Parse(stream, request);
+        }
         if (!result.mInfo && !afKeepUnread) continue;
         if (result.mInfo) fixture->mType = result.mType.CStr();
         delete result.mInfo;
@@ -161,16 +178,19 @@ void Add(const std::string& aName, const Fixture& aFixture, std::function<PeerRu
 // Names are "tool/source/file", as the table reporter reads them.
 void Register(const Fixture& aFixture) {
     const Fixture* fixture = &aFixture;
-    Add(
-        "qv/mem/" + aFixture.mName, aFixture, [fixture] { return OursFromMemory(*fixture); },
-        false);
+    if (!aFixture.mfFileOnly)
+        Add(
+            "qv/mem/" + aFixture.mName, aFixture, [fixture] { return OursFromMemory(*fixture); },
+            false);
     Add(
         "qv/file/" + aFixture.mName, aFixture, [fixture] { return OursFromFile(*fixture); }, false);
     for (const Peer* peer = sPeers; peer->mName; ++peer) {
         std::string name = peer->mName;
-        Add(
-            name + "/mem/" + aFixture.mName, aFixture,
-            [fixture, peer] { return peer->mParseMemory(fixture->mBytes, fixture->mPath); }, false);
+        if (!aFixture.mfFileOnly)
+            Add(
+                name + "/mem/" + aFixture.mName, aFixture,
+                [fixture, peer] { return peer->mParseMemory(fixture->mBytes, fixture->mPath); },
+                false);
         Add(
             name + "/file/" + aFixture.mName, aFixture,
             [fixture, peer] { return peer->mParseFile(fixture->mPath); }, true);
@@ -215,7 +235,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!largeDir.empty()) {
-        // The large files are read into memory too, for the memory rows.
+        // The large files up to 512 MB are read into memory too, for the
+        // memory rows; the sparse ones beyond get file rows only.
         size_t before = fixtures.size();
         LoadFixtures(largeDir, "large/", 512u * 1024 * 1024, true, fixtures);
         int playlists = RegisterPlaylistBenchmarks(largeDir, "large/");
