@@ -1,9 +1,9 @@
 // Arbitrary bytes as an AVC sequence parameter set (the RBSP after the NAL
 // header byte, ISO/IEC 14496-10 7.3.2.1.1), through the full decoder and the
 // profile-only one, and as an HEVC one (after the two-byte NAL unit header,
-// ITU-T H.265 7.3.2.2) and a prefix SEI payload. The file parsers reach only the profile-only path, and
-// the elementary-stream parsers reach the full one only behind a whole
-// transport stream: this target reaches VUI, HRD and scaling lists directly.
+// ITU-T H.265 7.3.2.2) and a prefix SEI payload. The file parsers reach only the profile-only path,
+// and the elementary-stream parsers reach the full one only behind a whole transport stream: this
+// target reaches VUI, HRD and scaling lists directly.
 #include "fuzz/FuzzHarness.h"
 #include "video/avc/qvAVC_SPS.h"
 #include "video/hevc/qvHEVC_SPS.h"

@@ -111,8 +111,7 @@ struct RegistrationEntry {
 
 const RegistrationEntry sRegistrations[] = {
     {FourCC("AC-3"), kCreate_AC3}, {FourCC("DTS1"), kCreate_DTS}, {FourCC("DTS2"), kCreate_DTS},
-    {FourCC("DTS3"), kCreate_DTS}, {FourCC("DTSH"), kCreate_DTS},
-    {FourCC("HEVC"), kCreate_HEVC},
+    {FourCC("DTS3"), kCreate_DTS}, {FourCC("DTSH"), kCreate_DTS}, {FourCC("HEVC"), kCreate_HEVC},
 };
 
 }  // namespace

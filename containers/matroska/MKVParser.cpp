@@ -5,8 +5,8 @@
 
 #include "containers/ebml/qvMatroskaFile.h"
 #include "containers/matroska/qvMatroskaStream.h"
-#include "containers/matroska/qvMatroskaVideoFacts.h"
 #include "containers/matroska/qvMatroskaTail.h"
+#include "containers/matroska/qvMatroskaVideoFacts.h"
 #include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
 #include "frame/qvLanguage.h"
@@ -115,8 +115,10 @@ const MKV_CodecDesc kSubtitleCodecList[] = {
 };
 
 const MKV_TagDesc kTagMapList[] = {
-    {"TITLE", kqvInfo_Title}, {"ARTIST", kqvInfo_Creator},
-    {"GENRE", kqvInfo_Genre}, {"DATE_RELEASED", kqvInfo_MediaReleasedDateTime},
+    {"TITLE", kqvInfo_Title},
+    {"ARTIST", kqvInfo_Creator},
+    {"GENRE", kqvInfo_Genre},
+    {"DATE_RELEASED", kqvInfo_MediaReleasedDateTime},
     {"ALBUM_ARTIST", kqvInfo_AlbumArtist},
     {nullptr, nullptr},
 };

@@ -48,13 +48,20 @@ struct CommentName {
 // Field names are case-insensitive (Vorbis I, 5.2.3); first match wins. The
 // album artist as taggers spell it, and iTunes' compilation flag, come last.
 constexpr CommentName sCommentNames[] = {
-    {"TITLE", kComment_Title},       {"ALBUM", kComment_Album},
-    {"ARTIST", kComment_Artist},     {"GENRE", kComment_Genre},
-    {"DATE", kComment_Date},         {"YEAR", kComment_Date},
-    {"TRACKNUMBER", kComment_Track}, {"DISC", kComment_Disc},
-    {"DISCNUMBER", kComment_Disc},   {"METADATA_BLOCK_PICTURE", kComment_Picture},
-    {"ALBUMARTIST", kComment_AlbumArtist},   {"ALBUM ARTIST", kComment_AlbumArtist},
-    {"ALBUM_ARTIST", kComment_AlbumArtist},  {"COMPILATION", kComment_Compilation},
+    {"TITLE", kComment_Title},
+    {"ALBUM", kComment_Album},
+    {"ARTIST", kComment_Artist},
+    {"GENRE", kComment_Genre},
+    {"DATE", kComment_Date},
+    {"YEAR", kComment_Date},
+    {"TRACKNUMBER", kComment_Track},
+    {"DISC", kComment_Disc},
+    {"DISCNUMBER", kComment_Disc},
+    {"METADATA_BLOCK_PICTURE", kComment_Picture},
+    {"ALBUMARTIST", kComment_AlbumArtist},
+    {"ALBUM ARTIST", kComment_AlbumArtist},
+    {"ALBUM_ARTIST", kComment_AlbumArtist},
+    {"COMPILATION", kComment_Compilation},
 };
 
 // Messages of the picture fields, by the field that could not be read.

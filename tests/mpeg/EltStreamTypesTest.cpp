@@ -100,7 +100,8 @@ TEST(EltStreamTypes, RegistryListsEveryLinkedParser) {
         EXPECT_TRUE(names.insert(entries[i].mName).second);
         EXPECT_EQ(MadeBy(entries[i].mCreate), entries[i].mName);
     }
-    for (const char* name : {"Null", "MPEG-Video", "AVC", "HEVC"}) EXPECT_EQ(names.count(name), 1u) << name;
+    for (const char* name : {"Null", "MPEG-Video", "AVC", "HEVC"})
+        EXPECT_EQ(names.count(name), 1u) << name;
 }
 
 }  // namespace

@@ -85,15 +85,24 @@ TEST(ParserProbe, SaysYesToItsOwnFiles) {
         const char* mType;
     };
     const Case cases[] = {
-        {"image/rgba.png", "PNG"},       {"image/image.gif", "GIF"},
-        {"image/exif.jpg", "JPEG"},      {"image/exif.jpg", "JPS"},
-        {"image/exif.jpg", "MPO"},       {"image/big.tif", "TIFF"},
-        {"image/little.tif", "TIFF"},    {"image/image.bmp", "BMP"},
-        {"mp4/avc_main_sd.mp4", "MPG4"}, {"mp4/quicktime.mov", "MPG4"},
-        {"mkv/h264_aac.mkv", "MKV"},     {"mkv/webm_vp9_opus.webm", "MKV"},
-        {"image/bigtiff_mm.tif", "TIFF"}, {"image/bigtiff_im.tif", "TIFF"},
-        {"image/cwebp_lossy.webp", "WEBP"}, {"image/ff_anim.webp", "WEBP"},
-        {"image/heifenc_10bit.heic", "HEIF"}, {"image/avifenc_420.avif", "HEIF"},
+        {"image/rgba.png", "PNG"},
+        {"image/image.gif", "GIF"},
+        {"image/exif.jpg", "JPEG"},
+        {"image/exif.jpg", "JPS"},
+        {"image/exif.jpg", "MPO"},
+        {"image/big.tif", "TIFF"},
+        {"image/little.tif", "TIFF"},
+        {"image/image.bmp", "BMP"},
+        {"mp4/avc_main_sd.mp4", "MPG4"},
+        {"mp4/quicktime.mov", "MPG4"},
+        {"mkv/h264_aac.mkv", "MKV"},
+        {"mkv/webm_vp9_opus.webm", "MKV"},
+        {"image/bigtiff_mm.tif", "TIFF"},
+        {"image/bigtiff_im.tif", "TIFF"},
+        {"image/cwebp_lossy.webp", "WEBP"},
+        {"image/ff_anim.webp", "WEBP"},
+        {"image/heifenc_10bit.heic", "HEIF"},
+        {"image/avifenc_420.avif", "HEIF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mName) + " " + c.mType);

@@ -57,7 +57,8 @@ std::vector<BrokenHead> BrokenHeads() {
     asf.resize(30, 0xFF);  // a header object larger than any file
     return {
         {"MP4 without moov", box::Ftyp("isom")},
-        {"RIFF of a form no parser claims", RiffBuilder("ZZZZ").Chunk("data", Bytes(40, 0)).Build()},
+        {"RIFF of a form no parser claims",
+         RiffBuilder("ZZZZ").Chunk("data", Bytes(40, 0)).Build()},
         {"FLAC without STREAMINFO", {'f', 'L', 'a', 'C', 0x84, 0, 0, 0}},
         {"Ogg page of nothing", {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"ASF header of size 0", asf},

@@ -372,7 +372,8 @@ const char* CoverEncodingName(uint32 aEncoding) {
 CoverResult CopyPicture(int aFd, const LocatedPicture& aPicture, FILE* aOut) {
     if (aPicture.mEncoding == kCoverEncoding_Base64PictureBlock)
         return CopyEncoded(aFd, aPicture, aOut);
-    if (aPicture.mEncoding == kCoverEncoding_Base64OggPages) return CopyOggPages(aFd, aPicture, aOut);
+    if (aPicture.mEncoding == kCoverEncoding_Base64OggPages)
+        return CopyOggPages(aFd, aPicture, aOut);
     if (aPicture.mEncoding != kCoverEncoding_Raw) return {kCover_Damaged, 0};
     return CopyRaw(aFd, aPicture, aOut);
 }

@@ -247,7 +247,9 @@ class ScanRun : public ScanWalkSink {
     // when some were lost.
     bool WriteSorted() { return mSpool.WriteAll(mOut) && !mfSpoolFailed; }
     // Whether some file's line or count could not be kept even as a failure.
-    bool Lost() const { return mfLost; }
+    bool Lost() const {
+        return mfLost;
+    }
 #if QV_HAVE_SQLITE
     void UseDb(ScanDb* aDb) {
         mDb = aDb;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "frame/qvInfoKeys.h"
 #include "containers/webp/WebPParser.h"
+#include "frame/qvInfoKeys.h"
 #include "image/qvIFD.h"
 #include "tests/support/ImageBuilders.h"
 #include "tests/support/ParseHelpers.h"
