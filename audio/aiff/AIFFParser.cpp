@@ -288,9 +288,7 @@ qvMediaInfo* AIFFParser::Parse(qvMediaParserStream& aStream) {
 }
 
 bool AIFFParser::AdjustDLNAInfo(qvMediaInfo* aInfo) {
-    if (!aInfo || aInfo->GetCString(kqvInfo_MimeType, "") != kMimeAIFF) return false;
-    aInfo->Set(kqvInfo_ClassName, kqvClassName_AudioItem);
-    return true;
+    return qvAudio_ClaimRecord(aInfo, kMimeAIFF);
 }
 
 qvCString AIFFParser::GetDLNAInfo() {

@@ -9,7 +9,7 @@ namespace {
 constexpr uint32 kFooterSize = 32;
 constexpr uint32 kID3v1Size = 128;
 constexpr uint32 kItemHeaderSize = 8;
-// Keys are 2 to 255 printable ASCII characters (APEv2 specification).
+// Keys are 2 to 255 printable ASCII characters, as APEv2 defines them.
 constexpr uint32 kMaxKeyLength = 255;
 // Items looked at (a real tag has a dozen or two; each item a block apart
 // costs a read), and bytes of text kept from one value.

@@ -39,7 +39,7 @@ constexpr qvCafCodec sCodecs[] = {
     {"flac", "FLAC"}, {".mp3", "MP3"},  {"ac-3", "AC3"}, {"ec-3", "AC3+"},
 };
 
-// ALAC's sample width in the format flags (Apple's CAF specification).
+// ALAC's sample width in the format flags, as Apple's Core Audio Format defines them.
 constexpr uint32 sAlacBits[] = {0, 16, 20, 24, 32};
 // Bytes of a magic cookie looked at: the ALAC configuration (24 bytes),
 // with or without the "frma" and "alac" atoms some writers put around it.
@@ -223,9 +223,7 @@ void WriteRecord(const qvCafFacts& aFacts, qvMediaInfo& aInfo) {
         known = true;
     }
     if (known) qvSampleDuration_Write(frames, aFacts.mRate, aInfo);
-    uint32 ms = aInfo.GetUInt32(kqvInfo_DurationMs, 0);
-    if (!pcm && aFacts.mfData && ms != 0)
-        aInfo.Set(kqvInfo_AudioEstimatedBitRate, qvSatMulDiv32(aFacts.mDataBytes, 8000, ms));
+    if (!pcm && aFacts.mfData) qvSampleDuration_WriteEstimatedRate(aFacts.mDataBytes, aInfo);
     qvID3Tags_Write(aFacts.mTags, aInfo, true);
     aInfo.Set(kqvInfo_MimeType, kMimeCaf);
 }
@@ -278,9 +276,7 @@ qvMediaInfo* CAFParser::Parse(qvMediaParserStream& aStream) {
 }
 
 bool CAFParser::AdjustDLNAInfo(qvMediaInfo* aInfo) {
-    if (!aInfo || aInfo->GetCString(kqvInfo_MimeType, "") != kMimeCaf) return false;
-    aInfo->Set(kqvInfo_ClassName, kqvClassName_AudioItem);
-    return true;
+    return qvAudio_ClaimRecord(aInfo, kMimeCaf);
 }
 
 qvCString CAFParser::GetDLNAInfo() {

@@ -227,9 +227,7 @@ qvMediaInfo* DFFParser::Parse(qvMediaParserStream& aStream) {
 }
 
 bool DFFParser::AdjustDLNAInfo(qvMediaInfo* aInfo) {
-    if (!aInfo || aInfo->GetCString(kqvInfo_MimeType, "") != kMimeDff) return false;
-    aInfo->Set(kqvInfo_ClassName, kqvClassName_AudioItem);
-    return true;
+    return qvAudio_ClaimRecord(aInfo, kMimeDff);
 }
 
 qvCString DFFParser::GetDLNAInfo() {

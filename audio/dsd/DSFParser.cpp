@@ -105,9 +105,7 @@ qvMediaInfo* DSFParser::Parse(qvMediaParserStream& aStream) {
 }
 
 bool DSFParser::AdjustDLNAInfo(qvMediaInfo* aInfo) {
-    if (!aInfo || aInfo->GetCString(kqvInfo_MimeType, "") != kMimeDsf) return false;
-    aInfo->Set(kqvInfo_ClassName, kqvClassName_AudioItem);
-    return true;
+    return qvAudio_ClaimRecord(aInfo, kMimeDsf);
 }
 
 qvCString DSFParser::GetDLNAInfo() {

@@ -105,9 +105,7 @@ void WriteRecord(const qvApeFacts& aFacts, qvuint64 aMediaSize, qvMediaInfo& aIn
     aInfo.Set(kqvInfo_AudioBitsPerSample, aFacts.mBits);
     aInfo.Set(kqvInfo_AudioTrackCount, 1u);
     qvSampleDuration_Write(TotalSamples(aFacts), aFacts.mRate, aInfo);
-    uint32 ms = aInfo.GetUInt32(kqvInfo_DurationMs, 0);
-    if (aMediaSize != 0 && ms != 0)
-        aInfo.Set(kqvInfo_AudioEstimatedBitRate, qvSatMulDiv32(aMediaSize, 8000, ms));
+    qvSampleDuration_WriteEstimatedRate(aMediaSize, aInfo);
     aInfo.Set(kqvInfo_MimeType, kMimeApe);
 }
 
@@ -145,9 +143,7 @@ qvMediaInfo* MonkeysAudioParser::Parse(qvMediaParserStream& aStream) {
 }
 
 bool MonkeysAudioParser::AdjustDLNAInfo(qvMediaInfo* aInfo) {
-    if (!aInfo || aInfo->GetCString(kqvInfo_MimeType, "") != kMimeApe) return false;
-    aInfo->Set(kqvInfo_ClassName, kqvClassName_AudioItem);
-    return true;
+    return qvAudio_ClaimRecord(aInfo, kMimeApe);
 }
 
 qvCString MonkeysAudioParser::GetDLNAInfo() {

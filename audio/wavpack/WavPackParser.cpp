@@ -178,9 +178,7 @@ void WriteRecord(const qvWvFacts& aFacts, qvuint64 aMediaSize, qvMediaInfo& aInf
     qvuint64 samples = aFacts.mFirst.mTotalSamples;
     if (samples != kqvuint64_Max && aFacts.mRate != 0) {
         qvSampleDuration_Write(samples, aFacts.mRate, aInfo);
-        qvuint64 ms = aInfo.GetUInt32(kqvInfo_DurationMs, 0);
-        if (aMediaSize != 0 && ms != 0)
-            aInfo.Set(kqvInfo_AudioEstimatedBitRate, qvSatMulDiv32(aMediaSize, 8000, ms));
+        qvSampleDuration_WriteEstimatedRate(aMediaSize, aInfo);
     }
     aInfo.Set(kqvInfo_MimeType, kMimeWavPack);
 }
@@ -222,9 +220,7 @@ qvMediaInfo* WavPackParser::Parse(qvMediaParserStream& aStream) {
 }
 
 bool WavPackParser::AdjustDLNAInfo(qvMediaInfo* aInfo) {
-    if (!aInfo || aInfo->GetCString(kqvInfo_MimeType, "") != kMimeWavPack) return false;
-    aInfo->Set(kqvInfo_ClassName, kqvClassName_AudioItem);
-    return true;
+    return qvAudio_ClaimRecord(aInfo, kMimeWavPack);
 }
 
 qvCString WavPackParser::GetDLNAInfo() {
