@@ -1,7 +1,8 @@
 // An ISO base media file read through a block cache over a stream window:
 // the top-level boxes are walked by their headers alone (payloads such as
-// "mdat" are never read); the "ftyp" brands and the whole "moov" box are read,
-// from the cache when they fit in its block, else in one read of their own.
+// "mdat" are never read); the "ftyp" brands and the "moov" box are read: a
+// small movie whole, a large one by its boxes, the tables and pictures the
+// record does not use stepped over unread.
 #pragma once
 
 #include <memory>
@@ -65,6 +66,10 @@ class qvIsoFile {
     bool ReadMovie(const qvIsoTopLevelBox& aBox);
     // A large movie's image: the boxes its reader uses, the rest left zero.
     bool ReadMovieByBoxes(const qvIsoTopLevelBox& aBox, qvIsoBoxBytes& aBytes);
+    // Before the movie is found: when what is left of the file from
+    // anOffset is no more than a movie read whole, the next header read
+    // takes all of it, so that a movie at the end comes in that one call.
+    void TakeSmallTail(qvuint64 anOffset);
 
     qvBlockCache mCache;
     qvuint64 mFileSize = 0;  // 0 when the stream does not know it
