@@ -26,8 +26,11 @@ constexpr uint32 kChunkCRCSize = 4;
 constexpr uint32 kMaxChunkSteps = 4096;
 constexpr uint32 kMaxBlocksPastRecord = 8;
 // Text after the image data (ImageMagick writes its dates there) is looked
-// for in one read of the file's last bytes, at most this many, once the walk
-// stopped short of IEND.
+// for in the file's last bytes once the walk stopped short of IEND: first in
+// this many, which hold IEND, the few small chunks written after the data and
+// more than the longest chunk decoded, so that a chain that breaks inside them
+// broke at a chunk the record does not read; at most in kMaxTailSize.
+constexpr uint32 kFirstTailSize = 5 * 1024;
 constexpr uint32 kMaxTailSize = 64 * 1024;
 // The tail's chain is found backwards from IEND; the bytes whose CRC is
 // checked on the way are capped, so that a tail built to offer a candidate
@@ -134,7 +137,10 @@ struct qvPNGWalkEnd {
 
 // Chunk headers and the chunks decoded come from one block cache, so a walk
 // over small chunks costs a read call per block, not per chunk. The walk ends
-// at IEND: nothing after it belongs to the picture (ISO/IEC 15948, 11.2.5).
+// at IEND: nothing after it belongs to the picture (ISO/IEC 15948, 11.2.5);
+// and after an image data chunk whose successor the block does not hold: the
+// image data chunks follow one another (5.6), and what comes after them is
+// looked for in the tail rather than read through the data.
 qvPNGWalkEnd WalkChunks(qvBlockCache& aCache, qvuint64 aStart, qvPNGFacts& aFacts) {
     qvPNGWalkEnd end;
     qvuint64& position = end.mNext;
@@ -165,6 +171,7 @@ qvPNGWalkEnd WalkChunks(qvBlockCache& aCache, qvuint64 aStart, qvPNGFacts& aFact
             if (aFacts.Known() != known) blocksPastRecord = 0;
         }
         position = dataStart + length + kChunkCRCSize;
+        if (header.Peek("IDAT", 4) && !aCache.Holds(position, kChunkHeaderSize)) return end;
     }
     return end;
 }
@@ -221,38 +228,75 @@ bool ChunkEndingAt(const uint8* aBytes, size_t aEnd, uint32& aChecked, size_t& a
     return false;
 }
 
-// The metadata chunks after the image data: the file's last bytes are read
-// once, and the whole chunks that chain, each CRC-checked, back from IEND are
+// Where the chain of whole chunks that ends at IEND begins in a tail, and
+// where IEND is; false without IEND.
+struct qvPNGTailChain {
+    size_t mFirst = 0;
+    size_t mEnd = 0;
+    bool mfImageData = false;  // the first chunk of the chain is image data
+};
+
+bool FindTailChain(const uint8* aBytes, size_t aSize, qvPNGTailChain& aChain) {
+    // The last IEND of the tail; bytes after it belong to no chunk.
+    size_t iend = aSize;
+    while (iend >= sizeof kIEND &&
+           std::memcmp(aBytes + iend - sizeof kIEND, kIEND, sizeof kIEND) != 0)
+        --iend;
+    if (iend < sizeof kIEND) return false;
+    aChain.mEnd = iend - sizeof kIEND;
+    aChain.mFirst = aChain.mEnd;
+    uint32 checked = 0;
+    size_t start = 0;
+    while (!aChain.mfImageData && ChunkEndingAt(aBytes, aChain.mFirst, checked, start)) {
+        aChain.mFirst = start;
+        aChain.mfImageData = std::memcmp(aBytes + start + 4, "IDAT", 4) == 0;
+    }
+    return true;
+}
+
+// The metadata chunks after the image data: the file's last bytes are read,
+// and the whole chunks that chain, each CRC-checked, back from IEND are
 // decoded as the walk decodes them, in file order, those the walk already
-// passed left out.
+// passed left out. A first small tail serves unless its chain may have
+// broken at a chunk the walk would decode, or it holds no IEND; then the
+// tail is widened once, its bytes kept.
 void ReadTail(qvBlockCache& aCache, const qvPNGWalkEnd& aWalk, qvPNGFacts& aFacts) {
     const qvStreamWindow& window = aCache.Window();
     qvuint64 size = window.Size();
     if (aWalk.mfEnd || size == kqvuint64_Max || aWalk.mNext >= size) return;
     qvuint64 wanted = size - aWalk.mNext;
-    uint32 tailSize = wanted < kMaxTailSize ? static_cast<uint32>(wanted) : kMaxTailSize;
+    const uint32 widest = wanted < kMaxTailSize ? static_cast<uint32>(wanted) : kMaxTailSize;
+    uint32 tailSize = widest < kFirstTailSize ? widest : kFirstTailSize;
     // A small file's tail may be in the walk's block already.
-    qvBlockCache tailCache(window, tailSize);
+    qvBlockCache first(window, tailSize);
+    qvBlockCache wide(window, widest);
     qvByteCursor tail;
-    if (aCache.Holds(size - tailSize, tailSize)) {
-        if (!aCache.Fetch(size - tailSize, tailSize, tail)) return;
-    } else if (!tailCache.FetchBefore(size, tailSize, tail)) {
-        return;
+    qvPNGTailChain chain;
+    for (;;) {
+        if (aCache.Holds(size - tailSize, tailSize)) {
+            if (!aCache.Fetch(size - tailSize, tailSize, tail)) return;
+        } else {
+            qvBlockCache& cache = tailSize == first.BlockSize() ? first : wide;
+            if (&cache == &wide && tail.Size() != 0)
+                wide.Adopt(size - tail.Size(), tail.Data(), static_cast<uint32>(tail.Size()));
+            if (!cache.FetchBefore(size, tailSize, tail)) return;
+        }
+        const bool found = FindTailChain(tail.Data(), tail.Size(), chain);
+        // The chain reached the image data, or where the walk stopped, or
+        // broke at a chunk longer than any the walk decodes.
+        const bool fComplete =
+            found && (chain.mfImageData ||
+                      chain.mFirst >= kChunkHeaderSize + kMaxReadChunk + kChunkCRCSize ||
+                      size - tail.Size() + chain.mFirst <= aWalk.mNext);
+        if (fComplete || tailSize == widest) {
+            if (!found) return;
+            break;
+        }
+        tailSize = widest;
     }
     const uint8* bytes = tail.Data();
-    // The last IEND of the tail; bytes after it belong to no chunk.
-    size_t iend = tail.Size();
-    while (iend >= sizeof kIEND &&
-           std::memcmp(bytes + iend - sizeof kIEND, kIEND, sizeof kIEND) != 0)
-        --iend;
-    if (iend < sizeof kIEND) return;
-    iend -= sizeof kIEND;
-    size_t first = iend;
-    uint32 checked = 0;
-    size_t start = 0;
-    while (ChunkEndingAt(bytes, first, checked, start)) first = start;
     qvuint64 tailStart = size - tail.Size();
-    for (size_t at = first; at < iend;) {
+    for (size_t at = chain.mFirst; at < chain.mEnd;) {
         uint32 length = BE32At(bytes + at);
         bool fTEXt = std::memcmp(bytes + at + 4, "tEXt", 4) == 0;
         if (fTEXt && length <= kMaxReadChunk && tailStart + at >= aWalk.mNext)

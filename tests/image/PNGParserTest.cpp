@@ -273,9 +273,9 @@ TEST(PNGParser, DatesAfterTheImageDataOfARealFile) {
     EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), 330u);
     EXPECT_EQ(info->GetUInt32(kqvInfo_Height, 0), 340u);
     EXPECT_EQ(info->GetCString(kqvInfo_MediaReleasedDateTime), "2012;7;14;18:3:55");
-    // The walk's blocks, then one tail read of at most 64 KiB.
-    EXPECT_LE(stream.GetReadCount(), 11u);
-    EXPECT_LE(stream.GetBytesRead(), 10u * qvBlockCache::kDefaultBlockSize + 64u * 1024u);
+    // The first block, then one small tail read: not the image data.
+    EXPECT_EQ(stream.GetReadCount(), 2u);
+    EXPECT_LE(stream.GetBytesRead(), qvBlockCache::kDefaultBlockSize + 5u * 1024u);
 }
 
 // Pixel data in chunks a block apart, more of them than the walk follows,
@@ -320,6 +320,14 @@ TEST(PNGParser, TextAfterTheImageData) {
         {"compressed text is not read",
          LongImageData().Chunk("zTXt", Data(std::string("Title\0\0x", 8))).End().Get(), true,
          nullptr, nullptr},
+        {"more text than the first tail holds",
+         [] {
+             PngBuilder png = LongImageData();
+             png.Text("Title", "late");
+             for (int i = 0; i < 40; ++i) png.Text("Comment", std::string(200, 'c'));
+             return png.Text("Author", "A").End().Get();
+         }(),
+         true, "late", "A"},
         {"a text chunk over 4096 bytes",
          LongImageData().Text("Title", std::string(5000, 't')).Text("Author", "A").End().Get(),
          true, nullptr, "A"},
@@ -333,21 +341,36 @@ TEST(PNGParser, TextAfterTheImageData) {
         EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), 640u);
         EXPECT_EQ(info->GetCString(kqvInfo_Title), c.mTitle ? c.mTitle : "");
         EXPECT_EQ(info->GetCString(kqvInfo_Creator), c.mAuthor ? c.mAuthor : "");
-        EXPECT_LE(stream.GetReadCount(), 11u);
+        // The first block, the first tail and its widening at most.
+        EXPECT_LE(stream.GetReadCount(), 3u);
     }
 }
 
-// A walk that reached IEND reads no tail, and text the walk decoded is not
-// decoded again from the tail (the later of two keeps its value either way).
+// A walk that reached IEND reads no tail; one that stopped after image data
+// reads it once, and text the walk decoded is not decoded again from the
+// tail (the later of two keeps its value either way).
 TEST(PNGParser, TailOnlyWhereTheWalkStopped) {
+    std::vector<uint8_t> small = PngBuilder()
+                                     .Header(640, 480, 8, 2)
+                                     .Chunk("IDAT", std::vector<uint8_t>(1000, 0x5A))
+                                     .Text("Title", "once")
+                                     .End()
+                                     .Get();
+    qvMemoryMediaStream smallStream(small.data(), small.size());
+    std::unique_ptr<qvMediaInfo> info(PNGParser(nullptr).Parse(smallStream));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetCString(kqvInfo_Title), "once");
+    EXPECT_EQ(smallStream.GetReadCount(), 1u);
+
     std::vector<uint8_t> bytes = LongImageData(3).Text("Title", "once").End().Get();
     qvMemoryMediaStream stream(bytes.data(), bytes.size());
     PNGParser parser(nullptr);
-    std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
+    info.reset(parser.Parse(stream));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->GetCString(kqvInfo_Title), "once");
-    // The first block, and one for each IDAT chunk after the first.
-    EXPECT_EQ(stream.GetReadCount(), 4u);
+    // The first block, then the tail; not the image data between them.
+    EXPECT_EQ(stream.GetReadCount(), 2u);
+    EXPECT_LE(stream.GetBytesRead(), qvBlockCache::kDefaultBlockSize + 5u * 1024u);
 
     std::vector<uint8_t> order =
         LongImageData().Text("Title", "first").Text("Title", "second").End().Get();
