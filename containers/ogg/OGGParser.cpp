@@ -52,6 +52,10 @@ constexpr uint8 kOggFlag_FirstPage = 0x02;
 constexpr uint32 kMaxCommentPages = 64;
 constexpr qvuint64 kMaxCommentPacket = 16u << 20;
 constexpr uint8 kOggFlag_LastPage = 0x04;
+// The headers of the pages that continue a comment packet are read through
+// a block of their own, so that the packet's bytes in the walk's block stay
+// there; a page header with its lacing is at most 282 bytes.
+constexpr uint32 kContinuationBlockSize = 4096;
 
 constexpr uint32 kVorbisHeaderSize = 7;  // packet type and "vorbis"
 constexpr uint32 kVorbisIdentificationSize = 23;
@@ -265,6 +269,21 @@ bool FirstPacketPart(qvBlockCache& aCache, const qvOggPage& aPage, qvuint64& aPa
     return true;
 }
 
+// How many bytes from aOffset on the cache holds (0 to its block size).
+uint32 HeldAt(const qvBlockCache& aCache, qvuint64 aOffset) {
+    if (!aCache.Holds(aOffset, 1)) return 0;
+    uint32 held = 1, beyond = aCache.BlockSize() + 1;
+    while (beyond - held > 1) {
+        const uint32 middle = held + (beyond - held) / 2;
+        if (aCache.Holds(aOffset, middle)) {
+            held = middle;
+        } else {
+            beyond = middle;
+        }
+    }
+    return held;
+}
+
 // The pieces of the packet that starts at aOffset on aPage, over the pages
 // of its stream that continue it; stops at a cap or a page that does not.
 uint32 CollectPacket(qvBlockCache& aCache, const qvOggPage& aPage, qvuint64 aOffset,
@@ -301,8 +320,16 @@ bool OggWalk::ParseComments(const qvOggPage& aPage, qvuint64 aOffset) {
     if (!FirstPacketPart(mCache, aPage, part, continues) || !continues)
         return qvVorbisComment_Parse(mCache, aOffset, available, mInfo);
     qvOggPacketSpan spans[kMaxCommentPages];
-    uint32 count = CollectPacket(mCache, aPage, aOffset, spans);
-    return qvVorbisComment_ParseSpans(mCache, spans, count, mInfo);
+    qvBlockCache pages(mCache.Window(), kContinuationBlockSize);
+    uint32 count = CollectPacket(pages, aPage, aOffset, spans);
+    const bool ok = qvVorbisComment_ParseSpans(mCache, spans, count, mInfo);
+    // The walk goes on with the next page, whose header that block holds.
+    const qvuint64 next = aPage.mPayloadOffset + aPage.mPayloadSize;
+    const uint32 bytes = HeldAt(pages, next);
+    qvByteCursor held;
+    if (bytes >= kqvOggPageHeaderSize && pages.Fetch(next, bytes, held))
+        mCache.Adopt(next, held.Data(), bytes);
+    return ok;
 }
 
 bool OggWalk::ParseVorbis(const qvOggPage& aPage) {

@@ -944,6 +944,24 @@ TEST(OGGParserTest, CoverAcrossPagesIsLocatedByItsFirstPage) {
     }
 }
 
+// An 80 KB cover whose text runs onto a second page, a comment after it:
+// the cover's pages are stepped over, and no block is read twice (the page
+// headers that continue the packet do not push its first bytes out).
+TEST(OGGParserTest, CoverAcrossPagesIsNotReadAndNoBlockTwice) {
+    std::ifstream in(DataPath("ogg/big_cover_vorbiscomment.ogg"), std::ios::binary);
+    Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(file.size(), 80000u);
+    qvMemoryMediaStream stream(file.data(), file.size());
+    std::unique_ptr<qvMediaInfo> info(OGGParser(nullptr).Parse(stream));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->mCreator, "After The Cover");
+    EXPECT_EQ(info->mPictureSize, 81084u);
+    // The first block, the continuation page, the comment after the cover
+    // with the file's last bytes, and the tail's first block.
+    EXPECT_LE(stream.GetReadCount(), 4u);
+    EXPECT_LT(stream.GetBytesRead(), file.size() / 2);
+}
+
 TEST(OGGParserTest, CoverAcrossPagesThatEndEarlyOrRunPastTheCap) {
     PictureForm form;
     form.mData = Bytes(3000, 0x5A);
