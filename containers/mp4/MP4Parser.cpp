@@ -326,6 +326,49 @@ void ExtractAvcInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack,
         anInfo->Set(kqvInfo_VideoCodec, kVideoCodec_AVC1);
 }
 
+// A fragmented movie's track whose samples all lie in its fragments (none
+// when the movie's tables hold them), and the fragments' totals.
+struct FragmentSamples {
+    const qvIsoTrack* mTrack = nullptr;
+    qvIsoFragmentTotals mTotals;
+};
+
+// The duration of a fragmented movie: from "mehd", or, when it is absent or
+// 0 (or the time scale is 0, which makes it meaningless), the first video
+// (else audio) track's duration plus its fragments, summed by aWalkFragments
+// (track, totals) giving whole seconds.
+template <typename WalkFragments>
+FragmentSamples SetFragmentedDuration(qvMediaInfo* anInfo, const qvIsoMovie& aMovie,
+                                      WalkFragments aWalkFragments) {
+    FragmentSamples result;
+    qvuint64 seconds = 0;
+    uint32 milliseconds = 0;
+    if (aMovie.HasMehd() && aMovie.GetTimeScale() != 0) {
+        seconds = aMovie.GetMehdDuration() / aMovie.GetTimeScale();
+        milliseconds = qvMillisecondsOf(aMovie.GetMehdDuration(), aMovie.GetTimeScale());
+    }
+    const qvIsoTrack* track = aMovie.GetTrack(qvIsoTrack::TYPE_VIDEO, 0);
+    if (!track) track = aMovie.GetTrack(qvIsoTrack::TYPE_AUDIO, 0);
+    // A video track whose samples all lie in fragments takes its frame rate
+    // and bit rate from them, so they are walked even when "mehd" gives the
+    // duration.
+    bool fSamplesInFragments =
+        track && track->GetType() == qvIsoTrack::TYPE_VIDEO && track->GetSampleCount() == 0;
+    if (track && (seconds == 0 || fSamplesInFragments)) {
+        uint32 walked = aWalkFragments(*track, result.mTotals);
+        if (seconds == 0) {
+            seconds = walked;
+            milliseconds =
+                qvMillisecondsOf(qvSatAdd64(track->GetMediaDuration(), result.mTotals.mDuration),
+                                 track->GetMediaTimeScale());
+        }
+    }
+    if (fSamplesInFragments && result.mTotals.mSamples != 0) result.mTrack = track;
+    anInfo->Set(kqvInfo_Duration, qvClampU32(seconds));
+    if (milliseconds != 0) anInfo->Set(kqvInfo_DurationMs, milliseconds);
+    return result;
+}
+
 }  // namespace
 
 MP4Parser::MP4Parser(qvPropertyList* aProperties)
@@ -387,43 +430,21 @@ qvMediaInfo* MP4Parser::Parse(qvMediaParserStream& aStream) {
 
     qvMediaInfo* info = new (std::nothrow) qvMediaInfo();
     if (!info) return nullptr;
-    // The track whose fragments are walked, and what they hold.
-    const qvIsoTrack* fragmented = nullptr;
-    qvIsoFragmentTotals fragments;
+    // The track whose samples come from its fragments, and what they hold.
+    FragmentSamples fromFragments;
     if (!movie->HasFragments()) {
         info->Set(kqvInfo_Duration, qvClampU32(movie->GetDurationMs() / 1000));
         if (movie->GetTimeScale() != 0)
             info->Set(kqvInfo_DurationMs,
                       qvMillisecondsOf(movie->GetDuration(), movie->GetTimeScale()));
     } else {
-        // A time scale of 0 makes the "mehd" duration meaningless: the
-        // fragments are summed instead.
-        qvuint64 seconds = 0;
-        uint32 milliseconds = 0;
-        if (movie->HasMehd() && movie->GetTimeScale() != 0) {
-            seconds = movie->GetMehdDuration() / movie->GetTimeScale();
-            milliseconds = qvMillisecondsOf(movie->GetMehdDuration(), movie->GetTimeScale());
-        }
-        fragmented = movie->GetTrack(qvIsoTrack::TYPE_VIDEO, 0);
-        if (!fragmented) fragmented = movie->GetTrack(qvIsoTrack::TYPE_AUDIO, 0);
-        // A video track whose samples all lie in fragments takes its frame
-        // rate and bit rate from them, so they are walked even when "mehd"
-        // gives the duration.
-        bool fSamplesInFragments = fragmented && fragmented->GetType() == qvIsoTrack::TYPE_VIDEO &&
-                                   fragmented->GetSampleCount() == 0;
-        if (fragmented && (seconds == 0 || fSamplesInFragments)) {
-            uint32 walked = ExtractFragmentedDuration(file, *fragmented, fragments);
-            if (seconds == 0) {
-                seconds = walked;
-                milliseconds = qvMillisecondsOf(
-                    qvSatAdd64(fragmented->GetMediaDuration(), fragments.mDuration),
-                    fragmented->GetMediaTimeScale());
-            }
-        }
-        if (!fSamplesInFragments || fragments.mSamples == 0) fragmented = nullptr;
-        info->Set(kqvInfo_Duration, qvClampU32(seconds));
-        if (milliseconds != 0) info->Set(kqvInfo_DurationMs, milliseconds);
+        fromFragments = SetFragmentedDuration(
+            info, *movie, [&](const qvIsoTrack& aTrack, qvIsoFragmentTotals& aTotals) {
+                return ExtractFragmentedDuration(file, aTrack, aTotals);
+            });
     }
+    const qvIsoTrack* fragmented = fromFragments.mTrack;
+    const qvIsoFragmentTotals& fragments = fromFragments.mTotals;
 
     uint32 audioTracks = 0;
     bool gotVideo = false;
