@@ -323,7 +323,10 @@ bool qvIsoFile::ReadMovie(const qvIsoTopLevelBox& aBox) {
 void qvIsoFile::TakeSmallTail(qvuint64 anOffset) {
     // The longest top-level header: 64-bit size and user type.
     constexpr qvuint64 kLongestHeader = 32;
-    if (mfHasMovie || mFileSize == 0 || anOffset >= mFileSize || mCache.Holds(anOffset, 8)) return;
+    // Only past a box whose payload the walk stepped over (the media data).
+    if (mfHasMovie || mChildren.empty() || mChildren.back().mSize <= mCache.BlockSize() ||
+        mFileSize == 0 || anOffset >= mFileSize || mCache.Holds(anOffset, 8))
+        return;
     const qvuint64 rest = mFileSize - anOffset;
     if (rest <= mCache.BlockSize() || rest > kMaxMovieReadWhole + kLongestHeader) return;
     mCache = qvBlockCache(mCache.Window(), static_cast<uint32>(rest));

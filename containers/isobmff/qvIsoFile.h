@@ -66,9 +66,10 @@ class qvIsoFile {
     bool ReadMovie(const qvIsoTopLevelBox& aBox);
     // A large movie's image: the boxes its reader uses, the rest left zero.
     bool ReadMovieByBoxes(const qvIsoTopLevelBox& aBox, qvIsoBoxBytes& aBytes);
-    // Before the movie is found: when what is left of the file from
-    // anOffset is no more than a movie read whole, the next header read
-    // takes all of it, so that a movie at the end comes in that one call.
+    // Before the movie is found, past a box stepped over: when what is left
+    // of the file from anOffset is no more than a movie read whole, the next
+    // header read takes all of it, so that a movie at the end comes in that
+    // one call.
     void TakeSmallTail(qvuint64 anOffset);
 
     qvBlockCache mCache;

@@ -162,6 +162,13 @@ TEST(MP4Reads, SmallMovieAtTheEndComesWithItsHeader) {
     // The first block, then the movie.
     EXPECT_EQ(parsed.mReads, 2u);
     EXPECT_LE(parsed.mBytes, 4096 + moov.size());
+
+    // At the start, the movie is read and not the media data after it, even
+    // when all that is left is as short as a movie read whole.
+    Bytes first = box::Cat({ftyp, moov, box::Box("mdat", Bytes(20000, 0))});
+    Parsed start = Parse(first);
+    EXPECT_EQ(start.mRecord, parsed.mRecord);
+    EXPECT_LE(start.mBytes, ftyp.size() + moov.size() + 4096);
 }
 
 }  // namespace
