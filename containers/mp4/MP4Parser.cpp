@@ -23,12 +23,6 @@ constexpr uint8 kObjectType_Mpeg4Audio = 0x40;
 // The highest core rate of a mono AudioSpecificConfig taken for HE-AAC v2.
 constexpr uint32 kMaxImplicitPsCoreRate = 24000;
 
-// The fragment walk's budget: top-level boxes in all (a day of one-second
-// fragments is 172,800 boxes), and boxes in a row without a fragment of the
-// track, each at most one block read.
-constexpr uint32 kMaxFragmentWalkSteps = 1u << 20;
-constexpr uint32 kMaxBoxesBetweenFragments = 16;
-
 struct qvBrandProfile {
     uint32 mBrand;
     const char* mProfile;
@@ -326,48 +320,11 @@ void ExtractAvcInfo(qvMediaInfo* anInfo, const qvIsoTrack& aTrack,
         anInfo->Set(kqvInfo_VideoCodec, kVideoCodec_AVC1);
 }
 
-// A fragmented movie's track whose samples all lie in its fragments (none
-// when the movie's tables hold them), and the fragments' totals.
-struct FragmentSamples {
-    const qvIsoTrack* mTrack = nullptr;
-    qvIsoFragmentTotals mTotals;
-};
-
-// The duration of a fragmented movie: from "mehd", or, when it is absent or
-// 0 (or the time scale is 0, which makes it meaningless), the first video
-// (else audio) track's duration plus its fragments, summed by aWalkFragments
-// (track, totals) giving whole seconds.
+// Writes a fragmented movie's duration (defined beside the fragment walk):
+// the track whose samples lie in its fragments, or none.
 template <typename WalkFragments>
-FragmentSamples SetFragmentedDuration(qvMediaInfo* anInfo, const qvIsoMovie& aMovie,
-                                      WalkFragments aWalkFragments) {
-    FragmentSamples result;
-    qvuint64 seconds = 0;
-    uint32 milliseconds = 0;
-    if (aMovie.HasMehd() && aMovie.GetTimeScale() != 0) {
-        seconds = aMovie.GetMehdDuration() / aMovie.GetTimeScale();
-        milliseconds = qvMillisecondsOf(aMovie.GetMehdDuration(), aMovie.GetTimeScale());
-    }
-    const qvIsoTrack* track = aMovie.GetTrack(qvIsoTrack::TYPE_VIDEO, 0);
-    if (!track) track = aMovie.GetTrack(qvIsoTrack::TYPE_AUDIO, 0);
-    // A video track whose samples all lie in fragments takes its frame rate
-    // and bit rate from them, so they are walked even when "mehd" gives the
-    // duration.
-    bool fSamplesInFragments =
-        track && track->GetType() == qvIsoTrack::TYPE_VIDEO && track->GetSampleCount() == 0;
-    if (track && (seconds == 0 || fSamplesInFragments)) {
-        uint32 walked = aWalkFragments(*track, result.mTotals);
-        if (seconds == 0) {
-            seconds = walked;
-            milliseconds =
-                qvMillisecondsOf(qvSatAdd64(track->GetMediaDuration(), result.mTotals.mDuration),
-                                 track->GetMediaTimeScale());
-        }
-    }
-    if (fSamplesInFragments && result.mTotals.mSamples != 0) result.mTrack = track;
-    anInfo->Set(kqvInfo_Duration, qvClampU32(seconds));
-    if (milliseconds != 0) anInfo->Set(kqvInfo_DurationMs, milliseconds);
-    return result;
-}
+const qvIsoTrack* SetFragmentedDuration(qvMediaInfo* anInfo, const qvIsoMovie& aMovie,
+                                        qvIsoFragmentTotals& aTotals, WalkFragments aWalk);
 
 }  // namespace
 
@@ -431,20 +388,19 @@ qvMediaInfo* MP4Parser::Parse(qvMediaParserStream& aStream) {
     qvMediaInfo* info = new (std::nothrow) qvMediaInfo();
     if (!info) return nullptr;
     // The track whose samples come from its fragments, and what they hold.
-    FragmentSamples fromFragments;
+    const qvIsoTrack* fragmented = nullptr;
+    qvIsoFragmentTotals fragments;
     if (!movie->HasFragments()) {
         info->Set(kqvInfo_Duration, qvClampU32(movie->GetDurationMs() / 1000));
         if (movie->GetTimeScale() != 0)
             info->Set(kqvInfo_DurationMs,
                       qvMillisecondsOf(movie->GetDuration(), movie->GetTimeScale()));
     } else {
-        fromFragments = SetFragmentedDuration(
-            info, *movie, [&](const qvIsoTrack& aTrack, qvIsoFragmentTotals& aTotals) {
+        fragmented = SetFragmentedDuration(
+            info, *movie, fragments, [&](const qvIsoTrack& aTrack, qvIsoFragmentTotals& aTotals) {
                 return ExtractFragmentedDuration(file, aTrack, aTotals);
             });
     }
-    const qvIsoTrack* fragmented = fromFragments.mTrack;
-    const qvIsoFragmentTotals& fragments = fromFragments.mTotals;
 
     uint32 audioTracks = 0;
     bool gotVideo = false;
@@ -680,6 +636,51 @@ void MP4Parser::ExtractMetaDataInfo(qvMediaInfo* anInfo, const qvIsoFile& aFile)
         }
     }
 }
+
+namespace {
+
+// The fragment walk's budget: top-level boxes in all (a day of one-second
+// fragments is 172,800 boxes), and boxes in a row without a fragment of the
+// track, each at most one block read.
+constexpr uint32 kMaxFragmentWalkSteps = 1u << 20;
+constexpr uint32 kMaxBoxesBetweenFragments = 16;
+
+// The duration of a fragmented movie: from "mehd", or, when it is absent or
+// 0 (or the time scale is 0, which makes it meaningless), the first video
+// (else audio) track's duration plus its fragments, summed into aTotals by
+// aWalk (track, totals) giving whole seconds. The track whose samples all lie
+// in its fragments (none when the movie's tables hold them) is returned.
+template <typename WalkFragments>
+const qvIsoTrack* SetFragmentedDuration(qvMediaInfo* anInfo, const qvIsoMovie& aMovie,
+                                        qvIsoFragmentTotals& aTotals, WalkFragments aWalk) {
+    qvuint64 seconds = 0;
+    uint32 milliseconds = 0;
+    if (aMovie.HasMehd() && aMovie.GetTimeScale() != 0) {
+        seconds = aMovie.GetMehdDuration() / aMovie.GetTimeScale();
+        milliseconds = qvMillisecondsOf(aMovie.GetMehdDuration(), aMovie.GetTimeScale());
+    }
+    const qvIsoTrack* track = aMovie.GetTrack(qvIsoTrack::TYPE_VIDEO, 0);
+    if (!track) track = aMovie.GetTrack(qvIsoTrack::TYPE_AUDIO, 0);
+    // A video track whose samples all lie in fragments takes its frame rate
+    // and bit rate from them, so they are walked even when "mehd" gives the
+    // duration.
+    bool fSamplesInFragments =
+        track && track->GetType() == qvIsoTrack::TYPE_VIDEO && track->GetSampleCount() == 0;
+    if (track && (seconds == 0 || fSamplesInFragments)) {
+        uint32 walked = aWalk(*track, aTotals);
+        if (seconds == 0) {
+            seconds = walked;
+            milliseconds =
+                qvMillisecondsOf(qvSatAdd64(track->GetMediaDuration(), aTotals.mDuration),
+                                 track->GetMediaTimeScale());
+        }
+    }
+    anInfo->Set(kqvInfo_Duration, qvClampU32(seconds));
+    if (milliseconds != 0) anInfo->Set(kqvInfo_DurationMs, milliseconds);
+    return fSamplesInFragments && aTotals.mSamples != 0 ? track : nullptr;
+}
+
+}  // namespace
 
 uint32 MP4Parser::ExtractFragmentedDuration(qvIsoFile& aFile, const qvIsoTrack& aTrack,
                                             qvIsoFragmentTotals& aTotals) {
