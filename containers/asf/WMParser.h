@@ -7,13 +7,14 @@
 // markers, and the WMA/WMV DLNA profiles with their "WMDRM_" variants.
 #pragma once
 
-#include "containers/asf/qvAsfGuids.h"
 #include "frame/qvByteCursor.h"
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
 #include "platform/util/qvExport.h"
 
 #define kqvProperty_WMDRMN "WMDRMN"
+
+struct qvAsfGuid;
 
 class QV_EXPORT WMParser : public qvMediaParser {
   public:
