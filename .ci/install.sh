@@ -90,6 +90,7 @@ use_of() {  # header -> the body of main()
         audio/aiff/AIFFParser.h) echo 'qvPropertyList p; AIFFParser parser(&p); const uint8 r[10] = {0x40, 0x0E, 0xAC, 0x44}; return qvAIFF_ExtendedToRate(r) == 44100 ? 0 : 1;' ;;
         audio/caf/CAFParser.h) echo 'qvPropertyList p; CAFParser parser(&p); return qvCAF_DoubleToRate(0x40E5888000000000ull) == 44100 ? 0 : 1;' ;;
         audio/mpega/MPEGAudioParser.h) echo 'qvPropertyList p; MPEGAudioParser parser(&p); return MPEGAudioParser::GetFrameSize(0xFFFB9064u) == 417 && MPEGAudioParser_Codec_Profile[1] ? 0 : 1;' ;;
+        containers/mp4/MP4Parser.h) echo 'qvPropertyList p; std::unique_ptr<MP4Parser> parser(new MP4Parser(&p)); return MP4Parser::GetInitializeCount() == 1 ? 0 : 1;' ;;
         image/TIFFParser.h) echo 'qvPropertyList p; TIFFParser parser(&p); return kTIFF_BIGENDIAN[0] == 77 && kTIFF_LITTLEENDIAN[0] == 73 ? 0 : 1;' ;;
         image/JPEGParser.h) echo 'qvPropertyList p; JPEGParser jpeg(&p); JPSParser jps(&p); MPOParser mpo(&p); return jpeg.GetType() != jps.GetType() ? 0 : 1;' ;;
         misc/qvSubtitle_SideFiles.h) echo 'return qvSubtitle_ListSideFiles("/nonexistent/film.mkv").empty() && qvSubtitle_IsSideFileName("a.srt") ? 0 : 1;' ;;
