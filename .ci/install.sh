@@ -143,4 +143,6 @@ if [ -n "$extra" ] || [ -n "$missing" ]; then
     [ -z "$missing" ] || { echo "install: in $allow but not exported:"; echo "$missing" | sed 's/^/  - /'; } >&2
     exit 1
 fi
-echo "install: $(wc -l <"$work/exports.txt") symbols exported, the allow-list's; the example builds and runs"
+symbols=$(nm -D --defined-only "$lib" | awk '$2 != "A"' | wc -l)
+echo "install: $symbols symbols exported ($(wc -l <"$work/exports.txt") names, the allow-list's);" \
+    "the example builds and runs"
