@@ -123,7 +123,15 @@ printf '%s\n' "$work"/headers/*.cpp | xargs -P "$(nproc)" -I{} sh -c \
 for program in "$work"/headers/*.cpp; do
     "${program%.cpp}" || { echo "install: ${program##*/} gives $?" >&2; exit 1; }
 done
-echo "install: $(echo "$installed" | wc -l) headers, each built, linked and run on its own"
+# Every inline function of every installed header, emitted and linked: what
+# they call must be exported too.
+{ echo "$installed" | sed 's/.*/#include "&"/'; echo 'int main() { return 0; }'; } >"$work/inline.cpp"
+# shellcheck disable=SC2046
+g++ -std=c++17 -fkeep-inline-functions "$work/inline.cpp" -o "$work/inline" \
+    $(pkg-config --cflags --libs qvParsers) ||
+    { echo "install: an inline function of an installed header does not link" >&2; exit 1; }
+echo "install: $(echo "$installed" | wc -l) headers, each built, linked and run on its own;" \
+    "their inline functions link"
 
 # Exported symbols: exactly the allow-list.
 lib=$(find "$work/prefix" -name 'libqvParsers.so' | head -n1)
