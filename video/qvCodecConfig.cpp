@@ -1,6 +1,7 @@
 #include "video/qvCodecConfig.h"
 
 #include "video/avc/qvAVC_SPS.h"
+#include "video/avc/qvAVC_SpsFacts.h"
 #include "video/hevc/qvHEVC_SPS.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // gives the stream's record.
 #pragma once
 
+#include "audio/aac/ADTSHeader.h"
 #include "platform/framework/qvElementaryStreamParser.h"
 #include "platform/util/qvExport.h"
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "audio/aac/AACAudioConfig.h"
+#include "audio/aac/ADTSHeader.h"
 #include "audio/id3/ID3TagReader.h"
 #include "audio/id3/qvID3Record.h"
 #include "frame/qvInfoKeys.h"

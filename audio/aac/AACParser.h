@@ -8,21 +8,6 @@
 #include "platform/framework/qvMediaParser.h"
 #include "platform/util/qvExport.h"
 
-// By profile (0 Main, 1 LC, 2 SSR, 3 LTP).
-extern QV_EXPORT const char* const ADTS_AAC_Codec[4];
-extern QV_EXPORT const char* const ADTS_Format_Profile[4];
-
-// The fixed and variable ADTS header, CRC left out.
-constexpr uint32 kAAC_HeaderSize = 7;
-
-// Decodes the ADTS header at aBegin + anOffset. *aFrameLength is written once
-// the sync word and layer are right; on success *aBitrate gets the frame's
-// bit rate and the header's keys go to *anInfo, which is created when NULL.
-// False, with the record untouched, for a header that does not fit in
-// aBeginSize or that no decoder could play.
-QV_EXPORT bool AACParser_GetFrameInfo(const uint8* aBegin, uint32 aBeginSize, uint32 anOffset,
-                                      uint32* aFrameLength, qvMediaInfo** anInfo, uint32* aBitrate);
-
 class QV_EXPORT AACParser : public qvMediaParser {
   public:
     explicit AACParser(qvPropertyList* aProperties);

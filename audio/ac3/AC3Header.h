@@ -3,18 +3,8 @@
 // transport-stream descriptor reader.
 #pragma once
 
+#include "audio/ac3/AC3Tables.h"
 #include "platform/framework/qvMediaInfo.h"
-#include "platform/util/qvExport.h"
-
-// Exported tables of the library.
-extern "C" {
-extern QV_EXPORT const uint32 AC3_SamplingRate[4];
-extern QV_EXPORT const uint16 AC3_BitRate[19];  // kbit/s by frmsizecod / 2
-extern QV_EXPORT const uint16 AC3_Channels[8];  // by acmod, without the LFE channel
-extern QV_EXPORT const char* const AC3_ChannelPositions[8];
-extern QV_EXPORT const char* const AC3_Mode[8];
-extern QV_EXPORT const char* const AC3_Surround[4];
-}
 
 constexpr uint16 kAC3SyncWord = 0x0B77;
 // The bytes after the sync word that the decoder reads.
@@ -22,9 +12,9 @@ constexpr uint32 kAC3FrameHeaderSize = 5;
 constexpr const char* kAC3MimeType = "audio/vnd.dolby.dd-raw";
 
 // Bytes of an AC-3 sync frame, sync word included; 0 for a code outside the tables.
-QV_EXPORT uint16 GetFrameSize(uint32 aFrameSizeCode, uint32 aSampleRateCode);
+uint16 GetFrameSize(uint32 aFrameSizeCode, uint32 aSampleRateCode);
 
 // Decodes the kAC3FrameHeaderSize bytes after a sync word into anInfo.
 // Returns the frame size in bytes including the sync word, or 0 when the bytes
 // are no AC-3 or E-AC-3 header, in which case nothing is written.
-QV_EXPORT uint16 ParseAC3PacketHeader(const uint8* aHeader, qvMediaInfo* anInfo);
+uint16 ParseAC3PacketHeader(const uint8* aHeader, qvMediaInfo* anInfo);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "audio/apev2/qvApeTag.h"
+#include "audio/id3/ID3TagReader.h"
 #include "audio/id3/qvID3Record.h"
 #include "audio/mpega/MPEGAudioHeader.h"
 #include "frame/qvBlockCache.h"

@@ -3,10 +3,11 @@
 // single DLNA profile MP3.
 #pragma once
 
-#include "audio/id3/ID3TagReader.h"
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
 #include "platform/util/qvExport.h"
+
+struct qvID3Tags;
 
 class QV_EXPORT MP3Parser : public qvMediaParser {
   public:

@@ -34,7 +34,7 @@ extern const char* const MPEGAudioParser_Codec[4];
 // Version and layer name by version id × 4 + layer id.
 extern const char* const MPEGAudioParser_Layer[16];
 // Channel-mode name by channel mode, for callers of the library.
-extern const char* const MPEGAudioParser_Codec_Profile[4];
+extern QV_EXPORT const char* const MPEGAudioParser_Codec_Profile[4];
 // Kept for callers of the library; this library does not read it.
 extern const uint32 MPEGAudioParser_Divider[4][4];
 

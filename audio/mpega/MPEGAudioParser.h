@@ -7,6 +7,9 @@
 #include "platform/framework/qvMediaParser.h"
 #include "platform/util/qvExport.h"
 
+// Channel-mode names by channel mode: "", "Joint stereo", "Dual mono", "".
+extern QV_EXPORT const char* const MPEGAudioParser_Codec_Profile[4];
+
 class QV_EXPORT MPEGAudioParser : public qvMediaParser {
   public:
     // The head read from the file; Read looks at nothing else.

@@ -5,6 +5,7 @@
 
 #include "audio/riff/qvRiffChunk.h"
 #include "audio/riff/qvRiffInfo.h"
+#include "audio/riff/qvWaveFormat.h"
 #include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
 #include "frame/qvNumeric.h"

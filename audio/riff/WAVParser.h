@@ -2,7 +2,6 @@
 // duration from the "fmt " chunk, and the linear-PCM DLNA profiles.
 #pragma once
 
-#include "audio/riff/qvWaveFormat.h"
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
 #include "platform/util/qvExport.h"

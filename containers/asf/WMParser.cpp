@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "containers/asf/qvAsfGuids.h"
 #include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
 #include "frame/qvLanguage.h"

@@ -7,13 +7,14 @@
 // markers, and the WMA/WMV DLNA profiles with their "WMDRM_" variants.
 #pragma once
 
-#include "containers/asf/qvAsfGuids.h"
 #include "frame/qvByteCursor.h"
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
 #include "platform/util/qvExport.h"
 
 #define kqvProperty_WMDRMN "WMDRMN"
+
+struct qvAsfGuid;
 
 class QV_EXPORT WMParser : public qvMediaParser {
   public:
@@ -47,9 +48,6 @@ class QV_EXPORT WMParser : public qvMediaParser {
     bool SupportsWMDRMND() const { return mfSupportWMDRMND; }
 
     // Positions, limits and lengths below are relative to aBuffer's start.
-    // True when the 16 bytes at aPosition are aGuid.
-    static bool FindSignature(const qvByteCursor& aBuffer, uint32 aPosition,
-                              const qvAsfGuid& aGuid);
     // The UTF-16LE text of at most aLength bytes at aOffset, ending at a zero
     // unit; empty unless aLength is not 0 and aOffset + aLength < aLimit.
     static qvCString GetUnicodeString(const qvByteCursor& aBuffer, uint32 aLimit, uint32 aOffset,
@@ -67,5 +65,9 @@ class QV_EXPORT WMParser : public qvMediaParser {
                                 uint32 aLength);
 
   private:
+    // True when the 16 bytes at aPosition of aBuffer are aGuid.
+    static bool FindSignature(const qvByteCursor& aBuffer, uint32 aPosition,
+                              const qvAsfGuid& aGuid);
+
     bool mfSupportWMDRMND = true;
 };

@@ -3,11 +3,12 @@
 // the first 128 KiB; the other RIFF forms (WAVE, PAL, RDIB, RMID, RMMP) named.
 #pragma once
 
-#include "audio/riff/qvRiffChunk.h"
 #include "frame/qvByteCursor.h"
 #include "frame/qvProbe.h"
 #include "platform/framework/qvMediaParser.h"
 #include "platform/util/qvExport.h"
+
+struct qvRiffChunk;
 
 class QV_EXPORT RIFFParser : public qvMediaParser {
   public:

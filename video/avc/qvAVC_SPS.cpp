@@ -4,6 +4,7 @@
 #include "frame/qvNumeric.h"
 #include "platform/util/qvBitString.h"
 #include "platform/util/qvMemory.h"
+#include "video/avc/qvAVC_SpsFacts.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "platform/framework/qvMediaInfo.h"
 #include "platform/util/qvExport.h"
 #include "platform/util/qvTypes.h"
-#include "video/qvVideoFacts.h"
 
 // True for a NAL header byte of a sequence parameter set: forbidden bit clear,
 // nal_ref_idc non-zero, nal_unit_type 7.
@@ -18,8 +17,3 @@ QV_EXPORT bool qvAVC_IsNALaSPS(uint8 aNALUnitType);
 // chroma keys. Returns false, writing nothing, for fewer than 3 bytes.
 QV_EXPORT bool qvAVC_GetSpsInfo(qvMediaInfo* aMediaInfo, const uint8* aSPS, uint32 aSPSSize,
                                 bool afGetProfileOnly);
-
-// The facts of the same SPS that the file containers add to their own: the
-// luma bit depth (where the profile codes it) and the VUI colour description.
-// Only what aFacts does not have yet is filled. False for fewer than 3 bytes.
-QV_EXPORT bool qvAVC_GetSpsFacts(const uint8* aSPS, uint32 aSPSSize, qvVideoFacts& aFacts);
