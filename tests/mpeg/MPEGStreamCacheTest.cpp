@@ -8,6 +8,18 @@
 
 namespace {
 
+// The cursor's first byte, or NULL when the read fails; the cursor's file
+// offset must be where the cache's cursor was.
+const uint8* Read(qvMPEGStreamCache& aCache, uint32 aCount) {
+    const qvuint64 at = aCache.Tell();
+    qvByteCursor bytes;
+    if (!aCache.Read(aCount, bytes)) return nullptr;
+    EXPECT_EQ(bytes.BaseOffset(), at);
+    EXPECT_EQ(bytes.Size(), aCount);
+    EXPECT_EQ(aCache.Tell(), at + aCount);
+    return bytes.Data();
+}
+
 std::vector<uint8_t> Counting(size_t aSize) {
     std::vector<uint8_t> bytes(aSize);
     for (size_t i = 0; i < aSize; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
@@ -22,13 +34,13 @@ TEST(MPEGStreamCache, SeekInsideTheWindowReadsNothing) {
     EXPECT_EQ(stream.GetReadCount(), 1u);
     ASSERT_TRUE(cache.Seek(32767));
     EXPECT_EQ(stream.GetReadCount(), 1u);
-    const uint8* p = cache.Read(1);
+    const uint8* p = Read(cache, 1);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(*p, bytes[32767]);
     ASSERT_TRUE(cache.Seek(32768));
     EXPECT_EQ(stream.GetReadCount(), 2u);
     EXPECT_EQ(cache.WindowStart(), 32768u);
-    p = cache.Read(4);
+    p = Read(cache, 4);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p[3], bytes[32771]);
 }
@@ -38,7 +50,7 @@ TEST(MPEGStreamCache, SequentialReadsCostOneReadPerWindow) {
     qvMemoryMediaStream stream(bytes.data(), bytes.size());
     qvMPEGStreamCache cache(stream, 188 * 192);
     size_t packets = 0;
-    while (const uint8* p = cache.Read(188)) {
+    while (const uint8* p = Read(cache, 188)) {
         ASSERT_EQ(p[0], bytes[packets * 188]);
         ++packets;
     }
@@ -53,12 +65,12 @@ TEST(MPEGStreamCache, ReadPastTheEndGivesNullWithTheWarning) {
     std::vector<uint8_t> bytes = Counting(1000);
     qvMemoryMediaStream stream(bytes.data(), bytes.size());
     qvMPEGStreamCache cache(stream, 32768);
-    ASSERT_NE(cache.Read(1000), nullptr);
+    ASSERT_NE(Read(cache, 1000), nullptr);
     LogCapture log;
-    EXPECT_EQ(cache.Read(1), nullptr);
+    EXPECT_EQ(Read(cache, 1), nullptr);
     EXPECT_EQ(cache.Tell(), 1000u);
     ASSERT_TRUE(cache.Seek(10));
-    EXPECT_EQ(cache.Read(991), nullptr);
+    EXPECT_EQ(Read(cache, 991), nullptr);
     EXPECT_TRUE(
         log.Contains("MPEGBaseParser: not able to get full data (990 instead of 991); end "
                      "of stream probably reached\n"));
@@ -73,15 +85,15 @@ TEST(MPEGStreamCache, LockedWindowNeverMovesOnARead) {
     ASSERT_TRUE(cache.Seek(32668));
     cache.Lock();
     EXPECT_EQ(cache.AvailableSize(), 100u);
-    EXPECT_EQ(cache.Read(200), nullptr);
+    EXPECT_EQ(Read(cache, 200), nullptr);
     EXPECT_EQ(cache.Tell(), 32668u);
-    EXPECT_NE(cache.Read(100), nullptr);
-    EXPECT_EQ(cache.Read(1), nullptr);
+    EXPECT_NE(Read(cache, 100), nullptr);
+    EXPECT_EQ(Read(cache, 1), nullptr);
     EXPECT_EQ(stream.GetReadCount(), 1u);
     // A seek outside the window still reloads it, locked or not.
     ASSERT_TRUE(cache.Seek(50000));
     EXPECT_EQ(stream.GetReadCount(), 2u);
-    const uint8* p = cache.Read(1);
+    const uint8* p = Read(cache, 1);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(*p, bytes[50000]);
 }
@@ -94,14 +106,14 @@ TEST(MPEGStreamCache, AFailedReloadLeavesNoBytesToHandOut) {
     stream.FailBetween(0, bytes.size());
     EXPECT_FALSE(cache.FillBuffer(40000));
     EXPECT_EQ(cache.AvailableSize(), 0u);
-    EXPECT_EQ(cache.Read(1), nullptr);
+    EXPECT_EQ(Read(cache, 1), nullptr);
     // A position that the failed window would have covered is not served
     // from stale or unset bytes: it is read again, and fails again.
     EXPECT_FALSE(cache.Seek(40010));
-    EXPECT_EQ(cache.Read(1), nullptr);
+    EXPECT_EQ(Read(cache, 1), nullptr);
     stream.Heal();
     ASSERT_TRUE(cache.Seek(40010));
-    const uint8* p = cache.Read(1);
+    const uint8* p = Read(cache, 1);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(*p, bytes[40010]);
 }
@@ -124,9 +136,9 @@ TEST(MPEGStreamCache, UnknownSizeReadsToWhereTheDataEnds) {
     qvMemoryMediaStream stream(bytes.data(), bytes.size(), false);
     qvMPEGStreamCache cache(stream, 4096);
     EXPECT_EQ(cache.GetMediaSize(), 0u);
-    ASSERT_NE(cache.Read(4000), nullptr);
-    ASSERT_NE(cache.Read(1000), nullptr);
-    EXPECT_EQ(cache.Read(1), nullptr);
+    ASSERT_NE(Read(cache, 4000), nullptr);
+    ASSERT_NE(Read(cache, 1000), nullptr);
+    EXPECT_EQ(Read(cache, 1), nullptr);
 }
 
 }  // namespace
