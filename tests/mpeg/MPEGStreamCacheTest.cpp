@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "mpeg/qvMPEGStreamCache.h"
@@ -139,6 +140,64 @@ TEST(MPEGStreamCache, UnknownSizeReadsToWhereTheDataEnds) {
     ASSERT_NE(Read(cache, 4000), nullptr);
     ASSERT_NE(Read(cache, 1000), nullptr);
     EXPECT_EQ(Read(cache, 1), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The window's bytes from the cursor on are the file's.
+bool WindowMatches(qvMPEGStreamCache& aCache, const std::vector<uint8_t>& aBytes) {
+    const qvuint64 start = aCache.Tell();
+    const uint32 size = aCache.AvailableSize();
+    const uint8* p = Read(aCache, size);
+    return p && std::equal(p, p + size, aBytes.begin() + static_cast<long>(start));
+}
+
+TEST(MPEGStreamCache, AFileOfTwoWindowsIsReadInOneCall) {
+    std::vector<uint8_t> bytes = Counting(60000);
+    qvMemoryMediaStream stream(bytes.data(), bytes.size());
+    qvMPEGStreamCache cache(stream, 32768);
+    ASSERT_TRUE(cache.Seek(100));
+    ASSERT_TRUE(WindowMatches(cache, bytes));
+    ASSERT_TRUE(cache.FillBefore(60000));
+    EXPECT_EQ(cache.WindowStart(), 60000u - 32768);
+    ASSERT_TRUE(WindowMatches(cache, bytes));
+    ASSERT_TRUE(cache.FillBuffer(40000));
+    ASSERT_TRUE(WindowMatches(cache, bytes));
+    EXPECT_EQ(stream.GetReadCount(), 1u);
+    EXPECT_EQ(stream.GetBytesRead(), bytes.size());
+}
+
+// Windows reloaded over bytes the cache holds read only what they lack, in
+// either direction, and it never holds more than two windows.
+TEST(MPEGStreamCache, WindowsOverHeldBytesReadOnlyWhatTheyLack) {
+    std::vector<uint8_t> bytes = Counting(100000);
+    qvMemoryMediaStream stream(bytes.data(), bytes.size());
+    qvMPEGStreamCache cache(stream, 32768);
+    struct Step {
+        const char* mName;
+        bool mfBefore;  // FillBefore(mAt), else FillBuffer(mAt)
+        qvuint64 mAt;
+        qvuint64 mBytesRead;  // in all, after the step
+        uint32 mReads;
+    } const steps[] = {
+        // The first window also takes the bytes a pack header pushes past it.
+        {"first window", false, 0, 32768 + kMPEGStreamCache_LeadSlack, 1},
+        {"a window after a gap", false, 40000, 32832 + 32768, 2},
+        {"the tail overlapping it", true, 100000, 65600 + 27232, 3},
+        {"the section before", true, 67232, 92832 + 5536, 4},
+        {"one more back drops the far end", true, 34464, 98368 + 32768, 5},
+        {"the dropped end is read again", true, 100000, 131136 + 32768, 6},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.mName);
+        ASSERT_TRUE(s.mfBefore ? cache.FillBefore(s.mAt) : cache.FillBuffer(s.mAt));
+        EXPECT_EQ(stream.GetBytesRead(), s.mBytesRead);
+        EXPECT_EQ(stream.GetReadCount(), s.mReads);
+        EXPECT_EQ(cache.AvailableSize(), 32768u);
+        EXPECT_TRUE(WindowMatches(cache, bytes));
+    }
 }
 
 }  // namespace
