@@ -5,11 +5,13 @@
 
 #include "platform/log/qvLog.h"
 
-qvMPEGStreamCache::qvMPEGStreamCache(qvMediaParserStream& aStream, uint32 aBufferSize)
+qvMPEGStreamCache::qvMPEGStreamCache(qvMediaParserStream& aStream, uint32 aBufferSize,
+                                     qvuint64 aWholeFileSize)
     : mStream(aStream),
       mMediaSize(aStream.GetMediaSize()),
       mBufferSize(aBufferSize ? aBufferSize : 1),
-      mCapacity(mBufferSize * kMPEGStreamCache_HeldWindows) {}
+      mCapacity(mBufferSize * kMPEGStreamCache_HeldWindows),
+      mWholeFile(std::max<qvuint64>(mCapacity, aWholeFileSize) + kMPEGStreamCache_GapBytes) {}
 
 void qvMPEGStreamCache::SetReadSize(uint32& aCount) const {
     if (aCount > AvailableSize()) aCount = AvailableSize();
@@ -38,16 +40,17 @@ bool qvMPEGStreamCache::ReadSpan(qvuint64 aOffset, uint32 aCount, uint32& aRead)
 uint32 qvMPEGStreamCache::Hold(qvuint64 aStart, uint32 aCount, bool afForward) {
     const qvuint64 known = mMediaSize != 0 ? mMediaSize : kqvuint64_Max;
     if (aStart >= known) return 0;
-    qvuint64 end = std::min<qvuint64>(aStart + aCount, known);
+    const qvuint64 end = aCount < known - aStart ? aStart + aCount : known;
     if (mHeldLength && aStart >= mHeldStart && end <= HeldEnd())
         return static_cast<uint32>(end - aStart);
-    if (mHeld.empty()) mHeld.resize(static_cast<size_t>(std::min<qvuint64>(mCapacity, known)));
+    const bool whole = known <= mWholeFile;
+    if (mHeld.empty()) mHeld.resize(static_cast<size_t>(whole ? known : mCapacity));
     const bool touching = mHeldLength && aStart <= HeldEnd() && end >= mHeldStart;
     qvuint64 first = aStart, last = end;
-    if (known <= mCapacity) {
+    if (whole) {
         first = 0, last = known;  // the whole file, in one call
     } else if (aStart == 0 && afForward) {
-        last = std::min<qvuint64>(end + kMPEGStreamCache_LeadSlack, known);
+        last = std::min<qvuint64>({end + kMPEGStreamCache_LeadSlack, mCapacity, known});
     } else if (touching) {
         first = std::min(first, mHeldStart);
         last = std::max(last, HeldEnd());
@@ -61,37 +64,47 @@ uint32 qvMPEGStreamCache::Hold(qvuint64 aStart, uint32 aCount, bool afForward) {
             }
         }
     }
-    // The bytes kept: what the span holds of [first, last).
-    qvuint64 keepFirst = first, keepLast = first;
-    if (touching) {
-        keepFirst = std::max(first, mHeldStart);
-        keepLast = std::min(last, HeldEnd());
+    // A read past the request that fails (a damaged tail, say) does not cost
+    // the request its bytes: they are read alone.
+    const bool extended = first != aStart || last != end;
+    if (!Span(first, last, touching) && extended && (aStart < mHeldStart || aStart >= HeldEnd()))
+        (void)Span(aStart, end, false);
+    if (aStart < mHeldStart || aStart >= HeldEnd()) return 0;
+    return static_cast<uint32>(std::min(end, HeldEnd()) - aStart);
+}
+
+// Makes the span [aFirst, aLast), keeping what it holds of it when
+// afTouching; false when a read fails (the span then holds what was had).
+bool qvMPEGStreamCache::Span(qvuint64 aFirst, qvuint64 aLast, bool afTouching) {
+    // The bytes kept: what the span holds of [aFirst, aLast).
+    qvuint64 keepFirst = aFirst, keepLast = aFirst;
+    if (afTouching) {
+        keepFirst = std::max(aFirst, mHeldStart);
+        keepLast = std::min(aLast, HeldEnd());
         if (keepLast < keepFirst) keepLast = keepFirst;
     }
-    if (keepLast > keepFirst && keepFirst - first != keepFirst - mHeldStart) {
-        std::memmove(mHeld.data() + (keepFirst - first), mHeld.data() + (keepFirst - mHeldStart),
+    if (keepLast > keepFirst && keepFirst - aFirst != keepFirst - mHeldStart) {
+        std::memmove(mHeld.data() + (keepFirst - aFirst), mHeld.data() + (keepFirst - mHeldStart),
                      static_cast<size_t>(keepLast - keepFirst));
     }
-    if (keepLast == keepFirst) keepFirst = keepLast = first;
-    mHeldStart = first;
-    mHeldLength = static_cast<uint32>(keepLast - first);
+    if (keepLast == keepFirst) keepFirst = keepLast = aFirst;
+    mHeldStart = aFirst;
+    mHeldLength = static_cast<uint32>(keepLast - aFirst);
     uint32 got = 0;
-    if (keepFirst > first) {
+    if (keepFirst > aFirst) {
         // Before the kept bytes: all of them, or the span starts at the kept ones.
-        const uint32 before = static_cast<uint32>(keepFirst - first);
-        if (!ReadSpan(first, before, got) || got != before) {
+        const uint32 before = static_cast<uint32>(keepFirst - aFirst);
+        if (!ReadSpan(aFirst, before, got) || got != before) {
             mHeldStart = keepFirst;
             mHeldLength = static_cast<uint32>(keepLast - keepFirst);
             if (mHeldLength) std::memmove(mHeld.data(), mHeld.data() + before, mHeldLength);
-            return 0;
+            return false;
         }
     }
-    if (last > keepLast) {
-        (void)ReadSpan(keepLast, static_cast<uint32>(last - keepLast), got);
-        mHeldLength = static_cast<uint32>(keepLast - first) + got;
-    }
-    if (aStart < mHeldStart || aStart >= HeldEnd()) return 0;
-    return static_cast<uint32>(std::min(end, HeldEnd()) - aStart);
+    if (aLast <= keepLast) return true;
+    const bool ok = ReadSpan(keepLast, static_cast<uint32>(aLast - keepLast), got);
+    mHeldLength = static_cast<uint32>(keepLast - aFirst) + got;
+    return ok;
 }
 
 bool qvMPEGStreamCache::FillBuffer(qvuint64 aPos) {

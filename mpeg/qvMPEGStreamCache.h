@@ -7,8 +7,8 @@
 // Behind the window the cache keeps a span of the file, up to
 // kMPEGStreamCache_HeldWindows windows long: a window reloaded over bytes the
 // span holds reads only what it lacks, so the end phase never reads again
-// what the start phase read, and a file no longer than the span is read in
-// one call.
+// what the start phase read. A file that the two phases would read whole
+// anyway is read in one call.
 #pragma once
 
 #include <vector>
@@ -20,6 +20,10 @@
 // the end phase's first share what they overlap, and a file of two windows
 // is read whole. Two windows of a transport stream are 72 KB.
 constexpr uint32 kMPEGStreamCache_HeldWindows = 2;
+// A file this much longer than what the two phases read of it is still read
+// whole, in one call: a round trip on a network share costs about what 10 KB
+// of transfer do, and the gap is less.
+constexpr uint32 kMPEGStreamCache_GapBytes = 8 * 1024;
 
 // The window first loaded at the start of the file takes this many bytes
 // more: a window-sized read after a program stream's pack header (at most 21
@@ -29,7 +33,11 @@ constexpr uint32 kMPEGStreamCache_LeadSlack = 64;
 
 class qvMPEGStreamCache {
   public:
-    qvMPEGStreamCache(qvMediaParserStream& aStream, uint32 aBufferSize);
+    // aWholeFileSize: a file of at most this many bytes (and of at most two
+    // windows, whatever it says) plus kMPEGStreamCache_GapBytes is read whole
+    // by the first load, into a buffer of its size.
+    qvMPEGStreamCache(qvMediaParserStream& aStream, uint32 aBufferSize,
+                      qvuint64 aWholeFileSize = 0);
     virtual ~qvMPEGStreamCache() = default;
     qvMPEGStreamCache(const qvMPEGStreamCache&) = delete;
     qvMPEGStreamCache& operator=(const qvMPEGStreamCache&) = delete;
@@ -74,13 +82,15 @@ class qvMPEGStreamCache {
     // lacks (the whole file when the span can hold it; afForward: the window
     // runs forward from aStart); gives how many bytes from aStart it holds.
     uint32 Hold(qvuint64 aStart, uint32 aCount, bool afForward);
+    bool Span(qvuint64 aFirst, qvuint64 aLast, bool afTouching);
     bool ReadSpan(qvuint64 aOffset, uint32 aCount, uint32& aRead);
     qvuint64 HeldEnd() const { return mHeldStart + mHeldLength; }
 
     qvStreamWindow mStream;
     qvuint64 mMediaSize;
     uint32 mBufferSize;
-    uint32 mCapacity;
+    uint32 mCapacity;     // the span's length at most, when the file is not held whole
+    qvuint64 mWholeFile;  // a file this long or shorter is held whole
     bool mfLocked = false;
     qvByteCursor mWindow;  // the window's bytes, inside mHeld; its position is the cursor
     std::vector<uint8> mHeld;

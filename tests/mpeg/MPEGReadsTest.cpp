@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "mpeg/ps/MPEGPSParser2.h"
-#include "mpeg/qvMPEGStreamCache.h"
 #include "mpeg/ts/MPEGTSParser2.h"
 #include "platform/streams/qvMemoryMediaStream.h"
 #include "tests/support/ParseHelpers.h"
@@ -17,15 +16,19 @@ TEST(MPEGReads, NoByteIsReadTwice) {
         const char* mFile;
         bool mfTS;
         uint32_t mReads;  // with the file's size known
+        bool mfWhole;     // read whole
     } const cases[] = {
-        // At most two windows: the start and the end phase share one read.
-        {"ts/ffmpeg_dvbsub.ts", true, 1},
-        {"ts/gst_h264_ac3.m2ts", true, 1},
-        {"mpegps/gst_mpegpsmux_h264_aac.mpg", false, 1},
-        {"mpegps/ff_dvd_mpeg2_ac3_pal.vob", false, 1},
+        // What the two phases read covers the file: one read.
+        {"ts/ffmpeg_dvbsub.ts", true, 1, true},
+        {"ts/gst_h264_ac3.m2ts", true, 1, true},
+        {"mpegps/gst_mpegpsmux_h264_aac.mpg", false, 1, true},
+        {"mpegps/ff_dvd_mpeg2_ac3_pal.vob", false, 1, true},
+        // Within a few KB of that: read whole all the same.
+        {"ts/h264_lpcm.m2ts", true, 1, true},
+        {"mpegps/dvdauthor_pal_ac3.vob", false, 1, true},
         // Longer: the first window, then the tail section.
-        {"ts/mpeg2_pal_ac3.ts", true, 2},
-        {"mpegps/dvdauthor_pal_ac3.vob", false, 3},
+        {"ts/mpeg2_pal_ac3.ts", true, 2, false},
+        {"mpegps/mplex_dvd_ntsc_mp2.mpg", false, 5, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mFile);
@@ -38,8 +41,7 @@ TEST(MPEGReads, NoByteIsReadTwice) {
         ASSERT_TRUE(info);
         EXPECT_LE(stream.GetBytesRead(), bytes.size());
         EXPECT_EQ(stream.GetReadCount(), c.mReads);
-        const uint32_t window = c.mfTS ? kMPEGTS_EndBufferSize : kMPEGPS_EndBufferSize;
-        if (bytes.size() <= kMPEGStreamCache_HeldWindows * window) {
+        if (c.mfWhole) {
             EXPECT_EQ(stream.GetBytesRead(), bytes.size());
         }
     }

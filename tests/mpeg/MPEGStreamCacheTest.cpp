@@ -28,7 +28,7 @@ std::vector<uint8_t> Counting(size_t aSize) {
 }
 
 TEST(MPEGStreamCache, SeekInsideTheWindowReadsNothing) {
-    std::vector<uint8_t> bytes = Counting(70000);
+    std::vector<uint8_t> bytes = Counting(120000);
     qvMemoryMediaStream stream(bytes.data(), bytes.size());
     qvMPEGStreamCache cache(stream, 32768);
     ASSERT_TRUE(cache.Seek(0));
