@@ -49,7 +49,7 @@ void MPEGBaseParser::Reset() {
 qvMediaInfo* MPEGBaseParser::Parse(qvMediaParserStream& aStream) {
     const qvCString type = GetType();
     QV_LOG_DEBUG("MPEGParser(%s): starting...\n", type.CStr());
-    qvMPEGStreamCache cache(aStream, mEndBufferSize, StartPhaseMinimum() + mEndBufferSize);
+    qvMPEGStreamCache cache(aStream, mEndBufferSize, StartPhaseMinimum());
     Reset();
     qvMediaInfo* info = new (std::nothrow) qvMediaInfo();
     if (!info) return nullptr;

@@ -81,9 +81,10 @@ class QV_EXPORT MPEGBaseParser : public qvMediaParser {
     // aMediaSize bytes; StartBudget unless the container knows better.
     virtual qvuint64 StartPhaseBudget(qvuint64 aMediaSize) const { return StartBudget(aMediaSize); }
     // How far the start phase reads at least (one window unless the
-    // container says more): with the end phase's last section, a file no
-    // longer is read whole in one call.
-    virtual qvuint64 StartPhaseMinimum() const { return mEndBufferSize; }
+    // container says more): the read window takes that much in its first
+    // call, and with the end phase's last section a file no longer is read
+    // whole in one call.
+    virtual uint32 StartPhaseMinimum() const { return mEndBufferSize; }
     virtual void ParseEnd(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo);
     // Readies packet reading at the cursor, the start of a tail section;
     // false skips the section.

@@ -6,12 +6,14 @@
 #include "platform/log/qvLog.h"
 
 qvMPEGStreamCache::qvMPEGStreamCache(qvMediaParserStream& aStream, uint32 aBufferSize,
-                                     qvuint64 aWholeFileSize)
+                                     uint32 aStartSize)
     : mStream(aStream),
       mMediaSize(aStream.GetMediaSize()),
       mBufferSize(aBufferSize ? aBufferSize : 1),
-      mCapacity(mBufferSize * kMPEGStreamCache_HeldWindows),
-      mWholeFile(std::max<qvuint64>(mCapacity, aWholeFileSize) + kMPEGStreamCache_GapBytes) {}
+      mLead(std::max(aStartSize, mBufferSize) + kMPEGStreamCache_LeadSlack),
+      mCapacity(std::max(mBufferSize * kMPEGStreamCache_HeldWindows, mLead)),
+      mWholeFile(static_cast<qvuint64>(std::max(aStartSize, mBufferSize)) + mBufferSize +
+                 kMPEGStreamCache_GapBytes) {}
 
 void qvMPEGStreamCache::SetReadSize(uint32& aCount) const {
     if (aCount > AvailableSize()) aCount = AvailableSize();
@@ -50,7 +52,7 @@ uint32 qvMPEGStreamCache::Hold(qvuint64 aStart, uint32 aCount, bool afForward) {
     if (whole) {
         first = 0, last = known;  // the whole file, in one call
     } else if (aStart == 0 && afForward) {
-        last = std::min<qvuint64>({end + kMPEGStreamCache_LeadSlack, mCapacity, known});
+        last = std::min<qvuint64>(mLead, known);
     } else if (touching) {
         first = std::min(first, mHeldStart);
         last = std::max(last, HeldEnd());

@@ -25,19 +25,20 @@ constexpr uint32 kMPEGStreamCache_HeldWindows = 2;
 // of transfer do, and the gap is less.
 constexpr uint32 kMPEGStreamCache_GapBytes = 8 * 1024;
 
-// The window first loaded at the start of the file takes this many bytes
-// more: a window-sized read after a program stream's pack header (at most 21
-// bytes, ISO/IEC 13818-1 2.5.3.3) then needs no second call for the bytes the
-// header pushed past the window.
+// The first load at the start of the file takes this many bytes more than
+// the start phase reads at least: window-sized reads after a program
+// stream's pack header (at most 21 bytes, ISO/IEC 13818-1 2.5.3.3) then need
+// no second call for the bytes the header pushed past.
 constexpr uint32 kMPEGStreamCache_LeadSlack = 64;
 
 class qvMPEGStreamCache {
   public:
-    // aWholeFileSize: a file of at most this many bytes (and of at most two
-    // windows, whatever it says) plus kMPEGStreamCache_GapBytes is read whole
-    // by the first load, into a buffer of its size.
-    qvMPEGStreamCache(qvMediaParserStream& aStream, uint32 aBufferSize,
-                      qvuint64 aWholeFileSize = 0);
+    // aStartSize: how far from the start the parse reads at least (one
+    // window when less). The first load at the start takes that much in one
+    // call; a file no longer than that, one more window (the end phase's
+    // section) and kMPEGStreamCache_GapBytes is read whole by it, into a
+    // buffer of its size.
+    qvMPEGStreamCache(qvMediaParserStream& aStream, uint32 aBufferSize, uint32 aStartSize = 0);
     virtual ~qvMPEGStreamCache() = default;
     qvMPEGStreamCache(const qvMPEGStreamCache&) = delete;
     qvMPEGStreamCache& operator=(const qvMPEGStreamCache&) = delete;
@@ -89,6 +90,7 @@ class qvMPEGStreamCache {
     qvStreamWindow mStream;
     qvuint64 mMediaSize;
     uint32 mBufferSize;
+    uint32 mLead;         // the first load at the start of the file
     uint32 mCapacity;     // the span's length at most, when the file is not held whole
     qvuint64 mWholeFile;  // a file this long or shorter is held whole
     bool mfLocked = false;

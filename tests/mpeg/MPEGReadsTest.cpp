@@ -28,7 +28,9 @@ TEST(MPEGReads, NoByteIsReadTwice) {
         {"mpegps/dvdauthor_pal_ac3.vob", false, 1, true},
         // Longer: the first window, then the tail section.
         {"ts/mpeg2_pal_ac3.ts", true, 2, false},
-        {"mpegps/mplex_dvd_ntsc_mp2.mpg", false, 5, false},
+        {"mpegps/mplex_dvd_ntsc_mp2.mpg", false, 4, false},
+        // The start phase's first 64 KiB in one call.
+        {"mpegps/mplex_vcd_pal.mpg", false, 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mFile);
