@@ -245,8 +245,8 @@ void MPEGTSParser2::NoteServiceInformation() {
     uint8 skip = 0;
     if ((mHeader.mAdaptationFieldControl & 2) && (!payload.U8(skip) || !payload.Skip(skip))) return;
     if (payload.AtEnd()) return;
-    mDVBSI->OnPacket(mHeader.mPID, mHeader.mPayloadUnitStartIndicator, payload.Here(),
-                     static_cast<uint32>(payload.Remaining()));
+    mDVBSI->OnPacket(mHeader.mPID, mHeader.mPayloadUnitStartIndicator,
+                     qvByteCursor(payload.Here(), payload.Remaining(), payload.FileOffset()));
 }
 
 bool MPEGTSParser2::ParseStart(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo) {
