@@ -10,7 +10,7 @@ qvMPEGStreamCache::qvMPEGStreamCache(qvMediaParserStream& aStream, uint32 aBuffe
     : mStream(aStream),
       mMediaSize(aStream.GetMediaSize()),
       mBufferSize(aBufferSize ? aBufferSize : 1),
-      mLead(std::max(aStartSize, mBufferSize) + kMPEGStreamCache_LeadSlack),
+      mLead(std::max(aStartSize, mBufferSize)),
       mCapacity(std::max(mBufferSize * kMPEGStreamCache_HeldWindows, mLead)),
       mWholeFile(static_cast<qvuint64>(std::max(aStartSize, mBufferSize)) + mBufferSize +
                  kMPEGStreamCache_GapBytes) {}

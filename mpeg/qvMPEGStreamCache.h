@@ -25,12 +25,6 @@ constexpr uint32 kMPEGStreamCache_HeldWindows = 2;
 // of transfer do, and the gap is less.
 constexpr uint32 kMPEGStreamCache_GapBytes = 8 * 1024;
 
-// The first load at the start of the file takes this many bytes more than
-// the start phase reads at least: window-sized reads after a program
-// stream's pack header (at most 21 bytes, ISO/IEC 13818-1 2.5.3.3) then need
-// no second call for the bytes the header pushed past.
-constexpr uint32 kMPEGStreamCache_LeadSlack = 64;
-
 class qvMPEGStreamCache {
   public:
     // aStartSize: how far from the start the parse reads at least (one

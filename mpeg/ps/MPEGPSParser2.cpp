@@ -454,6 +454,12 @@ bool MPEGPSParser2::EnoughParsed(qvMPEGStreamCache& aCache) {
     return at > mMaxSizeToParse;
 }
 
+// The chunks begin after the first pack header and its stuffing (at most
+// 14 + 7 bytes, ISO/IEC 13818-1 2.5.3.3).
+uint32 MPEGPSParser2::StartPhaseMinimum() const {
+    return static_cast<uint32>(kMPEGPS_ParseMinSize) + kMPEGPS_PackHeaderSize + kPackStuffingMask;
+}
+
 qvuint64 MPEGPSParser2::StartPhaseBudget(qvuint64 aMediaSize) const {
     (void)aMediaSize;
     return kMPEGPS_StartBudget;

@@ -81,7 +81,7 @@ class QV_EXPORT MPEGPSParser2 : public MPEGBaseParser {
     bool EnoughParsed(qvMPEGStreamCache& aCache) override;
     bool PrepareEndParsing(qvMPEGStreamCache& aCache) override;
     qvuint64 StartPhaseBudget(qvuint64 aMediaSize) const override;
-    uint32 StartPhaseMinimum() const override { return static_cast<uint32>(kMPEGPS_ParseMinSize); }
+    uint32 StartPhaseMinimum() const override;
     void FinishParsing(qvMediaInfo* aInfo) override;
     bool GetPacketStreamPayloadStart(qvMPEGStreamCache& aCache, uint32& aOffset,
                                      bool afAtEnd) override;

@@ -182,13 +182,12 @@ TEST(MPEGStreamCache, WindowsOverHeldBytesReadOnlyWhatTheyLack) {
         qvuint64 mBytesRead;  // in all, after the step
         uint32 mReads;
     } const steps[] = {
-        // The first window also takes the bytes a pack header pushes past it.
-        {"first window", false, 0, 32768 + kMPEGStreamCache_LeadSlack, 1},
-        {"a window after a gap", false, 40000, 32832 + 32768, 2},
-        {"the tail overlapping it", true, 100000, 65600 + 27232, 3},
-        {"the section before", true, 67232, 92832 + 5536, 4},
-        {"one more back drops the far end", true, 34464, 98368 + 32768, 5},
-        {"the dropped end is read again", true, 100000, 131136 + 32768, 6},
+        {"first window", false, 0, 32768, 1},
+        {"a window after a gap", false, 40000, 32768 + 32768, 2},
+        {"the tail overlapping it", true, 100000, 65536 + 27232, 3},
+        {"the section before", true, 67232, 92768 + 5536, 4},
+        {"one more back drops the far end", true, 34464, 98304 + 32768, 5},
+        {"the dropped end is read again", true, 100000, 131072 + 32768, 6},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.mName);
