@@ -6,6 +6,8 @@
 #include "frame/qvInfoKeys.h"
 #include "frame/qvNumeric.h"
 #include "mpeg/qvEltStreamMerge.h"
+#include "mpeg/qvMPEGStreamCache.h"
+#include "mpeg/qvPESHeader.h"
 #include "platform/log/qvLog.h"
 
 namespace {
@@ -38,9 +40,7 @@ qvuint64 MPEGBaseParser::StartBudget(qvuint64 aMediaSize) {
 }
 
 void MPEGBaseParser::Reset() {
-    mPayload = nullptr;
-    mPayloadSize = 0;
-    mPESHeader = qvPESHeader();
+    mPayload = qvByteCursor();
     mFirstPCRStamp = mLastPCRStamp = mFirstPTSStamp = mLastPTSStamp = mMaxLastPTSStamp = 0;
     mfFirstPCR = mfLastPCR = mfFirstPTS = mfLastPTS = mfMaxLastPTS = false;
     DeleteElementaryStreamParsers();
@@ -49,7 +49,7 @@ void MPEGBaseParser::Reset() {
 qvMediaInfo* MPEGBaseParser::Parse(qvMediaParserStream& aStream) {
     const qvCString type = GetType();
     QV_LOG_DEBUG("MPEGParser(%s): starting...\n", type.CStr());
-    qvMPEGStreamCache cache(aStream, mEndBufferSize);
+    qvMPEGStreamCache cache(aStream, mEndBufferSize, StartPhaseMinimum());
     Reset();
     qvMediaInfo* info = new (std::nothrow) qvMediaInfo();
     if (!info) return nullptr;
@@ -103,14 +103,15 @@ bool MPEGBaseParser::InBudget(const qvMPEGStreamCache& aCache, qvuint64 aFirst,
 }
 
 bool MPEGBaseParser::FeedPacket(qvMPEGStreamCache& aCache, uint32 aOffset) {
-    if (!PESHasPayload(aOffset) || aOffset >= mPayloadSize || !mPayload) return false;
+    const uint32 size = static_cast<uint32>(mPayload.Size());
+    if (!PESHasPayload(aOffset) || aOffset >= size) return false;
     for (Stream& stream : mStreams) {
         if (!PESIsRelated(stream.mInfo.get())) continue;
         qvElementaryStreamParser& parser = *stream.mParser;
         if (parser.GetParserStatus() != qvElementaryStreamParser::kStatus_Parsing) return false;
         if (!PESIsUsable(stream.mInfo.get())) return false;
         bool lost = PESHasLostPacket(stream.mInfo.get());
-        int status = parser.AddPacket(mPayload + aOffset, mPayloadSize - aOffset, lost);
+        int status = parser.AddPacket(mPayload.Data() + aOffset, size - aOffset, lost);
         if (status == qvElementaryStreamParser::kStatus_Parsing) return true;
         QV_LOG_DEBUG("MPEGBaseParser: Substream parsing of %s completed at offset %llu / %llu. \n",
                      parser.GetName(), static_cast<unsigned long long>(aCache.Tell()),
@@ -257,10 +258,12 @@ void MPEGBaseParser::FindEndTimestamp(qvMPEGStreamCache& aCache) {
     QV_LOG_DEBUG("MPEGBaseParser: FindEndTimestamp %u packet read\n", count);
 }
 
-uint32 MPEGBaseParser::ParsePESHeader(const uint8* aData, uint32 aAvailable, bool afAtEnd) {
+uint32 MPEGBaseParser::ParsePESHeader(const qvByteCursor& aBytes, bool afAtEnd,
+                                      qvPESHeader& aHeader) {
     uint32 pts = 0;
     bool hasPTS = false;
-    uint32 length = qvPES_ParseHeader(aData, aAvailable, mPESHeader, pts, &hasPTS);
+    uint32 length = qvPES_ParseHeader(aBytes.Here(), static_cast<uint32>(aBytes.Remaining()),
+                                      aHeader, pts, &hasPTS);
     if (!hasPTS) return length;
     if (afAtEnd) {
         mLastPTSStamp = pts;

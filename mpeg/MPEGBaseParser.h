@@ -9,8 +9,8 @@
 // The first and last stamps give the duration and an estimated bit rate.
 //
 // A subclass supplies the container: it recognises the start (ParseStart),
-// cuts packets (GetPacketStreamPayloadStart sets mPayload and mPayloadSize
-// and decodes stamps, PES headers through ParsePESHeader), says which stream
+// cuts packets (GetPacketStreamPayloadStart sets mPayload, a cursor over the
+// packet, and decodes stamps, PES headers through ParsePESHeader), says which stream
 // a packet belongs to (PESIsRelated), whether it carries payload at an offset
 // (PESHasPayload), whether it may be fed (PESIsUsable) and whether packets
 // were lost before it (PESHasLostPacket), readies a tail section
@@ -23,8 +23,7 @@
 #include <memory>
 #include <vector>
 
-#include "mpeg/qvMPEGStreamCache.h"
-#include "mpeg/qvPESHeader.h"
+#include "frame/qvByteCursor.h"
 #include "platform/framework/qvElementaryStreamParser.h"
 #include "platform/framework/qvMediaParser.h"
 #include "platform/util/qvExport.h"
@@ -45,6 +44,11 @@ constexpr uint32 kMPEGBase_StampRate = 45000;
 constexpr uint32 kMPEGBase_MaxBackwardStep = 60 * kMPEGBase_StampRate;
 // Stamps more than half the clock's range ahead are taken as behind.
 constexpr uint32 kMPEGBase_HalfClock = 0x80000000u;
+
+// The read window and the PES header fields are the driver's own: a
+// subclass's source includes them, a user of the parser classes never needs to.
+class qvMPEGStreamCache;
+struct qvPESHeader;
 
 class QV_EXPORT MPEGBaseParser : public qvMediaParser {
   public:
@@ -76,25 +80,31 @@ class QV_EXPORT MPEGBaseParser : public qvMediaParser {
     // How far past its first packet the start phase may read for a file of
     // aMediaSize bytes; StartBudget unless the container knows better.
     virtual qvuint64 StartPhaseBudget(qvuint64 aMediaSize) const { return StartBudget(aMediaSize); }
+    // How far the start phase reads at least (one window unless the
+    // container says more): the read window takes that much in its first
+    // call, and with the end phase's last section a file no longer is read
+    // whole in one call.
+    virtual uint32 StartPhaseMinimum() const { return mEndBufferSize; }
     virtual void ParseEnd(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo);
     // Readies packet reading at the cursor, the start of a tail section;
     // false skips the section.
     virtual bool PrepareEndParsing(qvMPEGStreamCache& aCache) = 0;
     virtual void FinishParsing(qvMediaInfo* aInfo) = 0;
     virtual void FindEndTimestamp(qvMPEGStreamCache& aCache);
-    // Reads the next packet: sets mPayload and mPayloadSize, decodes its
-    // headers and stamps (start phase: mFirstPCRStamp, mFirstPTSStamp; with
-    // afAtEnd: mLastPCRStamp, mLastPTSStamp), and stores in aOffset the index
-    // in mPayload where the elementary-stream bytes begin. False at the end of
+    // Reads the next packet: sets mPayload, decodes its headers and stamps
+    // (start phase: mFirstPCRStamp, mFirstPTSStamp; with afAtEnd:
+    // mLastPCRStamp, mLastPTSStamp), and stores in aOffset the index in
+    // mPayload where the elementary-stream bytes begin. False at the end of
     // the data (or of a locked window) or on a fatal error.
     virtual bool GetPacketStreamPayloadStart(qvMPEGStreamCache& aCache, uint32& aOffset,
                                              bool afAtEnd) = 0;
 
-    // Decodes the PES (or pack) header at aData, aAvailable bytes there, into
-    // mPESHeader and stores its time stamp as the first (start phase) or last
-    // (afAtEnd) PTS. Gives the header's size, 0 without a start code prefix;
-    // the size may exceed aAvailable (see qvPES_ParseHeader).
-    uint32 ParsePESHeader(const uint8* aData, uint32 aAvailable, bool afAtEnd);
+    // Decodes the PES (or pack) header at aBytes' position (its remaining
+    // bytes are there) into aHeader and stores its time stamp as the first
+    // (start phase) or last (afAtEnd) PTS. Gives the header's size, 0 without
+    // a start code prefix; the size may exceed what is there (see
+    // qvPES_ParseHeader).
+    uint32 ParsePESHeader(const qvByteCursor& aBytes, bool afAtEnd, qvPESHeader& aHeader);
     // Stores a clock reference seen in a packet: the first in the start phase,
     // the latest with afAtEnd.
     void NoteClockReference(uint32 aStamp, bool afAtEnd);
@@ -114,7 +124,6 @@ class QV_EXPORT MPEGBaseParser : public qvMediaParser {
     const uint32 mEndBufferSize;
     const uint32 mEndMaxBuffer;
     const uint32 mAvgStreamPercent;
-    qvPESHeader mPESHeader;
     uint32 mFirstPCRStamp = 0;
     uint32 mLastPCRStamp = 0;
     uint32 mFirstPTSStamp = 0;
@@ -127,8 +136,8 @@ class QV_EXPORT MPEGBaseParser : public qvMediaParser {
     // The latest presentation stamp of the tail section.
     uint32 mMaxLastPTSStamp = 0;
     bool mfMaxLastPTS = false;
-    const uint8* mPayload = nullptr;
-    uint32 mPayloadSize = 0;
+    // The current packet's bytes in the read window, headers included.
+    qvByteCursor mPayload;
 
   private:
     struct Stream {

@@ -7,6 +7,8 @@
 #include "frame/qvInfoKeys.h"
 #include "mpeg/dlna/qvMPEGTSDLNA.h"
 #include "mpeg/qvEltStreamTypes.h"
+#include "mpeg/qvMPEGStreamCache.h"
+#include "mpeg/qvPESHeader.h"
 #include "platform/log/qvLog.h"
 #include "platform/util/qvBitString.h"
 
@@ -56,14 +58,19 @@ bool IsAudioStreamType(uint32 aType) {
            (aType >= kFirstAudioSubStream && aType <= kLastAudioSubStream);
 }
 
-// The pack header at p (aSize bytes there): its size with the stuffing, 0
-// when it is no MPEG-1 or MPEG-2 pack.
-uint32 PackHeaderSize(const uint8* p, uint32 aSize) {
-    if (aSize < kMPEGPS_MPEG1PackHeaderSize) return 0;
-    if (qvBitString::LoadBE32(p) != kMPEGPS_PackHeaderStart) return 0;
-    if ((p[4] & kMPEG1PackMarkerMask) == kMPEG1PackMarker) return kMPEGPS_MPEG1PackHeaderSize;
-    if ((p[4] & kPackMarkerMask) != kMPEG2PackMarker || aSize < kMPEGPS_PackHeaderSize) return 0;
-    return kMPEGPS_PackHeaderSize + (p[13] & kPackStuffingMask);
+// The pack header at the cursor (the probe's head, or the read window): its
+// size with the stuffing, 0 when it is no MPEG-1 or MPEG-2 pack.
+uint32 PackHeaderSize(qvByteCursor aBytes) {
+    uint32 start = 0;
+    uint8 marker = 0, stuffing = 0;
+    if (!aBytes.Has(kMPEGPS_MPEG1PackHeaderSize) || !aBytes.BE32(start) ||
+        start != kMPEGPS_PackHeaderStart || !aBytes.U8(marker))
+        return 0;
+    if ((marker & kMPEG1PackMarkerMask) == kMPEG1PackMarker) return kMPEGPS_MPEG1PackHeaderSize;
+    if ((marker & kPackMarkerMask) != kMPEG2PackMarker) return 0;
+    // SCR, program_mux_rate, then the stuffing length in the last byte.
+    if (!aBytes.Skip(kMPEGPS_PackHeaderSize - 6) || !aBytes.U8(stuffing)) return 0;
+    return kMPEGPS_PackHeaderSize + (stuffing & kPackStuffingMask);
 }
 
 // DVD-Video DTS sub-streams carry, after the sub-stream id, a frame count
@@ -145,7 +152,7 @@ MPEGPSParser2::MPEGPSParser2(qvPropertyList* aProperties)
                      kMPEGPS_AvgStreamPercent, aProperties) {}
 
 qvProbeScore MPEGPSParser2::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
-    uint32 pack = PackHeaderSize(aHead.Data(), static_cast<uint32>(aHead.Size()));
+    uint32 pack = PackHeaderSize(aHead);
     if (pack == 0) return kqvProbe_No;
     // Packets are cut from whole chunks: a file without one after its first
     // pack header gives no stream.
@@ -154,18 +161,13 @@ qvProbeScore MPEGPSParser2::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
     return kqvProbe_Yes;
 }
 
+// The pack header and its stuffing are read past; a file that ends inside
+// them is refused.
 bool MPEGPSParser2::CheckStart(qvMPEGStreamCache& aCache) {
-    const uint8* p = aCache.Read(kMPEGPS_MPEG1PackHeaderSize);
-    if (!p) return false;
-    uint32 pack = PackHeaderSize(p, kMPEGPS_MPEG1PackHeaderSize);
-    if (pack == kMPEGPS_MPEG1PackHeaderSize && (p[4] & kMPEG1PackMarkerMask) == kMPEG1PackMarker)
-        return true;
-    if (!aCache.Seek(aCache.Tell() - kMPEGPS_MPEG1PackHeaderSize)) return false;
-    p = aCache.Read(kMPEGPS_PackHeaderSize);
-    pack = p ? PackHeaderSize(p, kMPEGPS_PackHeaderSize) : 0;
-    if (pack == 0) return false;
-    uint32 stuffing = pack - kMPEGPS_PackHeaderSize;
-    return stuffing == 0 || aCache.Read(stuffing) != nullptr;
+    qvByteCursor head, pack;
+    if (!aCache.Peek(kMPEGPS_PackHeaderSize, head)) return false;
+    const uint32 size = PackHeaderSize(head);
+    return size != 0 && aCache.Read(size, pack);
 }
 
 bool MPEGPSParser2::ParseStart(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo) {
@@ -181,9 +183,7 @@ bool MPEGPSParser2::ParseStart(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo) {
     mAudioBound = mVideoBound = mMappedAudio = mMappedVideo = 0;
     std::memset(mMapTypes, 0, sizeof mMapTypes);
     mLastStartCode = 0;
-    mChunk = nullptr;
-    mChunkSize = mChunkPos = 0;
-    mChunkOffset = 0;
+    mChunk = qvByteCursor();
     mCurrentStreamType = 0;
     mSubPictureStreams = 0;
     mRemainingPacketLength = kMPEGPS_UnknownLength;
@@ -192,72 +192,84 @@ bool MPEGPSParser2::ParseStart(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo) {
 }
 
 bool MPEGPSParser2::NeedsChunk() const {
-    return !mChunk || ChunkLeft() < kMPEGPS_ReadMinSize;
+    return !mChunk.Data() || ChunkLeft() < kMPEGPS_ReadMinSize;
+}
+
+qvByteCursor MPEGPSParser2::Packet() const {
+    return qvByteCursor(mChunk.Here(), mChunk.Remaining(), mChunk.FileOffset());
+}
+
+// The piece handed out: aSize bytes from the packet's start, headers included.
+void MPEGPSParser2::SetPiece(uint32 aSize) {
+    qvByteCursor packet = Packet();
+    if (!packet.Sub(aSize, mPayload)) mPayload = qvByteCursor();
 }
 
 // The next chunk starts at the first byte not yet handed out, so a packet
 // that begins in the last bytes of a chunk is read whole from the next one.
 // A tail section is one chunk: the end phase never reads past it.
 bool MPEGPSParser2::ReadChunk(qvMPEGStreamCache& aCache, bool afAtEnd) {
-    if (mChunk) {
+    if (mChunk.Data()) {
         if (afAtEnd) return false;
-        if (!aCache.Seek(mChunkOffset + mChunkPos)) return false;
+        if (!aCache.Seek(mChunk.FileOffset())) return false;
     }
-    qvuint64 at = aCache.Tell();
-    const uint8* data = aCache.Read(kMPEGPS_EndBufferSize);
-    if (!data) return false;
-    mChunk = data;
-    mChunkSize = kMPEGPS_EndBufferSize;
-    mChunkOffset = at;
-    mChunkPos = 0;
-    if (afAtEnd) FindStartCode(mChunkSize - kMPEGPS_ReadMinSize);
+    qvByteCursor chunk;
+    if (!aCache.Read(kMPEGPS_EndBufferSize, chunk)) return false;
+    mChunk = chunk;
+    if (afAtEnd) FindStartCode(kMPEGPS_EndBufferSize - kMPEGPS_ReadMinSize);
     return true;
 }
 
 void MPEGPSParser2::FindStartCode(uint32 aStop) {
-    while (mChunkPos < aStop && !IsPESStartCode(mChunkPos)) ++mChunkPos;
+    uint32 at = static_cast<uint32>(mChunk.Position());
+    while (at < aStop && !IsPESStartCode(at)) ++at;
+    (void)mChunk.SeekTo(at);
 }
 
+// aAt: an index into the chunk.
 bool MPEGPSParser2::IsPESStartCode(uint32 aAt) const {
-    if (aAt > mChunkSize || mChunkSize - aAt < kStartCodeSize) return false;
-    uint32 code = qvBitString::LoadBE32(mChunk + aAt);
-    return (code >> 8) == kStartCodePrefix && (code & 0xFF) >= kMPEGPS_FirstStreamID;
+    qvByteCursor code(mChunk.Data(), mChunk.Size());
+    uint32 value = 0;
+    if (!code.SeekTo(aAt) || !code.BE32(value)) return false;
+    return (value >> 8) == kStartCodePrefix && (value & 0xFF) >= kMPEGPS_FirstStreamID;
 }
 
 // The DVD header bytes of a DTS sub-stream, which are none when the
 // sub-stream id is followed directly by a frame.
 uint32 MPEGPSParser2::SubStreamHeaderSize(uint32 aAt) const {
     if (mCurrentStreamType < kDTSSubStreamFirst || mCurrentStreamType > kDTSSubStreamLast) return 0;
-    uint32 left = ChunkLeft();
-    if (aAt <= left && left - aAt >= kDTSSyncSize &&
-        IsDTSSync(qvBitString::LoadBE32(mPayload + aAt)))
-        return 0;
+    qvByteCursor packet = Packet();
+    uint32 sync = 0;
+    if (packet.SeekTo(aAt) && packet.BE32(sync) && IsDTSSync(sync)) return 0;
     return kDVDAudioHeaderSize;
 }
 
 // Decodes the headers of the packet at mPayload and gives the offset of its
 // elementary-stream bytes.
 uint32 MPEGPSParser2::StartPacket(bool afAtEnd) {
-    uint32 left = ChunkLeft();
-    uint32 offset = ParsePESHeader(mPayload, left, afAtEnd);
-    uint32 length = mPESHeader.mPacketLength;
-    mCurrentStreamType = mPESHeader.mStreamID;
-    if (mPESHeader.mStreamID == kPrivateStream1) {
+    const qvByteCursor packet = Packet();
+    const uint32 left = ChunkLeft();
+    qvPESHeader header;
+    uint32 offset = ParsePESHeader(packet, afAtEnd, header);
+    uint32 length = header.mPacketLength;
+    mCurrentStreamType = header.mStreamID;
+    if (header.mStreamID == kPrivateStream1) {
         mCurrentStreamType = static_cast<uint32>(kPrivateStream1) << 8;
         if (offset < left && (length == 0 || offset < length)) {
-            mCurrentStreamType |= mPayload[offset];
+            mCurrentStreamType |= packet.Data()[offset];
             ++offset;
         }
         offset += SubStreamHeaderSize(offset);
         if (mCurrentStreamType >= kSubPictureFirst && mCurrentStreamType <= kSubPictureLast)
             mSubPictureStreams |= 1u << (mCurrentStreamType - kSubPictureFirst);
     }
-    if (!afAtEnd && mPESHeader.mStreamID == kSystemHeaderID) ReadSystemHeader(length);
-    if (!afAtEnd && mPESHeader.mStreamID == kStreamMapID) ReadStreamMap(length);
+    if (!afAtEnd && header.mStreamID == kSystemHeaderID) ReadSystemHeader(length);
+    if (!afAtEnd && header.mStreamID == kStreamMapID) ReadStreamMap(length);
+    mStreamID = header.mStreamID;
     // Headers cut by the chunk's end are read again from the next chunk
     // (see GetPacketStreamPayloadStart): the stream is created from there,
     // with its first payload bytes in hand.
-    if (afAtEnd || mChunkPos == 0 || (offset <= left && left - offset >= kDTSSyncSize))
+    if (afAtEnd || mChunk.Position() == 0 || (offset <= left && left - offset >= kDTSSyncSize))
         CheckElementaryStream(mCurrentStreamType, offset);
     mRemainingPacketLength = length ? length : kMPEGPS_UnknownLength;
     return offset;
@@ -268,10 +280,12 @@ uint32 MPEGPSParser2::StartPacket(bool afAtEnd) {
 // is handed out as one piece without payload.
 bool MPEGPSParser2::SkipZeroFill(uint32& aOffset) {
     const uint32 stop = ChunkLeft() > kStartCodeSize ? ChunkLeft() - kStartCodeSize : 0;
+    const uint32 base = static_cast<uint32>(mChunk.Position());
+    const uint8* bytes = mChunk.Here();
     uint32 at = 0;
-    while (at < stop && mPayload[at] == 0 && !IsPESStartCode(mChunkPos + at)) ++at;
-    if (at == 0 || (at < stop && !IsPESStartCode(mChunkPos + at))) return false;
-    mPayloadSize = at;
+    while (at < stop && bytes[at] == 0 && !IsPESStartCode(base + at)) ++at;
+    if (at == 0 || (at < stop && !IsPESStartCode(base + at))) return false;
+    SetPiece(at);
     aOffset = at;
     return true;
 }
@@ -279,41 +293,41 @@ bool MPEGPSParser2::SkipZeroFill(uint32& aOffset) {
 void MPEGPSParser2::CutPacket(uint32 aOffset) {
     uint32 left = ChunkLeft();
     if (mRemainingPacketLength != kMPEGPS_UnknownLength) {
-        mPayloadSize = mRemainingPacketLength < left ? mRemainingPacketLength : left;
-        mRemainingPacketLength -= mPayloadSize;
+        const uint32 size = mRemainingPacketLength < left ? mRemainingPacketLength : left;
+        mRemainingPacketLength -= size;
+        SetPiece(size);
         return;
     }
     // Up to the next start code; short of the chunk's last bytes, which may
     // hold the beginning of one.
+    const uint32 base = static_cast<uint32>(mChunk.Position());
     uint32 stop = left > kStartCodeSize ? left - kStartCodeSize : left;
     for (uint32 at = aOffset; at < stop; ++at) {
-        if (IsPESStartCode(mChunkPos + at)) {
-            mPayloadSize = at;
+        if (IsPESStartCode(base + at)) {
+            SetPiece(at);
             return;
         }
     }
-    mPayloadSize = stop;
+    SetPiece(stop);
 }
 
 bool MPEGPSParser2::GetPacketStreamPayloadStart(qvMPEGStreamCache& aCache, uint32& aOffset,
                                                 bool afAtEnd) {
     aOffset = 0;
-    if (mChunk) mChunkPos += mPayloadSize;
-    mPayloadSize = 0;
-    mPayload = nullptr;
+    if (mChunk.Data()) (void)mChunk.Skip(mPayload.Size());
+    mPayload = qvByteCursor();
     if (NeedsChunk() && !ReadChunk(aCache, afAtEnd)) return false;
-    mPayload = mChunk + mChunkPos;
-    const qvuint64 at = mChunkOffset + mChunkPos;
-    if (IsPESStartCode(mChunkPos)) {
+    const uint32 pos = static_cast<uint32>(mChunk.Position());
+    const qvuint64 at = mChunk.FileOffset();
+    if (IsPESStartCode(pos)) {
         if (!afAtEnd) mLastStartCode = at;
         aOffset = StartPacket(afAtEnd);
         // The headers of a stream that is read must be in hand: read the
         // packet again from the start of a new chunk.
-        bool read = mPESHeader.mStreamID == kPrivateStream1 ||
-                    qvEltStreamTypes_FindPS(mCurrentStreamType) != nullptr;
-        if (read && aOffset + kDTSSyncSize > ChunkLeft() && mChunkPos != 0 && !afAtEnd) {
+        bool read =
+            mStreamID == kPrivateStream1 || qvEltStreamTypes_FindPS(mCurrentStreamType) != nullptr;
+        if (read && aOffset + kDTSSyncSize > ChunkLeft() && pos != 0 && !afAtEnd) {
             if (!ReadChunk(aCache, afAtEnd)) return false;
-            mPayload = mChunk;
             aOffset = StartPacket(afAtEnd);
         }
     } else if (!afAtEnd && at - mLastStartCode > kMPEGPS_MaxStartCodeGap) {
@@ -333,10 +347,13 @@ bool MPEGPSParser2::GetPacketStreamPayloadStart(qvMPEGStreamCache& aCache, uint3
 // Only the first system header's bounds are not enough: a Video CD writes one
 // for its video stream and another for its audio stream.
 void MPEGPSParser2::ReadSystemHeader(uint32 aLength) {
-    uint32 left = ChunkLeft();
-    if (aLength < kSystemHeaderBoundsEnd || left < kSystemHeaderBoundsEnd) return;
-    uint32 audio = mPayload[9] >> 2;
-    uint32 video = mPayload[10] & 0x1F;
+    qvByteCursor header = Packet();
+    uint8 audioBound = 0, videoBound = 0;
+    if (aLength < kSystemHeaderBoundsEnd || !header.Skip(kSystemHeaderBoundsEnd - 2) ||
+        !header.U8(audioBound) || !header.U8(videoBound))
+        return;
+    uint32 audio = audioBound >> 2;
+    uint32 video = videoBound & 0x1F;
     if (audio > mAudioBound) mAudioBound = audio;
     if (video > mVideoBound) mVideoBound = video;
 }
@@ -345,23 +362,30 @@ void MPEGPSParser2::ReadSystemHeader(uint32 aLength) {
 // the first map, and only the entries inside the chunk in hand, are read.
 void MPEGPSParser2::ReadStreamMap(uint32 aLength) {
     if (mMappedAudio + mMappedVideo != 0) return;
-    uint32 end = aLength < ChunkLeft() ? aLength : ChunkLeft();
-    if (end < kStreamMapInfoAt + 2) return;
-    uint32 at = kStreamMapInfoAt + 2 + qvBitString::LoadBE16(mPayload + kStreamMapInfoAt);
-    if (at > end || end - at < 2) return;
-    uint32 mapEnd = at + 2 + qvBitString::LoadBE16(mPayload + at);
-    at += 2;
-    if (end - kCRCSize < mapEnd) mapEnd = end - kCRCSize;
-    while (at < mapEnd && mapEnd - at >= kStreamMapEntrySize) {
-        uint8 type = mPayload[at];
-        uint32 id = mPayload[at + 1];
-        at += kStreamMapEntrySize + qvBitString::LoadBE16(mPayload + at + 2);
-        if (type == 0 || mMapTypes[id] != 0) continue;
-        mMapTypes[id] = type;
-        if (id >= kFirstVideoID && id <= kLastVideoID)
-            ++mMappedVideo;
-        else
-            ++mMappedAudio;
+    qvByteCursor packet = Packet(), map, entries;
+    const uint32 end = aLength < ChunkLeft() ? aLength : ChunkLeft();
+    uint16 infoLength = 0, entriesLength = 0;
+    if (!packet.Sub(end, map) || !map.Skip(kStreamMapInfoAt) || !map.BE16(infoLength) ||
+        !map.Skip(infoLength) || !map.BE16(entriesLength))
+        return;
+    // The entries end at the map's CRC, or where the bytes in hand do.
+    const size_t crcAt = end >= kCRCSize ? end - kCRCSize : 0;
+    size_t size = crcAt > map.Position() ? crcAt - map.Position() : 0;
+    if (entriesLength < size) size = entriesLength;
+    if (!map.Sub(size, entries)) return;
+    uint8 type = 0, id = 0;
+    uint16 esInfo = 0;
+    while (entries.Remaining() >= kStreamMapEntrySize && entries.U8(type) && entries.U8(id) &&
+           entries.BE16(esInfo)) {
+        if (type != 0 && mMapTypes[id] == 0) {
+            mMapTypes[id] = type;
+            if (id >= kFirstVideoID && id <= kLastVideoID)
+                ++mMappedVideo;
+            else
+                ++mMappedAudio;
+        }
+        // An entry whose descriptors reach past the entries is the last.
+        if (!entries.Skip(esInfo)) break;
     }
 }
 
@@ -402,11 +426,12 @@ void MPEGPSParser2::CreateEltStreamParser(uint32 aStreamType, uint32 aPayloadAt)
     qvEltStreamCreate create = row->mCreate;
     const uint32 mapped = aStreamType <= 0xFF ? mMapTypes[aStreamType] : 0;
     const qvTSStreamTypeEntry* typed = mapped ? qvEltStreamTypes_FindTS(mapped) : nullptr;
-    uint32 left = ChunkLeft();
+    const qvByteCursor packet = Packet();
+    const uint32 left = static_cast<uint32>(packet.Size());
     if (typed && typed->mCreate) {
         create = typed->mCreate;
     } else if (!mapped && aStreamType >= kFirstAudioID && aStreamType <= kLastAudioID &&
-               aPayloadAt < left && IsADTSHeader(mPayload + aPayloadAt, left - aPayloadAt)) {
+               aPayloadAt < left && IsADTSHeader(packet.Data() + aPayloadAt, left - aPayloadAt)) {
         const qvTSStreamTypeEntry* adts = qvEltStreamTypes_FindTS(kStreamType_ADTS);
         if (adts && adts->mCreate) create = adts->mCreate;
     }
@@ -421,12 +446,18 @@ void MPEGPSParser2::CreateEltStreamParser(uint32 aStreamType, uint32 aPayloadAt)
 // headers or the map announce is waited for up to the start budget, where a
 // file that announces nothing is read to 1 % of its size, within that budget.
 bool MPEGPSParser2::EnoughParsed(qvMPEGStreamCache& aCache) {
-    qvuint64 at = mChunk ? mChunkOffset + mChunkPos + mPayloadSize : aCache.Tell();
+    qvuint64 at = mChunk.Data() ? mChunk.FileOffset() + mPayload.Size() : aCache.Tell();
     if (at < mMinSizeToParse) return false;
     if (StreamCount() == 0 && at >= kMPEGPS_NoStreamLimit) return true;
     if (mAudioBound + mVideoBound + mMappedAudio + mMappedVideo != 0)
         return AnnouncedStreamsSeen() || at > kMPEGPS_StartBudget;
     return at > mMaxSizeToParse;
+}
+
+// The chunks begin after the first pack header and its stuffing (at most
+// 14 + 7 bytes, ISO/IEC 13818-1 2.5.3.3).
+uint32 MPEGPSParser2::StartPhaseMinimum() const {
+    return static_cast<uint32>(kMPEGPS_ParseMinSize) + kMPEGPS_PackHeaderSize + kPackStuffingMask;
 }
 
 qvuint64 MPEGPSParser2::StartPhaseBudget(qvuint64 aMediaSize) const {
@@ -436,10 +467,8 @@ qvuint64 MPEGPSParser2::StartPhaseBudget(qvuint64 aMediaSize) const {
 
 bool MPEGPSParser2::PrepareEndParsing(qvMPEGStreamCache& aCache) {
     (void)aCache;
-    mPayload = nullptr;
-    mPayloadSize = 0;
-    mChunk = nullptr;
-    mChunkSize = mChunkPos = 0;
+    mPayload = qvByteCursor();
+    mChunk = qvByteCursor();
     return true;
 }
 
@@ -458,7 +487,7 @@ void MPEGPSParser2::FinishParsing(qvMediaInfo* aInfo) {
 }
 
 bool MPEGPSParser2::PESHasPayload(uint32 aOffset) {
-    return mPayloadSize > aOffset;
+    return mPayload.Size() > aOffset;
 }
 
 bool MPEGPSParser2::PESIsRelated(qvElementaryStreamInfo* aInfo) {

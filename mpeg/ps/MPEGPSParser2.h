@@ -81,13 +81,17 @@ class QV_EXPORT MPEGPSParser2 : public MPEGBaseParser {
     bool EnoughParsed(qvMPEGStreamCache& aCache) override;
     bool PrepareEndParsing(qvMPEGStreamCache& aCache) override;
     qvuint64 StartPhaseBudget(qvuint64 aMediaSize) const override;
+    uint32 StartPhaseMinimum() const override;
     void FinishParsing(qvMediaInfo* aInfo) override;
     bool GetPacketStreamPayloadStart(qvMPEGStreamCache& aCache, uint32& aOffset,
                                      bool afAtEnd) override;
 
   private:
     bool CheckStart(qvMPEGStreamCache& aCache);
-    uint32 ChunkLeft() const { return mChunkSize - mChunkPos; }
+    uint32 ChunkLeft() const { return static_cast<uint32>(mChunk.Remaining()); }
+    // The chunk's bytes from the current packet on.
+    qvByteCursor Packet() const;
+    void SetPiece(uint32 aSize);
     bool NeedsChunk() const;
     bool ReadChunk(qvMPEGStreamCache& aCache, bool afAtEnd);
     void FindStartCode(uint32 aStop);
@@ -104,13 +108,11 @@ class QV_EXPORT MPEGPSParser2 : public MPEGBaseParser {
 
     qvuint64 mMinSizeToParse = 0;
     qvuint64 mMaxSizeToParse = 0;
-    // The chunk of the file now in hand: its bytes in the read window, its
-    // file offset, and the index of mPayload in it.
-    const uint8* mChunk = nullptr;
-    uint32 mChunkSize = 0;
-    qvuint64 mChunkOffset = 0;
-    uint32 mChunkPos = 0;
+    // The chunk of the file now in hand, a cursor from the read window; its
+    // position is the current packet's start.
+    qvByteCursor mChunk;
     uint32 mCurrentStreamType = 0;
+    uint8 mStreamID = 0;  // the current packet's stream_id
     // The DVD sub-picture streams met (private stream 1, sub-streams 0x20 to
     // 0x3F), one bit each.
     uint32 mSubPictureStreams = 0;

@@ -1,7 +1,12 @@
 #include "mpeg/ts/MPEGTSParser2.h"
 
+#include <new>
+
 #include "frame/qvInfoKeys.h"
 #include "mpeg/dlna/qvMPEGTSDLNA.h"
+#include "mpeg/qvMPEGStreamCache.h"
+#include "mpeg/qvPESHeader.h"
+#include "mpeg/ts/qvDVBSI.h"
 #include "mpeg/ts/qvTSEltStreamInfo.h"
 #include "platform/log/qvLog.h"
 
@@ -19,13 +24,16 @@ bool MatchesAt(const uint8* aBytes, uint32 aFirst, uint32 aSize) {
 }
 
 // The packet size whose sync pattern starts first in the bytes, the 192-byte
-// form tried before the 188-byte one at each position; 0 when none does.
-uint32 FindSyncPattern(const uint8* aBytes, uint32& aFirst) {
+// form tried before the 188-byte one at each position; 0 when none does (or
+// fewer than kMPEGTS_SyncSize bytes are there).
+uint32 FindSyncPattern(const qvByteCursor& aHead, uint32& aFirst) {
+    if (aHead.Size() < kMPEGTS_SyncSize) return 0;
+    const uint8* bytes = aHead.Data();
     for (uint32 i = 0; i < kMPEGTS_PacketSize_TTS; ++i) {
-        if (aBytes[i] != kMPEGTS_PacketStart) continue;
+        if (bytes[i] != kMPEGTS_PacketStart) continue;
         aFirst = i;
-        if (MatchesAt(aBytes, i, kMPEGTS_PacketSize_TTS)) return kMPEGTS_PacketSize_TTS;
-        if (MatchesAt(aBytes, i, kMPEGTS_PacketSize_ISO)) return kMPEGTS_PacketSize_ISO;
+        if (MatchesAt(bytes, i, kMPEGTS_PacketSize_TTS)) return kMPEGTS_PacketSize_TTS;
+        if (MatchesAt(bytes, i, kMPEGTS_PacketSize_ISO)) return kMPEGTS_PacketSize_ISO;
     }
     return 0;
 }
@@ -41,24 +49,34 @@ qvTSEltStreamInfo* AsTS(qvElementaryStreamInfo* aInfo) {
     return static_cast<qvTSEltStreamInfo*>(aInfo);
 }
 
+// The bytes of aPacket from aOffset on.
+qvByteCursor From(const qvByteCursor& aPacket, uint32 aOffset) {
+    qvByteCursor rest = aPacket;
+    if (!rest.SeekTo(aOffset)) return qvByteCursor();
+    return rest;
+}
+
 }  // namespace
 
 MPEGTSParser2::MPEGTSParser2(qvPropertyList* aProperties)
     : MPEGBaseParser(kqvMediaType_MPEGTS, kMPEGTS_EndBufferSize, kMPEGTS_EndMaxBuffer,
                      kMPEGTS_AvgStreamPercent, aProperties) {}
 
+MPEGTSParser2::~MPEGTSParser2() = default;
+
 bool MPEGTSParser2::Synchronize(qvMPEGStreamCache& aCache, bool& afZeroTimeStamps) {
     mLastPacketOffset = aCache.Tell();
     mPacketSize = 0;
     afZeroTimeStamps = false;
-    const uint8* bytes = aCache.Read(kMPEGTS_SyncSize);
-    if (!bytes || aCache.AvailableSize() < kMPEGTS_SyncSize) {
+    qvByteCursor head;
+    if (!aCache.Read(kMPEGTS_SyncSize, head) || aCache.AvailableSize() < kMPEGTS_SyncSize) {
         QV_LOG_ERROR("MPEGTSParser2: Not abel to read %u bytes for synchronization\n",
                      kMPEGTS_SyncSize);
         return false;
     }
     uint32 first = 0;
-    mPacketSize = FindSyncPattern(bytes, first);
+    mPacketSize = FindSyncPattern(head, first);
+    const uint8* bytes = head.Data();
     if (mPacketSize == 0) return false;
     qvuint64 seekTo = mLastPacketOffset + first;
     if (mPacketSize == kMPEGTS_PacketSize_TTS) {
@@ -82,26 +100,28 @@ bool MPEGTSParser2::SyncPatternAt(qvMPEGStreamCache& aCache, qvuint64 aOffset) c
         qvuint64 at = aOffset + step * mPacketSize;
         if (aCache.IsLocked() && at >= aCache.WindowEnd()) break;
         if (!aCache.Seek(at)) break;
-        const uint8* byte = aCache.Read(1);
-        matches = byte && *byte == kMPEGTS_PacketStart;
+        qvByteCursor byte;
+        uint8 value = 0;
+        matches = aCache.Read(1, byte) && byte.U8(value) && value == kMPEGTS_PacketStart;
     }
     return aCache.Seek(back) && matches;
 }
 
 read_res_t MPEGTSParser2::GoToNextPacketStart(qvMPEGStreamCache& aCache, bool& afResynchronised) {
     afResynchronised = false;
-    if (mPacketSize == kMPEGTS_PacketSize_TTS && !aCache.Read(kMPEGTS_TimeStampSize)) {
+    qvByteCursor bytes;
+    if (mPacketSize == kMPEGTS_PacketSize_TTS && !aCache.Read(kMPEGTS_TimeStampSize, bytes)) {
         QV_LOG_WARNING("MPEGTSParser2: End Of stream (or locked cache) reached\n");
         return READ_EOS;
     }
     bool found = false;
     for (uint32 n = 0; n < kMPEGTS_PacketSize_ISO && !found; ++n) {
-        const uint8* byte = aCache.Read(1);
-        if (!byte) {
+        uint8 value = 0;
+        if (!aCache.Read(1, bytes) || !bytes.U8(value)) {
             QV_LOG_WARNING("MPEGTSParser2: End Of stream (or locked cache) reached\n");
             return READ_EOS;
         }
-        found = *byte == kMPEGTS_PacketStart;
+        found = value == kMPEGTS_PacketStart;
     }
     if (!found) return READ_ERROR;
     const qvuint64 pos = aCache.Tell() - 1;
@@ -131,18 +151,20 @@ read_res_t MPEGTSParser2::GoToNextPacketStart(qvMPEGStreamCache& aCache, bool& a
 }
 
 bool MPEGTSParser2::ReadPacketHeader(qvMPEGStreamCache& aCache, qvTSPacketHeader& aHeader) {
-    const uint8* p = aCache.Read(kMPEGTS_PacketHdrSize - 1);
-    if (!p) {
+    qvByteCursor bytes;
+    uint16 pid = 0;
+    uint8 flags = 0;
+    if (!aCache.Read(kMPEGTS_PacketHdrSize - 1, bytes) || !bytes.BE16(pid) || !bytes.U8(flags)) {
         QV_LOG_ERROR("MPEGTSParser2: Not able to read TS header, abort\n");
         return false;
     }
-    aHeader.mTransportErrorIndicator = (p[0] & 0x80) != 0;
-    aHeader.mPayloadUnitStartIndicator = (p[0] & 0x40) != 0;
-    aHeader.mTransportPriorityIndicator = (p[0] & 0x20) != 0;
-    aHeader.mPID = static_cast<uint16>((p[0] & 0x1F) << 8 | p[1]);
-    aHeader.mTransportScramblingControl = p[2] >> 6;
-    aHeader.mAdaptationFieldControl = (p[2] & 0x30) >> 4;
-    aHeader.mContinuityCounter = p[2] & 0x0F;
+    aHeader.mTransportErrorIndicator = (pid & 0x8000) != 0;
+    aHeader.mPayloadUnitStartIndicator = (pid & 0x4000) != 0;
+    aHeader.mTransportPriorityIndicator = (pid & 0x2000) != 0;
+    aHeader.mPID = static_cast<uint16>(pid & 0x1FFF);
+    aHeader.mTransportScramblingControl = flags >> 6;
+    aHeader.mAdaptationFieldControl = (flags & 0x30) >> 4;
+    aHeader.mContinuityCounter = flags & 0x0F;
     return true;
 }
 
@@ -167,9 +189,8 @@ bool MPEGTSParser2::GetPacket(qvMPEGStreamCache& aCache, uint16 aWantedPID) {
             QV_LOG_ERROR("MPEGTSParser2: end of stream reached, abort\n");
             return false;
         }
-        mPayloadSize = kMPEGTS_PacketPayload;
-        mPayload = aCache.Read(kMPEGTS_PacketPayload);
-        if (!mPayload) {
+        mPayload = qvByteCursor();
+        if (!aCache.Read(kMPEGTS_PacketPayload, mPayload)) {
             QV_LOG_ERROR("MPEGTSParser2: Not able to read full packet, abort\n");
             return false;
         }
@@ -189,20 +210,18 @@ bool MPEGTSParser2::GetPacket(qvMPEGStreamCache& aCache, uint16 aWantedPID) {
 
 // ISO/IEC 13818-1 2.4.3.4: the program_clock_reference_base is 33 bits of a
 // 90 kHz clock; the stamp keeps its upper 32 (45 kHz units).
-uint32 MPEGTSParser2::ParseAdaptationField(const uint8* aData, bool afAtEnd) {
-    const uint32 length = aData[0];
+// The base's upper 32 bits are the four bytes after the flags.
+uint32 MPEGTSParser2::ParseAdaptationField(qvByteCursor aField, bool afAtEnd) {
+    uint8 length = 0;
+    if (!aField.U8(length)) return kMPEGTS_PacketPayload;
     if (length > kMaxAdaptationFieldLength) return kMPEGTS_PacketPayload;
     const bool clock = mPCRPID == kMPEGTS_Any_PID || mPCRPID == mHeader.mPID;
-    if (clock && length + 1 >= 8 && (aData[1] & kMPEGTS_AdaptPCRMask)) {
-        if (afAtEnd || !mfFirstPCR) {
-            uint32 high = aData[2] >> 7;
-            uint32 next = static_cast<uint32>(aData[2] & 0x7F) << 25 |
-                          static_cast<uint32>(aData[3]) << 17 | static_cast<uint32>(aData[4]) << 9 |
-                          static_cast<uint32>(aData[5]) << 1 | static_cast<uint32>(aData[6]) >> 7;
-            NoteClockReference(next >> 1 | high << 31, afAtEnd);
-        }
-    }
-    return length + 1;
+    uint8 flags = 0;
+    uint32 stamp = 0;
+    if (clock && length + 1u >= 8 && aField.U8(flags) && (flags & kMPEGTS_AdaptPCRMask) &&
+        (afAtEnd || !mfFirstPCR) && aField.BE32(stamp))
+        NoteClockReference(stamp, afAtEnd);
+    return length + 1u;
 }
 
 bool MPEGTSParser2::GetPacketStreamPayloadStart(qvMPEGStreamCache& aCache, uint32& aOffset,
@@ -213,21 +232,25 @@ bool MPEGTSParser2::GetPacketStreamPayloadStart(qvMPEGStreamCache& aCache, uint3
     if (!(mHeader.mAdaptationFieldControl & 1) || aOffset >= kMPEGTS_PacketPayload) {
         aOffset = kMPEGTS_PacketPayload;
     } else if (mHeader.mPayloadUnitStartIndicator) {
-        aOffset += ParsePESHeader(mPayload + aOffset, kMPEGTS_PacketPayload - aOffset, afAtEnd);
+        qvPESHeader header;
+        aOffset += ParsePESHeader(From(mPayload, aOffset), afAtEnd, header);
     }
     return true;
 }
 
 void MPEGTSParser2::NoteServiceInformation() {
     if (!(mHeader.mAdaptationFieldControl & 1) || mHeader.mTransportScramblingControl != 0) return;
-    uint32 offset = (mHeader.mAdaptationFieldControl & 2) ? mPayload[0] + 1u : 0u;
-    if (offset >= kMPEGTS_PacketPayload) return;
-    mDVBSI.OnPacket(mHeader.mPID, mHeader.mPayloadUnitStartIndicator, mPayload + offset,
-                    kMPEGTS_PacketPayload - offset);
+    if (!mDVBSI) return;
+    qvByteCursor payload = mPayload;
+    uint8 skip = 0;
+    if ((mHeader.mAdaptationFieldControl & 2) && (!payload.U8(skip) || !payload.Skip(skip))) return;
+    if (payload.AtEnd()) return;
+    mDVBSI->OnPacket(mHeader.mPID, mHeader.mPayloadUnitStartIndicator,
+                     qvByteCursor(payload.Here(), payload.Remaining(), payload.FileOffset()));
 }
 
 bool MPEGTSParser2::ParseStart(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo) {
-    mDVBSI = qvDVBSI();
+    mDVBSI.reset(new (std::nothrow) qvDVBSI());
     mfReadSI = true;
     mPacketSize = 0;
     mPID = 0;
@@ -267,7 +290,7 @@ bool MPEGTSParser2::PrepareEndParsing(qvMPEGStreamCache& aCache) {
 
 void MPEGTSParser2::FinishParsing(qvMediaInfo* aInfo) {
     mfReadSI = false;
-    mDVBSI.WriteRecord(aInfo);
+    if (mDVBSI) mDVBSI->WriteRecord(aInfo);
     const uint32 atsc = mSystemHintATSC, dvb = mSystemHintDVB;
     if (atsc != 0 && (dvb == 0 || atsc >= dvb + 2)) {
         aInfo->Set(kqvInfo_TransportSystem, kTransportSystem_ATSC);
@@ -311,7 +334,6 @@ qvCString MPEGTSParser2::GetDLNAInfo() {
 // their length.
 qvProbeScore MPEGTSParser2::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
     if (aMediaSize != 0 && aMediaSize < 2 * kMPEGTS_SyncSize) return kqvProbe_No;
-    if (aHead.Size() < kMPEGTS_SyncSize) return kqvProbe_No;
     uint32 first = 0;
-    return FindSyncPattern(aHead.Data(), first) ? kqvProbe_Yes : kqvProbe_No;
+    return FindSyncPattern(aHead, first) ? kqvProbe_Yes : kqvProbe_No;
 }

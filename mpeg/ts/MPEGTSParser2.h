@@ -6,10 +6,13 @@
 // descriptors, and the DLNA profile from the constraint tables.
 #pragma once
 
+#include <memory>
+
 #include "frame/qvProbe.h"
 #include "mpeg/MPEGBaseParser.h"
-#include "mpeg/ts/qvDVBSI.h"
 #include "platform/util/qvExport.h"
+
+class qvDVBSI;
 
 constexpr uint8 kMPEGTS_PacketStart = 0x47;
 constexpr uint32 kMPEGTS_PacketSize_ISO = 188;
@@ -58,7 +61,7 @@ enum read_res_t { READ_OK = 0, READ_EOS = 1, READ_ERROR = 2 };
 class QV_EXPORT MPEGTSParser2 : public MPEGBaseParser {
   public:
     explicit MPEGTSParser2(qvPropertyList* aProperties);
-    ~MPEGTSParser2() override = default;
+    ~MPEGTSParser2() override;
 
     bool AdjustDLNAInfo(qvMediaInfo* aInfo) override;
     qvCString GetDLNAInfo() override;
@@ -83,24 +86,29 @@ class QV_EXPORT MPEGTSParser2 : public MPEGBaseParser {
     read_res_t GoToNextPacketStart(qvMPEGStreamCache& aCache, bool& afResynchronised);
     bool ReadPacketHeader(qvMPEGStreamCache& aCache, qvTSPacketHeader& aHeader);
     bool GetPacket(qvMPEGStreamCache& aCache, uint16 aWantedPID);
-    uint32 ParseAdaptationField(const uint8* aData, bool afAtEnd);
+    uint32 ParseAdaptationField(qvByteCursor aField, bool afAtEnd);
     bool SyncPatternAt(qvMPEGStreamCache& aCache, qvuint64 aOffset) const;
 
     // Tables and descriptors (MPEGTSTables.cpp).
-    bool GetPSI(qvMPEGStreamCache& aCache, uint32& aOffset, uint16 aPID, uint8 aTableId);
+    // The section's bytes after its section_length field, CRC included.
+    bool GetPSI(qvMPEGStreamCache& aCache, qvByteCursor& aSection, uint16 aPID, uint8 aTableId);
     bool GetPAT(qvMPEGStreamCache& aCache);
     bool GetPMT(qvMPEGStreamCache& aCache);
+    bool ReadProgramMap(qvByteCursor aSection);
     bool GetFirstProgramMap(qvMPEGStreamCache& aCache);
-    // The bytes a descriptor spans (its length + 2); aStream is the index of
-    // the stream it describes, or -1 at program level.
-    uint32 HandleDescriptor(const uint8* aDescriptor, int aStream);
+    // aStream is the index of the stream the descriptor describes, or -1 at
+    // program level; aData is its data, cut to its length.
+    void HandleDescriptor(uint8 aTag, qvByteCursor aData, int aStream);
+    // Every descriptor of the list, each cut to its length; false when one
+    // reaches past the list.
+    bool HandleDescriptors(qvByteCursor aList, int aStream);
     qvElementaryStreamParser* CreateEltStreamParser(uint32 aStreamType,
                                                     qvElementaryStreamInfo* aInfo);
     // A registration's parser in place of the stream's current one.
     void CreateEltStreamParser(uint32 aFormatId, uint32 aLength, int aStream);
-    static void HandleTSDescriptorLang(const uint8* aData, uint32 aLength, qvMediaInfo* aInfo);
+    static void HandleTSDescriptorLang(const qvByteCursor& aData, qvMediaInfo* aInfo);
     // Subtitle entries of DVB subtitling and teletext descriptors (MPEGTSTables.cpp).
-    void HandleSubtitleDescriptor(uint8 aTag, const uint8* aData, uint32 aLength);
+    void HandleSubtitleDescriptor(uint8 aTag, qvByteCursor aData);
     void WriteSubtitles(qvMediaInfo* aInfo) const;
     // The current packet's payload to the DVB service information reader.
     void NoteServiceInformation();
@@ -129,6 +137,6 @@ class QV_EXPORT MPEGTSParser2 : public MPEGBaseParser {
     // make the parser read a recording to its end.
     qvuint64 mSearchLimit = kqvuint64_Max;
     // Service and event names from the packets of the start phase.
-    qvDVBSI mDVBSI;
+    std::unique_ptr<qvDVBSI> mDVBSI;
     bool mfReadSI = false;
 };

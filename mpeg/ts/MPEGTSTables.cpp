@@ -9,6 +9,7 @@
 #include "frame/qvInfoKeys.h"
 #include "frame/qvLanguage.h"
 #include "mpeg/qvEltStreamTypes.h"
+#include "mpeg/qvMPEGStreamCache.h"
 #include "mpeg/ts/MPEGTSParser2.h"
 #include "mpeg/ts/qvTSEltStreamInfo.h"
 #include "platform/log/qvLog.h"
@@ -29,65 +30,69 @@ constexpr uint32 kSubtitlingEntrySize = 8;
 constexpr uint8 kTeletextType_Subtitle = 0x02;
 constexpr uint8 kTeletextType_SubtitleHearingImpaired = 0x05;
 
-uint32 SectionLength(const uint8* aSection) {
-    return static_cast<uint32>(aSection[2] << 8 | aSection[3]) & 0x3FF;
-}
+// section_syntax_indicator 1, '0', the reserved bits '11', and a
+// section_length below 1024 (2.4.4.3): the upper six bits of the field.
+constexpr uint16 kSectionLengthMask = 0x3FF;
+constexpr uint16 kSectionFlagsMask = 0xFC00;
+constexpr uint16 kSectionFlags = 0xB000;
+// PAT: transport_stream_id, version, section_number, last_section_number.
+constexpr uint32 kPATFixedSize = 5;
+// PMT: program_number, version, section numbers (5 bytes), PCR_PID,
+// program_info_length.
+constexpr uint32 kPMTNumbersSize = 5;
+constexpr uint32 kPMTFixedSize = 9;
+constexpr uint32 kCRCSize = 4;
 
-// True when the descriptors in [aFirst, aEnd) of aBytes each end inside it.
-bool DescriptorsFit(const uint8* aBytes, uint32 aFirst, uint32 aEnd) {
-    uint32 at = aFirst;
-    while (at < aEnd) {
-        if (aEnd - at < 2 || aEnd - at - 2 < aBytes[at + 1]) return false;
-        at += 2u + aBytes[at + 1];
-    }
-    return true;
-}
-
-uint32 BE32(const uint8* aData) {
-    return static_cast<uint32>(aData[0]) << 24 | static_cast<uint32>(aData[1]) << 16 |
-           static_cast<uint32>(aData[2]) << 8 | aData[3];
+// One descriptor of aList: its tag, and its data cut to its length.
+bool NextDescriptor(qvByteCursor& aList, uint8& aTag, qvByteCursor& aData) {
+    uint8 length = 0;
+    return aList.U8(aTag) && aList.U8(length) && aList.Sub(length, aData);
 }
 
 }  // namespace
 
-// On success aOffset is the index in mPayload of the byte before the
-// section's table_id (the pointer field, or the last byte it skips), so the
-// table_id is at aOffset + 1 and the section ends at aOffset + 4 +
-// section_length, inside the payload.
-bool MPEGTSParser2::GetPSI(qvMPEGStreamCache& aCache, uint32& aOffset, uint16 aPID,
+// The section is read from the one packet that starts it; one that reaches
+// past the packet's payload is refused.
+bool MPEGTSParser2::GetPSI(qvMPEGStreamCache& aCache, qvByteCursor& aSection, uint16 aPID,
                            uint8 aTableId) {
     if (!GetPacket(aCache, aPID)) return false;
     if (!mHeader.mPayloadUnitStartIndicator || !(mHeader.mAdaptationFieldControl & 1) ||
         mHeader.mTransportScramblingControl != 0)
         return false;
-    aOffset = (mHeader.mAdaptationFieldControl & 2) ? mPayload[0] + 1u : 0u;
-    if (aOffset >= kMPEGTS_PacketPayload) return false;
+    qvByteCursor payload = mPayload;
+    uint8 skip = 0;
+    if ((mHeader.mAdaptationFieldControl & 2) && (!payload.U8(skip) || !payload.Skip(skip)))
+        return false;
     // pointer_field: the bytes before the section begins (2.4.4.2).
-    const uint32 pointer = mPayload[aOffset];
-    if (kMPEGTS_PacketPayload - aOffset < 4 + pointer) return false;
-    aOffset += pointer;
-    const uint8* section = mPayload + aOffset;
-    if (section[1] != aTableId || (section[2] & 0xFC) != 0xB0) return false;
-    return aOffset + 4 + SectionLength(section) <= kMPEGTS_PacketPayload;
+    uint8 pointer = 0, tableId = 0;
+    uint16 length = 0;
+    if (!payload.U8(pointer) || !payload.Skip(pointer) || !payload.U8(tableId) ||
+        !payload.BE16(length))
+        return false;
+    if (tableId != aTableId || (length & kSectionFlagsMask) != kSectionFlags) return false;
+    return payload.Sub(length & kSectionLengthMask, aSection);
 }
 
 bool MPEGTSParser2::GetPAT(qvMPEGStreamCache& aCache) {
-    uint32 offset = 0;
-    if (!GetPSI(aCache, offset, kMPEGTS_PAT_PID, kMPEGTS_PAT_TableID)) {
+    qvByteCursor section;
+    if (!GetPSI(aCache, section, kMPEGTS_PAT_PID, kMPEGTS_PAT_TableID)) {
         QV_LOG_ERROR("MPEGTSParser2: Can't read PSI while looking for PAT\n");
         return false;
     }
-    const uint8* section = mPayload + offset;
-    const uint32 length = SectionLength(section);
     uint32 programs = 0;
     mProgramCount = 0;
     // The entries end where the CRC begins.
-    for (uint32 at = kMPEGTS_PAT_Header_Size; at + kMPEGTS_PAT_Prog_Size <= length;
-         at += kMPEGTS_PAT_Prog_Size) {
-        const uint8* entry = section + at;
-        if ((entry[2] & 0xE0) != 0xE0) return false;
-        if ((entry[0] << 8 | entry[1]) == 0) continue;  // the network PID
-        const uint16 pid = static_cast<uint16>((entry[2] << 8 | entry[3]) & 0x1FFF);
+    qvByteCursor entries;
+    const size_t fixed = kPATFixedSize + kCRCSize;
+    if (section.Size() > fixed && section.Skip(kPATFixedSize) &&
+        !section.Sub(section.Size() - fixed, entries))
+        return false;
+    uint16 number = 0, field = 0;
+    while (entries.Remaining() >= kMPEGTS_PAT_Prog_Size && entries.BE16(number) &&
+           entries.BE16(field)) {
+        if ((field & 0xE000) != 0xE000) return false;
+        if (number == 0) continue;  // the network PID
+        const uint16 pid = static_cast<uint16>(field & 0x1FFF);
         ++programs;
         if (pid != 0 && mProgramCount < kMPEGTS_MaxPrograms) mProgramPIDs[mProgramCount++] = pid;
     }
@@ -129,43 +134,55 @@ bool MPEGTSParser2::GetFirstProgramMap(qvMPEGStreamCache& aCache) {
 
 bool MPEGTSParser2::GetPMT(qvMPEGStreamCache& aCache) {
     QV_ASSERT(mPID != 0);
-    uint32 offset = 0;
-    if (!GetPSI(aCache, offset, mPID, kMPEGTS_PMT_TableID)) {
+    qvByteCursor section;
+    if (!GetPSI(aCache, section, mPID, kMPEGTS_PMT_TableID)) {
         QV_LOG_ERROR("MPEGTSParser2: Can't read PSI while looking for PMT\n");
         return false;
     }
-    const uint8* section = mPayload + offset;
-    const uint32 length = SectionLength(section);
-    if (length < kMPEGTS_PMT_Header_Size) return false;
-    mProgramPCRPID = static_cast<uint16>((section[9] << 8 | section[10]) & 0x1FFF);
-    const uint32 programInfo = static_cast<uint32>(section[11] << 8 | section[12]) & 0x3FF;
-    const uint32 streams = kMPEGTS_PMT_Header_Size + programInfo;
-    if (streams > length || !DescriptorsFit(section, kMPEGTS_PMT_Header_Size, streams))
+    // A map refused halfway leaves no trace: its streams are deleted by the
+    // caller, the hints and subtitles it counted are taken back here.
+    const uint32 atsc = mSystemHintATSC, dvb = mSystemHintDVB, subtitles = mSubtitleCount;
+    if (ReadProgramMap(section)) return true;
+    mSystemHintATSC = atsc, mSystemHintDVB = dvb, mSubtitleCount = subtitles;
+    return false;
+}
+
+// Every stream entry and every descriptor is a cursor cut to its own length,
+// walked once: one that reaches past its parent refuses the map.
+bool MPEGTSParser2::ReadProgramMap(qvByteCursor aSection) {
+    qvByteCursor fields;
+    uint16 pcrPID = 0, programInfo = 0;
+    if (aSection.Size() < kPMTFixedSize + kCRCSize ||
+        !aSection.Sub(aSection.Size() - kCRCSize, fields) || !fields.Skip(kPMTNumbersSize) ||
+        !fields.BE16(pcrPID) || !fields.BE16(programInfo))
         return false;
-    // First pass: every entry and its descriptors must end inside the section.
-    for (uint32 at = streams; at < length;) {
-        if (length - at < kMPEGTS_PMT_Stream_Size) return false;
-        const uint32 esInfo = static_cast<uint32>(section[at + 3] << 8 | section[at + 4]) & 0xFFF;
-        const uint32 end = at + kMPEGTS_PMT_Stream_Size + esInfo;
-        if (end > length || !DescriptorsFit(section, at + kMPEGTS_PMT_Stream_Size, end))
+    mProgramPCRPID = static_cast<uint16>(pcrPID & 0x1FFF);
+    qvByteCursor programDescriptors;
+    if (!fields.Sub(programInfo & 0x3FF, programDescriptors) ||
+        !HandleDescriptors(programDescriptors, -1))
+        return false;
+    while (!fields.AtEnd()) {
+        uint8 streamType = 0;
+        uint16 pid = 0, esInfo = 0;
+        qvByteCursor descriptors;
+        if (!fields.U8(streamType) || !fields.BE16(pid) || !fields.BE16(esInfo) ||
+            !fields.Sub(esInfo & 0xFFF, descriptors))
             return false;
-        at = end;
-    }
-    for (uint32 at = kMPEGTS_PMT_Header_Size; at < streams;)
-        at += HandleDescriptor(section + at, -1);
-    for (uint32 at = streams; at < length;) {
-        const uint8* entry = section + at;
-        const uint32 pid = static_cast<uint32>(entry[1] << 8 | entry[2]) & 0x1FFF;
-        const uint32 esInfo = static_cast<uint32>(entry[3] << 8 | entry[4]) & 0xFFF;
-        std::unique_ptr<qvTSEltStreamInfo> info(new (std::nothrow) qvTSEltStreamInfo(pid));
+        std::unique_ptr<qvTSEltStreamInfo> info(new (std::nothrow) qvTSEltStreamInfo(pid & 0x1FFF));
         if (!info) return false;
-        qvElementaryStreamParser* parser = CreateEltStreamParser(entry[0], info.get());
+        qvElementaryStreamParser* parser = CreateEltStreamParser(streamType, info.get());
         if (!AddEltStream(std::move(info), parser)) return false;
-        const int index = static_cast<int>(StreamCount()) - 1;
-        const uint32 end = at + kMPEGTS_PMT_Stream_Size + esInfo;
-        for (uint32 d = at + kMPEGTS_PMT_Stream_Size; d < end;)
-            d += HandleDescriptor(section + d, index);
-        at = end;
+        if (!HandleDescriptors(descriptors, static_cast<int>(StreamCount()) - 1)) return false;
+    }
+    return true;
+}
+
+bool MPEGTSParser2::HandleDescriptors(qvByteCursor aList, int aStream) {
+    while (!aList.AtEnd()) {
+        uint8 tag = 0;
+        qvByteCursor data;
+        if (!NextDescriptor(aList, tag, data)) return false;
+        HandleDescriptor(tag, data, aStream);
     }
     return true;
 }
@@ -201,19 +218,18 @@ void MPEGTSParser2::CreateEltStreamParser(uint32 aFormatId, uint32 aLength, int 
     ReplaceEltStreamParser(static_cast<uint32>(aStream), parser);
 }
 
-uint32 MPEGTSParser2::HandleDescriptor(const uint8* aDescriptor, int aStream) {
-    const uint8 tag = aDescriptor[0];
-    const uint32 length = aDescriptor[1];
-    const uint8* data = aDescriptor + 2;
+void MPEGTSParser2::HandleDescriptor(uint8 aTag, qvByteCursor aData, int aStream) {
+    const uint32 length = static_cast<uint32>(aData.Size());
     qvElementaryStreamParser* parser =
         aStream >= 0 ? EltStreamParser(static_cast<uint32>(aStream)) : nullptr;
     qvMediaInfo* record = parser ? parser->GetMediaInfo() : nullptr;
-    switch (tag) {
+    uint32 formatId = 0;
+    switch (aTag) {
         case kTag_Registration:
-            if (length >= 4) CreateEltStreamParser(BE32(data), length, aStream);
+            if (aData.BE32(formatId)) CreateEltStreamParser(formatId, length, aStream);
             break;
         case kTag_ISO639Language:
-            if (record) HandleTSDescriptorLang(data, length, record);
+            if (record) HandleTSDescriptorLang(aData, record);
             break;
         case kTag_DVB_AC3:
             if (parser) {
@@ -223,38 +239,38 @@ uint32 MPEGTSParser2::HandleDescriptor(const uint8* aDescriptor, int aStream) {
             break;
         case kTag_DVB_Teletext:
         case kTag_DVB_Subtitling:
-            if (aStream >= 0) HandleSubtitleDescriptor(tag, data, length);
+            if (aStream >= 0) HandleSubtitleDescriptor(aTag, aData);
             break;
         case kTag_ATSC_AC3:
-            if (record && AC3EltStreamParser::HandleTSDescriptorATSC(data, length, record))
+            if (record && AC3EltStreamParser::HandleTSDescriptorATSC(aData.Data(), length, record))
                 ++mSystemHintATSC;
             break;
         default:
             break;
     }
-    return length + 2;
 }
 
 // One language and its audio type (2.6.18); longer lists are not read.
-void MPEGTSParser2::HandleTSDescriptorLang(const uint8* aData, uint32 aLength, qvMediaInfo* aInfo) {
-    if (aLength != 4) return;
-    aInfo->Set(kqvInfo_AudioLanguage, qvCString(reinterpret_cast<const char*>(aData), 3));
+void MPEGTSParser2::HandleTSDescriptorLang(const qvByteCursor& aData, qvMediaInfo* aInfo) {
+    if (aData.Size() != 4) return;
+    aInfo->Set(kqvInfo_AudioLanguage, qvCString(reinterpret_cast<const char*>(aData.Data()), 3));
 }
 
 // One subtitle track per entry: DVB subtitles by their language, and the
 // teletext pages that carry subtitles.
-void MPEGTSParser2::HandleSubtitleDescriptor(uint8 aTag, const uint8* aData, uint32 aLength) {
+void MPEGTSParser2::HandleSubtitleDescriptor(uint8 aTag, qvByteCursor aData) {
     const bool fTeletext = aTag == kTag_DVB_Teletext;
-    const uint32 entry = fTeletext ? kTeletextEntrySize : kSubtitlingEntrySize;
-    for (uint32 at = 0; aLength - at >= entry; at += entry) {
-        const uint8 type = static_cast<uint8>(aData[at + 3] >> 3);
+    const uint32 size = fTeletext ? kTeletextEntrySize : kSubtitlingEntrySize;
+    qvByteCursor entry;
+    while (aData.Sub(size, entry)) {
+        const uint8 type = static_cast<uint8>(entry.Data()[3] >> 3);
         if (fTeletext && type != kTeletextType_Subtitle &&
             type != kTeletextType_SubtitleHearingImpaired)
             continue;
         if (mSubtitleCount < kMaxSubtitleEntries) {
             SubtitleEntry& kept = mSubtitles[mSubtitleCount];
             kept.mCodec = fTeletext ? "TELETEXT" : "DVBSUB";
-            qvLanguage_ToISO639_2(reinterpret_cast<const char*>(aData + at), 3, kept.mLanguage);
+            qvLanguage_ToISO639_2(reinterpret_cast<const char*>(entry.Data()), 3, kept.mLanguage);
         }
         ++mSubtitleCount;
     }

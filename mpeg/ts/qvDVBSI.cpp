@@ -36,9 +36,14 @@ constexpr uint32 kMaxDescriptors = 256;
 constexpr uint32 kSDTHeader = 11;
 constexpr uint32 kEITHeader = 14;
 constexpr uint32 kCRCSize = 4;
+// An EIT's section_number, counted from the table_id.
+constexpr uint32 kEITSectionNumberAt = 6;
 
-uint32 SectionLength(const uint8* aSection) {
-    return (static_cast<uint32>(aSection[1] & 0x0F) << 8 | aSection[2]) + 3;
+// section_length (12 bits after the table_id) and the 3 bytes before it;
+// at least 3 bytes must be there.
+uint32 SectionLength(const qvByteCursor& aAt) {
+    const uint8* p = aAt.Here();
+    return (static_cast<uint32>(p[1] & 0x0F) << 8 | p[2]) + 3;
 }
 
 // The descriptors of a loop; aOnDescriptor takes tag and body.
@@ -63,73 +68,76 @@ bool ReadText(qvByteCursor& aCursor, qvCString& aText) {
 
 }  // namespace
 
-void qvDVBSI::OnPacket(uint16 aPID, bool afStart, const uint8* aPayload, uint32 aSize) {
-    if (!aPayload || mSections >= kMaxSections) return;
-    if (aPID == kPID_SDT) Gather(mSDT, aPID, afStart, aPayload, aSize);
-    if (aPID == kPID_EIT) Gather(mEIT, aPID, afStart, aPayload, aSize);
-    if (aPID == kPID_PSIP) Gather(mPSIP, aPID, afStart, aPayload, aSize);
+void qvDVBSI::OnPacket(uint16 aPID, bool afStart, qvByteCursor aPayload) {
+    if (!aPayload.Here() || mSections >= kMaxSections) return;
+    if (aPID == kPID_SDT) Gather(mSDT, aPID, afStart, aPayload);
+    if (aPID == kPID_EIT) Gather(mEIT, aPID, afStart, aPayload);
+    if (aPID == kPID_PSIP) Gather(mPSIP, aPID, afStart, aPayload);
+}
+
+// The next aCount bytes of aPayload (no more than there are) at the end of
+// the section being gathered.
+void qvDVBSI::Append(Assembly& aAssembly, const qvByteCursor& aPayload, size_t aCount) {
+    const size_t take = std::min(aCount, aPayload.Remaining());
+    aAssembly.mBytes.insert(aAssembly.mBytes.end(), aPayload.Here(), aPayload.Here() + take);
 }
 
 // ISO/IEC 13818-1 2.4.4.2: a packet that starts a section carries a
 // pointer_field, the bytes that end the previous one; sections then follow
 // until stuffing (0xFF) where a table_id would stand.
-void qvDVBSI::Gather(Assembly& aAssembly, uint16 aPID, bool afStart, const uint8* aPayload,
-                     uint32 aSize) {
+void qvDVBSI::Gather(Assembly& aAssembly, uint16 aPID, bool afStart, qvByteCursor aPayload) {
     const uint32 limit = aPID == kPID_EIT ? kMaxEITSection : kMaxSDTSection;
-    uint32 at = 0;
     if (afStart) {
-        if (aSize == 0) return;
-        uint32 pointer = aPayload[0];
-        at = 1;
-        if (aAssembly.mWanted != 0 && pointer <= aSize - at) {
-            uint32 take =
-                std::min(pointer, aAssembly.mWanted - static_cast<uint32>(aAssembly.mBytes.size()));
-            aAssembly.mBytes.insert(aAssembly.mBytes.end(), aPayload + at, aPayload + at + take);
+        uint8 pointer = 0;
+        if (!aPayload.U8(pointer)) return;
+        if (aAssembly.mWanted != 0 && pointer <= aPayload.Remaining()) {
+            Append(aAssembly, aPayload,
+                   std::min<size_t>(pointer, aAssembly.mWanted - aAssembly.mBytes.size()));
             if (aAssembly.mBytes.size() == aAssembly.mWanted)
-                OnSection(aPID, aAssembly.mBytes.data(), aAssembly.mWanted);
+                OnSection(aPID, qvByteCursor(aAssembly.mBytes.data(), aAssembly.mWanted));
         }
         aAssembly.mWanted = 0;
         aAssembly.mBytes.clear();
-        if (pointer > aSize - at) return;
-        at += pointer;
-        while (at + 3 <= aSize && aPayload[at] != 0xFF && mSections < kMaxSections) {
-            uint32 length = SectionLength(aPayload + at);
+        if (!aPayload.Skip(pointer)) return;
+        while (aPayload.Remaining() >= 3 && *aPayload.Here() != 0xFF && mSections < kMaxSections) {
+            const uint32 length = SectionLength(aPayload);
             if (length > limit) return;
-            if (length > aSize - at) {
+            qvByteCursor section;
+            if (!aPayload.Sub(length, section)) {
                 aAssembly.mWanted = length;
-                aAssembly.mBytes.assign(aPayload + at, aPayload + aSize);
+                Append(aAssembly, aPayload, aPayload.Remaining());
                 return;
             }
-            OnSection(aPID, aPayload + at, length);
-            at += length;
+            OnSection(aPID, section);
         }
         return;
     }
     if (aAssembly.mWanted == 0) return;
-    uint32 take = std::min(aSize, aAssembly.mWanted - static_cast<uint32>(aAssembly.mBytes.size()));
-    aAssembly.mBytes.insert(aAssembly.mBytes.end(), aPayload, aPayload + take);
+    Append(aAssembly, aPayload, aAssembly.mWanted - aAssembly.mBytes.size());
     if (aAssembly.mBytes.size() < aAssembly.mWanted) return;
-    OnSection(aPID, aAssembly.mBytes.data(), aAssembly.mWanted);
+    OnSection(aPID, qvByteCursor(aAssembly.mBytes.data(), aAssembly.mWanted));
     aAssembly.mWanted = 0;
     aAssembly.mBytes.clear();
 }
 
-void qvDVBSI::OnSection(uint16 aPID, const uint8* aSection, uint32 aSize) {
+void qvDVBSI::OnSection(uint16 aPID, qvByteCursor aSection) {
     ++mSections;
-    if (aPID == kPID_SDT && aSection[0] == kTable_SDTActual) OnSDT(aSection, aSize);
-    if (aPID == kPID_EIT && aSection[0] == kTable_EITActualPresentFollowing) OnEIT(aSection, aSize);
-    if (aPID == kPID_PSIP && (aSection[0] == kTable_TVCT || aSection[0] == kTable_CVCT))
-        OnVCT(aSection, aSize);
+    uint8 table = 0;
+    if (!qvByteCursor(aSection).U8(table)) return;
+    if (aPID == kPID_SDT && table == kTable_SDTActual) OnSDT(aSection);
+    if (aPID == kPID_EIT && table == kTable_EITActualPresentFollowing) OnEIT(aSection);
+    if (aPID == kPID_PSIP && (table == kTable_TVCT || table == kTable_CVCT)) OnVCT(aSection);
 }
 
 // The first channel's short_name (UTF-16, padded with NULs).
-void qvDVBSI::OnVCT(const uint8* aSection, uint32 aSize) {
-    if (!mChannelName.IsEmpty() || aSize < kVCTHeader + kVCTChannel + kCRCSize || aSection[9] == 0)
+void qvDVBSI::OnVCT(qvByteCursor aSection) {
+    uint8 channels = 0;
+    if (!mChannelName.IsEmpty() || aSection.Size() < kVCTHeader + kVCTChannel + kCRCSize ||
+        !aSection.Skip(kVCTHeader - 1) || !aSection.U8(channels) || channels == 0)
         return;
-    const uint8* name = aSection + kVCTHeader;
     qvCString text;
-    for (uint32 i = 0; i < kShortNameUnits; ++i) {
-        uint32 unit = static_cast<uint32>(name[2 * i]) << 8 | name[2 * i + 1];
+    uint16 unit = 0;
+    for (uint32 i = 0; i < kShortNameUnits && aSection.BE16(unit); ++i) {
         if (unit == 0) break;
         if (unit < 0x20 || (unit >= 0xD800 && unit <= 0xDFFF)) continue;
         text.AppendCodePoint(unit);
@@ -139,9 +147,11 @@ void qvDVBSI::OnVCT(const uint8* aSection, uint32 aSize) {
 }
 
 // The first service that names itself (a recording holds one program).
-void qvDVBSI::OnSDT(const uint8* aSection, uint32 aSize) {
-    if (!mServiceName.IsEmpty() || aSize < kSDTHeader + kCRCSize) return;
-    qvByteCursor services(aSection + kSDTHeader, aSize - kSDTHeader - kCRCSize);
+void qvDVBSI::OnSDT(qvByteCursor aSection) {
+    qvByteCursor services;
+    if (!mServiceName.IsEmpty() || aSection.Size() < kSDTHeader + kCRCSize ||
+        !aSection.Skip(kSDTHeader) || !aSection.Sub(aSection.Remaining() - kCRCSize, services))
+        return;
     while (mServiceName.IsEmpty() && !services.AtEnd()) {
         uint16 serviceId = 0, loop = 0;
         uint8 flags = 0;
@@ -161,9 +171,13 @@ void qvDVBSI::OnSDT(const uint8* aSection, uint32 aSize) {
 }
 
 // The present event: section 0 of the present/following table (5.2.4).
-void qvDVBSI::OnEIT(const uint8* aSection, uint32 aSize) {
-    if (!mEventTitle.IsEmpty() || aSize < kEITHeader + kCRCSize || aSection[6] != 0) return;
-    qvByteCursor events(aSection + kEITHeader, aSize - kEITHeader - kCRCSize);
+void qvDVBSI::OnEIT(qvByteCursor aSection) {
+    qvByteCursor events;
+    uint8 sectionNumber = 0;
+    if (!mEventTitle.IsEmpty() || aSection.Size() < kEITHeader + kCRCSize ||
+        !aSection.Skip(kEITSectionNumberAt) || !aSection.U8(sectionNumber) || sectionNumber != 0 ||
+        !aSection.SeekTo(kEITHeader) || !aSection.Sub(aSection.Remaining() - kCRCSize, events))
+        return;
     uint16 eventId = 0, loop = 0;
     qvByteCursor descriptors;
     // event_id, start_time (40 bits), duration (24), then the loop length.

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "frame/qvByteCursor.h"
 #include "platform/framework/qvMediaInfo.h"
 
 class qvDVBSI {
@@ -17,7 +18,7 @@ class qvDVBSI {
     // One packet's payload (after any adaptation field); afStart is the
     // packet's payload_unit_start_indicator. Packets of other PIDs are
     // ignored.
-    void OnPacket(uint16 aPID, bool afStart, const uint8* aPayload, uint32 aSize);
+    void OnPacket(uint16 aPID, bool afStart, qvByteCursor aPayload);
 
     // "sv", "et", "ed" when found, and the event title as "ti" when the
     // record has no title.
@@ -34,12 +35,13 @@ class qvDVBSI {
         uint32 mWanted = 0;  // 0: waiting for a section start
     };
 
-    void Gather(Assembly& aAssembly, uint16 aPID, bool afStart, const uint8* aPayload,
-                uint32 aSize);
-    void OnSection(uint16 aPID, const uint8* aSection, uint32 aSize);
-    void OnSDT(const uint8* aSection, uint32 aSize);
-    void OnEIT(const uint8* aSection, uint32 aSize);
-    void OnVCT(const uint8* aSection, uint32 aSize);
+    void Gather(Assembly& aAssembly, uint16 aPID, bool afStart, qvByteCursor aPayload);
+    static void Append(Assembly& aAssembly, const qvByteCursor& aPayload, size_t aCount);
+    // Each section is a cursor cut to its section_length.
+    void OnSection(uint16 aPID, qvByteCursor aSection);
+    void OnSDT(qvByteCursor aSection);
+    void OnEIT(qvByteCursor aSection);
+    void OnVCT(qvByteCursor aSection);
 
     Assembly mSDT;
     Assembly mEIT;

@@ -15,6 +15,8 @@
 #include "audio/ac3/AC3EltStreamParser.h"
 #include "frame/qvInfoKeys.h"
 #include "mpeg/MPEGBaseParser.h"
+#include "mpeg/qvMPEGStreamCache.h"
+#include "mpeg/qvPESHeader.h"
 #include "tests/support/AudioEsFrames.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MediaStreamDoubles.h"
@@ -123,8 +125,8 @@ class ToyParser : public MPEGBaseParser {
 
   protected:
     bool ParseStart(qvMPEGStreamCache& aCache, qvMediaInfo* aInfo) override {
-        const uint8* p = aCache.Read(1);
-        if (!p || p[0] != 'T' || !aCache.Seek(0)) return false;
+        qvByteCursor head;
+        if (!aCache.Read(1, head) || head.Data()[0] != 'T' || !aCache.Seek(0)) return false;
         aInfo->Set(kqvInfo_MimeType, "video/x-toy");
         for (size_t i = 0; i < mCreators.size(); ++i) {
             auto info = std::make_unique<qvElementaryStreamInfo>("TOY", static_cast<uint32>(i));
@@ -135,10 +137,11 @@ class ToyParser : public MPEGBaseParser {
     }
     bool GetPacketStreamPayloadStart(qvMPEGStreamCache& aCache, uint32& aOffset,
                                      bool afAtEnd) override {
-        const uint8* p = aCache.Read(kToyPacket);
-        if (!p || p[0] != 'T' || p[7] > kToyPayload) return false;
-        mPayload = p;
-        mPayloadSize = kToyHeader + p[7];
+        qvByteCursor packet;
+        if (!aCache.Read(kToyPacket, packet)) return false;
+        const uint8* p = packet.Data();
+        if (p[0] != 'T' || p[7] > kToyPayload || !packet.Sub(kToyHeader + p[7], mPayload))
+            return false;
         mCurrent = p[1];
         mfLost = (p[2] & kFlagLost) != 0;
         mfStart = (p[2] & kFlagPES) != 0;
@@ -146,10 +149,12 @@ class ToyParser : public MPEGBaseParser {
         if (p[2] & kFlagClock)
             NoteClockReference(static_cast<uint32>(p[3]) << 24 | p[4] << 16 | p[5] << 8 | p[6],
                                afAtEnd);
-        if (p[2] & kFlagPES) aOffset += ParsePESHeader(p + kToyHeader, p[7], afAtEnd);
+        qvPESHeader header;
+        if (p[2] & kFlagPES)
+            aOffset += ParsePESHeader(qvByteCursor(p + kToyHeader, p[7]), afAtEnd, header);
         return true;
     }
-    bool PESHasPayload(uint32 aOffset) override { return aOffset < mPayloadSize; }
+    bool PESHasPayload(uint32 aOffset) override { return aOffset < mPayload.Size(); }
     bool PESIsRelated(qvElementaryStreamInfo* aInfo) override { return aInfo->GetID() == mCurrent; }
     bool PESIsUsable(qvElementaryStreamInfo* aInfo) override {
         if (mfStart) mStarted.insert(aInfo->GetID());

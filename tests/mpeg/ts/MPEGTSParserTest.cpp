@@ -309,6 +309,24 @@ TEST(MPEGTSParser, TableEdges) {
     }
 }
 
+// A map refused at its last descriptor counts nothing: the broadcast hint of
+// its ATSC audio stream, and its subtitles, are not the next program's.
+TEST(MPEGTSParser, ARefusedMapLeavesNoHintOrSubtitle) {
+    const Bytes subtitling = {0x59, 0x08, 'e', 'n', 'g', 0x10, 0x00, 0x01, 0x00, 0x01};
+    auto info = Parse(WithTables([&](TsBuilder& t) {
+        t.Pat({{1, 0x1100}, {2, kPmtPID}});
+        t.Pmt(0x1100, kVideoPID,
+              {{0x81, kAudioPID, {}},
+               {0x06, 0x102, subtitling},
+               {0x02, kVideoPID, {0x0A, 0x10, 'e', 'n', 'g', 0}}});
+        OnePmt(t);
+    }));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), "MPEG-2");
+    EXPECT_FALSE(info->Has(kqvInfo_TransportSystem));
+    EXPECT_FALSE(info->Has(kqvInfo_SubtitleTrackCount));
+}
+
 TEST(MPEGTSParser, DescriptorsAndStreamTypes) {
     const Bytes lang = {0x0A, 0x04, 'd', 'e', 'u', 0x00};
     struct Case {
