@@ -191,7 +191,7 @@ bool FLACParser::ReadPicture(qvBlockCache& aCache, qvMediaInfo* aInfo, qvuint64 
         // The fields that follow a length: up to 24 more bytes before the data.
         uint32 want = static_cast<uint32>(std::min<qvuint64>(aLength, picture.mNeeded + 24));
         buffer.resize(want);
-        if (!window.ReadAt(aOffset, want, buffer.data())) return false;
+        if (!aCache.Read(aOffset, want, buffer.data())) return false;
         head = qvByteCursor(buffer.data(), want, window.Start() + aOffset);
         field = qvPictureBlock_Read(head, picture);
     }
