@@ -52,12 +52,14 @@ const uint8* qvHeadStream::HeldBytes(qvuint64 aOffset, uint32* aCount) {
 // A request inside the head is served from memory; one that runs past it
 // takes the head's part from memory and the rest in one read call, so no byte
 // of the head is read twice and the call count is that of the request alone.
-// A request longer than the head does not grow it: its parser sized it (a
-// tag's length, the frames a tag counts) and copies it into a buffer of its
-// own, so grown into the head its bytes would be held twice.
+// Where the head would grow at once to its limit, a request longer than the
+// head does not grow it: its parser sized it (the frames a tag counts) and
+// copies it into a buffer of its own, so the limit's bytes would be read for
+// nothing and the request's held twice. Growth in doublings goes on for it,
+// so that the reads which follow a long tag still come from the head.
 bool qvHeadStream::ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer, uint32* aRead) {
     uint8* out = static_cast<uint8*>(aBuffer);
-    if (aCount <= mHead.size()) GrowFor(aOffset, aCount);
+    if (aCount <= mHead.size() || mfDoubling) GrowFor(aOffset, aCount);
     uint32 served = 0;
     if (aOffset < mHead.size()) {
         served = static_cast<uint32>(std::min<qvuint64>(aCount, mHead.size() - aOffset));

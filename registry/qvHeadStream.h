@@ -29,6 +29,7 @@ class qvHeadStream : public qvMediaParserStream {
     // first, to aLimit at once or (afDoubling) to twice its size or the
     // request's end, whichever is larger, never past aLimit. Parsers that
     // search the same first bytes one after another then read them once.
+    // Growing at once, a read longer than the head is served as asked.
     void SetGrowth(uint32 aLimit, bool afDoubling) {
         mGrowthLimit = aLimit;
         mfDoubling = afDoubling;

@@ -1,6 +1,6 @@
 // The registry's head block: handed out where it lies to a parser that only
-// looks at its head, grown as a read would grow it, and not grown by a read
-// longer than itself, whose parser holds those bytes already.
+// looks at its head, grown as a read would grow it, and not grown at once to
+// its limit by a read longer than itself, whose parser holds those bytes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -82,29 +82,34 @@ TEST(HeadStream, AFileShorterThanTheHeadIsHandedOutWhole) {
 }
 
 // Short reads past the head grow it, so the next parser's search finds them
-// in memory; a read longer than the head is served as asked.
-TEST(HeadStream, OnlyReadsShorterThanTheHeadGrowIt) {
+// in memory; where it would grow at once to its limit, a read longer than the
+// head is served as asked. Doublings go on for long reads (a long tag).
+TEST(HeadStream, LongReadsGrowTheHeadOnlyInDoublings) {
     const std::vector<uint8> bytes = Counting(200000);
     struct Case {
         const char* mName;
+        bool mfDoubling;
         uint32 mCount;
         size_t mHeadAfter;
         qvuint64 mBytes;
     } cases[] = {
-        {"short", 8192, 100000, 100000 - 16384},
-        {"longer than the head", 40000, 16384, 10000 + 40000 - 16384},
+        {"short, at once", false, 8192, 100000, 100000 - 16384},
+        {"long, at once", false, 40000, 16384, 10000 + 40000 - 16384},
+        {"short, doubling", true, 8192, 32768, 32768 - 16384},
+        {"long, doubling", true, 40000, 50000, 50000 - 16384},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
         qvMemoryMediaStream file(bytes.data(), bytes.size());
         qvHeadStream head(file, 16384);
-        head.SetGrowth(100000, false);
+        head.SetGrowth(100000, c.mfDoubling);
         const qvuint64 read = file.GetBytesRead();
         std::vector<uint8> out(c.mCount);
         ASSERT_TRUE(head.ReadFrom(10000, c.mCount, out.data()));
         EXPECT_EQ(std::memcmp(out.data(), bytes.data() + 10000, c.mCount), 0);
         EXPECT_EQ(head.Head().Size(), c.mHeadAfter);
         EXPECT_EQ(file.GetBytesRead() - read, c.mBytes);
+        EXPECT_EQ(file.GetReadCount(), 2u);
     }
 }
 
