@@ -140,6 +140,7 @@ class CommentBytes {
 
   private:
     static qvCString TextOf(const uint8* aData, uint32 aCount) {
+        if (aCount == 0) return qvCString();
         const void* zero = std::memchr(aData, 0, aCount);
         size_t length =
             zero ? static_cast<size_t>(static_cast<const uint8*>(zero) - aData) : aCount;
