@@ -110,3 +110,59 @@ bool qvBlockCache::FetchBefore(qvuint64 aEnd, uint32 aCount, qvByteCursor& aOut)
     aOut = Cursor(offset, aCount);
     return true;
 }
+
+uint32 qvBlockCache::HeldFrom(qvuint64 aOffset, uint32 aCount) const {
+    if (aOffset < mStart || aOffset - mStart >= mLength) return 0;
+    return static_cast<uint32>(std::min<qvuint64>(aCount, mLength - (aOffset - mStart)));
+}
+
+bool qvBlockCache::Load(qvuint64 aOffset, uint32 aCount, bool& afFailed) {
+    afFailed = false;
+    if (Holds(aOffset, aCount)) return true;
+    const uint32 length =
+        static_cast<uint32>(std::min<qvuint64>(mBlockSize, mWindow.Size() - aOffset));
+    afFailed = !Fill(aOffset, length);
+    return !afFailed;
+}
+
+bool qvBlockCache::Read(qvuint64 aOffset, uint32 aCount, void* aBuffer) {
+    if (!mWindow.Contains(aOffset, aCount)) return false;
+    uint8* out = static_cast<uint8*>(aBuffer);
+    if (aCount <= mBlockSize) {
+        bool failed = false;
+        // A failed read ahead does not fail the bytes asked for: they alone
+        // are read again, as they would be without the block.
+        if (!Load(aOffset, aCount, failed)) return failed && mWindow.ReadAt(aOffset, aCount, out);
+        if (!Holds(aOffset, aCount)) return false;
+        if (aCount) std::memcpy(out, mBlock.data() + (aOffset - mStart), aCount);
+        return true;
+    }
+    const uint32 held = HeldFrom(aOffset, aCount);
+    if (held) std::memcpy(out, mBlock.data() + (aOffset - mStart), held);
+    return mWindow.ReadAt(aOffset + held, aCount - held, out + held);
+}
+
+bool qvBlockCache::ReadSome(qvuint64 aOffset, uint32* aCount, void* aBuffer) {
+    if (!aCount) return false;
+    uint8* out = static_cast<uint8*>(aBuffer);
+    const uint32 want =
+        aOffset < mWindow.Size()
+            ? static_cast<uint32>(std::min<qvuint64>(*aCount, mWindow.Size() - aOffset))
+            : 0;
+    if (want <= mBlockSize) {
+        bool failed = false;
+        if (want != 0 && !Load(aOffset, want, failed)) {
+            *aCount = want;
+            return mWindow.ReadSomeAt(aOffset, aCount, out);
+        }
+        *aCount = HeldFrom(aOffset, want);
+        if (*aCount) std::memcpy(out, mBlock.data() + (aOffset - mStart), *aCount);
+        return true;
+    }
+    const uint32 held = HeldFrom(aOffset, want);
+    if (held) std::memcpy(out, mBlock.data() + (aOffset - mStart), held);
+    uint32 rest = want - held;
+    const bool ok = mWindow.ReadSomeAt(aOffset + held, &rest, out + held);
+    *aCount = held + (ok ? rest : 0);
+    return ok;
+}

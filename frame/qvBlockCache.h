@@ -33,6 +33,20 @@ class qvBlockCache {
     // ends there, so a scan that walks backwards refills once per block.
     [[nodiscard]] bool FetchBefore(qvuint64 aEnd, uint32 aCount, qvByteCursor& aOut);
 
+    // Exactly aCount bytes at aOffset copied to aBuffer, of any count: a count
+    // the block can hold is served through it, as Fetch serves it (when the
+    // refill's read fails, the asked bytes alone are read once more, so a
+    // failure past them does not fail them); a larger one takes the part the
+    // block holds at its start from memory and the rest in one read call of
+    // its own, leaving the block as it was (a picture or a table is read
+    // once, and does not push out the headers around it). False when the
+    // bytes are not all inside the window or a read fails.
+    [[nodiscard]] bool Read(qvuint64 aOffset, uint32 aCount, void* aBuffer);
+    // Up to *aCount bytes at aOffset, cut at the window's end (or where the
+    // stream ends when its size is unknown), the same way; *aCount gets the
+    // bytes copied, 0 at the end of the data. False when a read fails.
+    [[nodiscard]] bool ReadSome(qvuint64 aOffset, uint32* aCount, void* aBuffer);
+
     // True when aCount bytes at aOffset lie inside the window. A window
     // without an end (a stream of unknown size) must show the range's last
     // byte first: a size the file claims is believed only then, before it
@@ -50,8 +64,13 @@ class qvBlockCache {
   private:
     // Fills the block with [aStart, aStart + aLength), keeping held bytes.
     bool Fill(qvuint64 aStart, uint32 aLength);
+    // Makes the block hold what it can of [aOffset, aOffset + aCount); false
+    // with afFailed when the refill's read failed.
+    bool Load(qvuint64 aOffset, uint32 aCount, bool& afFailed);
     bool ReadInto(qvuint64 aOffset, uint32 aCount, uint8* aBuffer, uint32* aRead);
     qvByteCursor Cursor(qvuint64 aOffset, uint32 aCount) const;
+    // The bytes the block holds from aOffset on, at most aCount.
+    uint32 HeldFrom(qvuint64 aOffset, uint32 aCount) const;
 
     qvStreamWindow mWindow;
     uint32 mBlockSize;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "frame/qvBlockCache.h"
 #include "frame/qvByteCursor.h"
 #include "frame/qvInfoKeys.h"
 #include "image/qvImageRecord.h"
@@ -51,11 +52,11 @@ BMPParser::BMPParser(qvPropertyList* aProperties)
     : qvMediaParser(kqvMediaType_BMP, aProperties, false) {}
 
 qvMediaInfo* BMPParser::Parse(qvMediaParserStream& aStream) {
-    uint8 header[kHeaderSize];
-    if (!aStream.Read(sizeof header, header)) return nullptr;
-    if (header[0] != 'B' || header[1] != 'M') return nullptr;
+    qvBlockCache cache(qvStreamWindow(aStream), kHeaderSize);
+    qvByteCursor header;
+    if (!cache.Fetch(0, kHeaderSize, header) || !header.Peek("BM", 2)) return nullptr;
     qvBMPFacts facts;
-    if (!DecodeInfoHeader(qvByteCursor(header, sizeof header), facts)) return nullptr;
+    if (!DecodeInfoHeader(header, facts)) return nullptr;
     qvMediaInfo* info = new (std::nothrow) qvMediaInfo();
     if (!info) return nullptr;
     info->Set(kqvInfo_Width, static_cast<int>(facts.mWidth));

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "frame/qvBlockCache.h"
 #include "frame/qvByteCursor.h"
 #include "frame/qvInfoKeys.h"
 #include "image/qvImageRecord.h"
@@ -24,10 +25,11 @@ GIFParser::GIFParser(qvPropertyList* aProperties)
     : qvMediaParser(kqvMediaType_GIF, aProperties, false) {}
 
 qvMediaInfo* GIFParser::Parse(qvMediaParserStream& aStream) {
-    uint8 header[kHeaderSize];
-    if (!aStream.Read(sizeof header, header)) return nullptr;
-    qvByteCursor cursor(header, sizeof header);
-    if (!HasSignature(cursor) || !cursor.Skip(kSignatureSize)) return nullptr;
+    qvBlockCache cache(qvStreamWindow(aStream), kHeaderSize);
+    qvByteCursor cursor;
+    if (!cache.Fetch(0, kHeaderSize, cursor) || !HasSignature(cursor) ||
+        !cursor.Skip(kSignatureSize))
+        return nullptr;
     uint16 width = 0, height = 0;
     uint8 packed = 0;
     if (!cursor.LE16(width) || !cursor.LE16(height) || !cursor.U8(packed)) return nullptr;

@@ -96,9 +96,7 @@ bool qvIFDReader::ReadNextLink(qvuint64 aEntries, qvuint64 aCount, qvuint64& aNe
 }
 
 bool qvIFDReader::ReadBytes(qvuint64 aOffset, uint32 aCount, void* aOut) const {
-    if (aCount > mCache.BlockSize()) return mWindow.ReadAt(aOffset, aCount, aOut);
-    qvByteCursor cursor;
-    return Fetch(aOffset, aCount, cursor) && cursor.Bytes(aOut, aCount);
+    return mWindow.Contains(aOffset, aCount) && mCache.Read(mBase + aOffset, aCount, aOut);
 }
 
 bool qvIFDReader::ReadEntries(qvuint64 aOffset, qvuint64 aCount, qvIFDVisitor& aVisitor) const {

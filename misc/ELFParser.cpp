@@ -13,7 +13,8 @@ ELFParser::ELFParser(qvPropertyList* aProperties)
     : qvMediaParser(kqvMediaType_ELF, aProperties, false) {}
 
 qvMediaInfo* ELFParser::Parse(qvMediaParserStream& aStream) {
-    if (!qvSniff_Matches(aStream, 0, sELFSignature, sizeof sELFSignature)) return nullptr;
+    qvBlockCache cache(qvStreamWindow(aStream), sizeof sELFSignature);
+    if (!qvSniff_Matches(cache, 0, sELFSignature, sizeof sELFSignature)) return nullptr;
     return new (std::nothrow) qvMediaInfo();
 }
 

@@ -9,22 +9,20 @@ namespace {
 const uint8 sEXESignature[] = {0x4D, 0x5A};
 const uint8 sPEHEADERSignature[] = {0x50, 0x45, 0x00, 0x00};
 // Where the DOS stub stores the offset of the PE header.
-constexpr qvuint64 kPEOffsetAt = 60;
+constexpr uint32 kPEOffsetAt = 60;
 }  // namespace
 
 EXEParser::EXEParser(qvPropertyList* aProperties)
     : qvMediaParser(kqvMediaType_EXE, aProperties, false) {}
 
 qvMediaInfo* EXEParser::Parse(qvMediaParserStream& aStream) {
-    if (!qvSniff_Matches(aStream, 0, sEXESignature, sizeof sEXESignature)) return nullptr;
-    uint8 field[4];
-    if (!aStream.Seek(kPEOffsetAt, qvMediaParserStream::SeekFromStart) ||
-        !aStream.Read(sizeof field, field))
-        return nullptr;
-    qvByteCursor cursor(field, sizeof field);
+    // One block holds the DOS header up to the PE header's offset.
+    qvBlockCache cache(qvStreamWindow(aStream), kPEOffsetAt + 4);
+    if (!qvSniff_Matches(cache, 0, sEXESignature, sizeof sEXESignature)) return nullptr;
+    qvByteCursor field;
     uint32 offset = 0;
-    if (!cursor.LE32(offset)) return nullptr;
-    if (!qvSniff_Matches(aStream, offset, sPEHEADERSignature, sizeof sPEHEADERSignature))
+    if (!cache.Fetch(kPEOffsetAt, 4, field) || !field.LE32(offset)) return nullptr;
+    if (!qvSniff_Matches(cache, offset, sPEHEADERSignature, sizeof sPEHEADERSignature))
         return nullptr;
     return new (std::nothrow) qvMediaInfo();
 }
@@ -44,8 +42,9 @@ qvProbeScore EXEParser::Probe(qvByteCursor aHead, qvuint64) {
     uint32 offset = 0;
     if (!field.SeekTo(kPEOffsetAt) || !field.LE32(offset)) return kqvProbe_No;
     if (offset > aHead.Size() - sizeof sPEHEADERSignature) return kqvProbe_Maybe;
-    return qvSniff_HeadStartsWith(qvByteCursor(aHead.Data() + offset, aHead.Size() - offset),
-                                  sPEHEADERSignature, sizeof sPEHEADERSignature)
+    qvByteCursor header = aHead;
+    return header.SeekTo(offset) &&
+                   qvSniff_HeadStartsWith(header, sPEHEADERSignature, sizeof sPEHEADERSignature)
                ? kqvProbe_Yes
                : kqvProbe_No;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
 #include "platform/util/qvConfigFile.h"
 
@@ -52,10 +53,9 @@ IniParser::IniParser(qvPropertyList* aProperties)
 
 qvMediaInfo* IniParser::Parse(qvMediaParserStream& aStream) {
     if (aStream.GetMediaSize() > kqvMaxIniFileSize) return nullptr;
-    uint8 head[kSectionSearchSize];
-    uint32 count = sizeof head;
-    if (!aStream.Read(&count, head)) return nullptr;
-    if (!HasSection(qvByteCursor(head, count))) return nullptr;
+    qvBlockCache cache(qvStreamWindow(aStream), kSectionSearchSize);
+    qvByteCursor head;
+    if (!cache.FetchSome(0, kSectionSearchSize, head) || !HasSection(head)) return nullptr;
     // The configuration reader opens the file by its path: a stream that has
     // none (a remote location) or a file that has gone gives no record.
     std::unique_ptr<qvConfigFile, ConfigCloser> config(
@@ -86,7 +86,8 @@ qvCString IniParser::GetDLNAInfo() {
 // The parser refuses files over the size cap and heads without a section.
 qvProbeScore IniParser::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
     if (aMediaSize > kqvMaxIniFileSize) return kqvProbe_No;
-    qvByteCursor start(aHead.Data(),
-                       aHead.Size() < kSectionSearchSize ? aHead.Size() : kSectionSearchSize);
+    qvByteCursor start;
+    if (!aHead.Sub(aHead.Size() < kSectionSearchSize ? aHead.Size() : kSectionSearchSize, start))
+        return kqvProbe_No;
     return HasSection(start) ? kqvProbe_Maybe : kqvProbe_No;
 }

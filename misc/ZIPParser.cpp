@@ -16,10 +16,11 @@ ZIPParser::ZIPParser(qvPropertyList* aProperties)
     : qvMediaParser(kqvMediaType_ZIP, aProperties, false) {}
 
 qvMediaInfo* ZIPParser::Parse(qvMediaParserStream& aStream) {
-    if (!qvSniff_Matches(aStream, 0, sZIPSignature, sizeof sZIPSignature)) return nullptr;
+    qvBlockCache cache(qvStreamWindow(aStream), sizeof sZIPSignature);
+    if (!qvSniff_Matches(cache, 0, sZIPSignature, sizeof sZIPSignature)) return nullptr;
     qvuint64 size = aStream.GetMediaSize();
     if (size < kEndRecordSize) return nullptr;
-    if (!qvSniff_Matches(aStream, size - kEndRecordSize, sZIPEndSignature, sizeof sZIPEndSignature))
+    if (!qvSniff_Matches(cache, size - kEndRecordSize, sZIPEndSignature, sizeof sZIPEndSignature))
         return nullptr;
     return new (std::nothrow) qvMediaInfo();
 }

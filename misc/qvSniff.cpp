@@ -1,12 +1,8 @@
 #include "misc/qvSniff.h"
 
-#include <cstring>
-
-bool qvSniff_Matches(qvMediaParserStream& aStream, qvuint64 aOffset, const uint8* aSignature,
+bool qvSniff_Matches(qvBlockCache& aCache, qvuint64 aOffset, const uint8* aSignature,
                      uint32 aCount) {
-    uint8 bytes[8];
-    if (aCount > sizeof bytes) return false;
-    if (!aStream.Seek(aOffset, qvMediaParserStream::SeekFromStart)) return false;
-    if (!aStream.Read(aCount, bytes)) return false;
-    return std::memcmp(bytes, aSignature, aCount) == 0;
+    qvByteCursor bytes;
+    return aCache.Fetch(aOffset, aCount, bytes) &&
+           qvSniff_HeadStartsWith(bytes, aSignature, aCount);
 }

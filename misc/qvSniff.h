@@ -2,11 +2,11 @@
 // stream, compared with a signature.
 #pragma once
 
+#include "frame/qvBlockCache.h"
 #include "frame/qvByteCursor.h"
-#include "platform/framework/qvMediaParserStream.h"
 
 // True when the aCount bytes at aOffset equal aSignature.
-bool qvSniff_Matches(qvMediaParserStream& aStream, qvuint64 aOffset, const uint8* aSignature,
+bool qvSniff_Matches(qvBlockCache& aCache, qvuint64 aOffset, const uint8* aSignature,
                      uint32 aCount);
 // True when the head block starts with aSignature.
 inline bool qvSniff_HeadStartsWith(const qvByteCursor& aHead, const uint8* aSignature,

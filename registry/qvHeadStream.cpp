@@ -29,19 +29,37 @@ void qvHeadStream::Extend(uint32 aSize) {
     mfWholeFile = had + got < want || (size != 0 && had + got == size);
 }
 
+void qvHeadStream::GrowFor(qvuint64 aOffset, uint32 aCount) {
+    const qvuint64 end = aOffset + aCount;
+    if (mGrowthLimit <= mHead.size() || mfWholeFile || aOffset > mHead.size() ||
+        end <= mHead.size())
+        return;
+    qvuint64 grown = mGrowthLimit;
+    if (mfDoubling) grown = std::min<qvuint64>(grown, std::max<qvuint64>(end, 2 * mHead.size()));
+    Extend(static_cast<uint32>(grown));
+}
+
+const uint8* qvHeadStream::HeldBytes(qvuint64 aOffset, uint32* aCount) {
+    if (!aCount) return nullptr;
+    GrowFor(aOffset, *aCount);
+    if (aOffset > mHead.size()) return nullptr;
+    const size_t held = mHead.size() - static_cast<size_t>(aOffset);
+    if (held < *aCount && !mfWholeFile) return nullptr;
+    if (held < *aCount) *aCount = static_cast<uint32>(held);
+    return mHead.data() + aOffset;
+}
+
 // A request inside the head is served from memory; one that runs past it
 // takes the head's part from memory and the rest in one read call, so no byte
 // of the head is read twice and the call count is that of the request alone.
+// Where the head would grow at once to its limit, a request longer than the
+// head does not grow it: its parser sized it (the frames a tag counts) and
+// copies it into a buffer of its own, so the limit's bytes would be read for
+// nothing and the request's held twice. Growth in doublings goes on for it,
+// so that the reads which follow a long tag still come from the head.
 bool qvHeadStream::ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer, uint32* aRead) {
     uint8* out = static_cast<uint8*>(aBuffer);
-    const qvuint64 end = aOffset + aCount;
-    if (mGrowthLimit > mHead.size() && !mfWholeFile && aOffset <= mHead.size() &&
-        end > mHead.size()) {
-        qvuint64 grown = mGrowthLimit;
-        if (mfDoubling)
-            grown = std::min<qvuint64>(grown, std::max<qvuint64>(end, 2 * mHead.size()));
-        Extend(static_cast<uint32>(grown));
-    }
+    if (aCount <= mHead.size() || mfDoubling) GrowFor(aOffset, aCount);
     uint32 served = 0;
     if (aOffset < mHead.size()) {
         served = static_cast<uint32>(std::min<qvuint64>(aCount, mHead.size() - aOffset));

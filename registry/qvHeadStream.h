@@ -29,6 +29,7 @@ class qvHeadStream : public qvMediaParserStream {
     // first, to aLimit at once or (afDoubling) to twice its size or the
     // request's end, whichever is larger, never past aLimit. Parsers that
     // search the same first bytes one after another then read them once.
+    // Growing at once, a read longer than the head is served as asked.
     void SetGrowth(uint32 aLimit, bool afDoubling) {
         mGrowthLimit = aLimit;
         mfDoubling = afDoubling;
@@ -37,11 +38,17 @@ class qvHeadStream : public qvMediaParserStream {
     qvuint64 GetMediaSize() override { return mStream.GetMediaSize(); }
     qvCString GetFullPath() override { return mStream.GetFullPath(); }
     void CompleteMediaInfo(qvMediaInfo* aInfo) override { mStream.CompleteMediaInfo(aInfo); }
+    // The head's own bytes, grown as a read of them would grow it.
+    const uint8* HeldBytes(qvuint64 aOffset, uint32* aCount) override;
 
   protected:
     bool ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer, uint32* aRead) override;
 
   private:
+    // Grows the head as SetGrowth says for a request of aCount bytes at
+    // aOffset that starts inside it and runs past it.
+    void GrowFor(qvuint64 aOffset, uint32 aCount);
+
     qvMediaParserStream& mStream;
     std::vector<uint8> mHead;
     bool mfHeadOk = false;

@@ -169,6 +169,7 @@ qvProbeScore AC3Parser::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
     const uint32 size = static_cast<uint32>(need);
     if (size < kMinHeadSize) return kqvProbe_No;
     Walk walk;
-    return ChainFrames(qvByteCursor(aHead.Data(), size), aMediaSize, walk) ? kqvProbe_Maybe
-                                                                           : kqvProbe_No;
+    qvByteCursor walked;
+    return aHead.Sub(size, walked) && ChainFrames(walked, aMediaSize, walk) ? kqvProbe_Maybe
+                                                                            : kqvProbe_No;
 }

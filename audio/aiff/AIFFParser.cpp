@@ -255,10 +255,10 @@ qvProbeScore AIFFParser::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
     size_t present = aHead.Size();
     if (present == 0) return kqvProbe_Maybe;
     size_t magic = present < 4 ? present : 4;
-    if (std::memcmp(aHead.Data(), "FORM", magic) != 0) return kqvProbe_No;
+    if (!aHead.Peek("FORM", magic)) return kqvProbe_No;
     if (present <= 8) return kqvProbe_Maybe;
-    if (std::memcmp(aHead.Data() + 8, "AIFF", present - 8) == 0 ||
-        std::memcmp(aHead.Data() + 8, "AIFC", present - 8) == 0)
+    qvByteCursor form = aHead;
+    if (form.Skip(8) && (form.Peek("AIFF", present - 8) || form.Peek("AIFC", present - 8)))
         return kqvProbe_Maybe;
     return kqvProbe_No;
 }

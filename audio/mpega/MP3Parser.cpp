@@ -91,15 +91,12 @@ void AdoptHeld(qvBlockCache& aFrom, qvuint64 aPos, qvBlockCache& aTo) {
         aTo.Adopt(aPos, held.Data(), static_cast<uint32>(held.Size()));
 }
 
-// A frame header from the walk's block. Where the block cannot be filled (a
-// read that fails or comes back short), the 4 bytes are read on their own, as
-// they would be without the block, so that a read failure shows at the same
-// offset with the same outcome.
+// A frame header from the walk's block. Where the block cannot be filled,
+// the cache reads the 4 bytes on their own, as they would be read without
+// the block, so that a read failure shows at the same offset with the same
+// outcome.
 bool ReadHeader(qvBlockCache& aBlock, qvuint64 aPos, uint8 (&aHeader)[4]) {
-    qvByteCursor bytes;
-    if (aBlock.Fetch(aPos, sizeof aHeader, bytes) && bytes.Bytes(aHeader, sizeof aHeader))
-        return true;
-    if (aBlock.Window().ReadAt(aPos, sizeof aHeader, aHeader)) return true;
+    if (aBlock.Read(aPos, sizeof aHeader, aHeader)) return true;
     qvID3_LogCannotRead(aPos, sizeof aHeader);
     return false;
 }
@@ -213,13 +210,11 @@ qvFrameStep CountFrame(const uint8* aHeader, bool afTagFrame, qvWalk& aWalk) {
     return kStep_Next;
 }
 
-// FindHeader's search; with aBlock, the windows are taken from it where it
-// can serve them, and read on their own where it cannot.
+// FindHeader's search, its windows taken through aBlock.
 qvuint64 SearchHeader(qvMediaParserStream& aStream, qvuint64 aStart, bool* afEndReached,
-                      qvBlockCache* aBlock) {
+                      qvBlockCache& aBlock) {
     bool endReached = false;
     const qvuint64 mediaSize = aStream.GetMediaSize();
-    const qvStreamWindow whole(aStream);
     uint8 window[kSearchWindow];
     for (qvuint64 start = aStart; start - aStart < kMaxSearchLength; start += kSearchStep) {
         // The last window is cut at the end of the data, so that a frame in
@@ -230,18 +225,13 @@ qvuint64 SearchHeader(qvMediaParserStream& aStream, qvuint64 aStart, bool* afEnd
         } else if (mediaSize != 0 && mediaSize - start < count) {
             count = static_cast<uint32>(mediaSize - start);
         }
-        qvByteCursor bytes;
-        if (count != 0 && !(aBlock && aBlock->Fetch(start, count, bytes))) {
-            if (!whole.ReadSomeAt(start, &count, window)) {
-                QV_LOG_ERROR("MP3Parser::FindHeader: ReadAt failed at offset: %llu\n",
-                             static_cast<unsigned long long>(start));
-                return MP3Parser::kNoHeader;
-            }
-            bytes = qvByteCursor(window, count, start);
+        if (count != 0 && !aBlock.ReadSome(start, &count, window)) {
+            QV_LOG_ERROR("MP3Parser::FindHeader: ReadAt failed at offset: %llu\n",
+                         static_cast<unsigned long long>(start));
+            return MP3Parser::kNoHeader;
         }
-        const uint8* data = bytes.Data();
         for (uint32 i = 0; i + 2 < count; ++i) {
-            if (!IsCandidate(data + i)) continue;
+            if (!IsCandidate(window + i)) continue;
             if (!aStream.Seek(start + i, qvMediaParserStream::SeekFromStart))
                 return MP3Parser::kNoHeader;
             return start + i;
@@ -340,7 +330,8 @@ bool MP3Parser::MP3Extract(qvMediaParserStream& aStream, qvMediaInfo* anInfo) {
 }
 
 qvuint64 MP3Parser::FindHeader(qvMediaParserStream& aStream, qvuint64 aStart, bool* afEndReached) {
-    return SearchHeader(aStream, aStart, afEndReached, nullptr);
+    qvBlockCache block(qvStreamWindow(aStream), kSearchWindow);
+    return SearchHeader(aStream, aStart, afEndReached, block);
 }
 
 namespace {
@@ -405,7 +396,7 @@ bool MP3Parser::MP3Parse(qvMediaParserStream& aStream, qvuint64 aTagHeaderSize,
             return false;
         }
         bool endReached = false;
-        qvuint64 found = SearchHeader(aStream, walk.mOffset, &endReached, blocks);
+        qvuint64 found = SearchHeader(aStream, walk.mOffset, &endReached, *blocks);
         uint8 header[4];
         if (found == kNoHeader || !ReadHeader(*blocks, found, header)) {
             // Frames already counted stand when the data ends before another one.

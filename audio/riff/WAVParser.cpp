@@ -254,12 +254,12 @@ qvProbeScore WAVParser::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
     size_t present = aHead.Size();
     if (present == 0) return kqvProbe_Maybe;
     size_t magic = present < 4 ? present : 4;
-    if (std::memcmp(aHead.Data(), "RIFF", magic) != 0 &&
-        std::memcmp(aHead.Data(), "RF64", magic) != 0)
-        return kqvProbe_No;
+    if (!aHead.Peek("RIFF", magic) && !aHead.Peek("RF64", magic)) return kqvProbe_No;
     if (present <= 8) return kqvProbe_Maybe;
+    qvByteCursor at = aHead;
+    if (!at.Skip(8)) return kqvProbe_No;
     for (const char* form : kForms) {
-        if (std::memcmp(aHead.Data() + 8, form, present - 8) == 0) return kqvProbe_Maybe;
+        if (at.Peek(form, present - 8)) return kqvProbe_Maybe;
     }
     return kqvProbe_No;
 }

@@ -160,9 +160,10 @@ qvProbeScore RIFFParser::Probe(qvByteCursor aHead, qvuint64 aMediaSize) {
     static const char kWaveForm[] = "WAVE";
     size_t present = aHead.Size();
     if (present == 0) return aMediaSize == 0 ? kqvProbe_Maybe : kqvProbe_No;
-    if (std::memcmp(aHead.Data(), "RIFF", present < 4 ? present : 4) != 0) return kqvProbe_No;
+    if (!aHead.Peek("RIFF", present < 4 ? present : 4)) return kqvProbe_No;
     if (present < kMinHeadSize) return aMediaSize == 0 ? kqvProbe_Maybe : kqvProbe_No;
-    return std::memcmp(aHead.Data() + 8, kWaveForm, 4) == 0 ? kqvProbe_Maybe : kqvProbe_Yes;
+    qvByteCursor form = aHead;
+    return form.Skip(8) && form.Peek(kWaveForm, 4) ? kqvProbe_Maybe : kqvProbe_Yes;
 }
 
 qvMediaInfo* RIFFParser::Parse(qvMediaParserStream& aStream) {

@@ -65,12 +65,8 @@ void qvEbmlReader::Free(void* aMemory) {
 }
 
 uint32 qvEbmlReader::ReadSome(qvuint64 aPosition, void* aBuffer, uint32 aCount) {
-    // Large values bypass the cache.
-    if (aCount > mCache->BlockSize()) return ReadUncached(aPosition, aBuffer, aCount);
-    qvByteCursor cursor;
-    if (aCount == 0 || !mCache->FetchSome(aPosition, aCount, cursor)) return 0;
-    uint32 got = static_cast<uint32>(cursor.Size());
-    return cursor.Bytes(aBuffer, got) ? got : 0;
+    uint32 got = aCount;
+    return mCache->ReadSome(aPosition, &got, aBuffer) ? got : 0;
 }
 
 uint32 qvEbmlReader::ReadUncached(qvuint64 aPosition, void* aBuffer, uint32 aCount) {

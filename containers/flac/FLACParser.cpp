@@ -153,14 +153,14 @@ bool FLACParser::ReadStreamInfo(qvBlockCache& aCache, qvMediaInfo* aInfo, qvuint
                                 uint32 aLength) {
     qvByteCursor block;
     if (aLength != kStreamInfoSize || !aCache.Fetch(aOffset, kStreamInfoSize, block)) return false;
-    const uint8* b = block.Data();
     // After the block and frame sizes (80 bits): rate (20), channels - 1 (3),
-    // bits per sample - 1 (5), total samples (36).
-    uint32 rate = (uint32(b[10]) << 12) | (uint32(b[11]) << 4) | (b[12] >> 4);
-    uint32 channels = ((b[12] >> 1) & 0x07) + 1;
-    uint32 bits = (((b[12] & 0x01) << 4) | (b[13] >> 4)) + 1;
-    qvuint64 samples = (qvuint64(b[13] & 0x0F) << 32) | (qvuint64(b[14]) << 24) |
-                       (qvuint64(b[15]) << 16) | (qvuint64(b[16]) << 8) | b[17];
+    // bits per sample - 1 (5), total samples (36), in one 64-bit field.
+    qvuint64 fields = 0;
+    if (!block.Skip(10) || !block.BE64(fields)) return false;
+    uint32 rate = static_cast<uint32>(fields >> 44);
+    uint32 channels = static_cast<uint32>((fields >> 41) & 0x07) + 1;
+    uint32 bits = static_cast<uint32>((fields >> 36) & 0x1F) + 1;
+    qvuint64 samples = fields & 0xFFFFFFFFFull;
     aInfo->Set(kqvInfo_AudioTrackCount, 1, true);
     aInfo->Set(kqvInfo_AudioCodec, kAudioCodec_FLAC, true);
     aInfo->Set(kqvInfo_AudioSamplingRate, rate, true);
@@ -191,7 +191,7 @@ bool FLACParser::ReadPicture(qvBlockCache& aCache, qvMediaInfo* aInfo, qvuint64 
         // The fields that follow a length: up to 24 more bytes before the data.
         uint32 want = static_cast<uint32>(std::min<qvuint64>(aLength, picture.mNeeded + 24));
         buffer.resize(want);
-        if (!window.ReadAt(aOffset, want, buffer.data())) return false;
+        if (!aCache.Read(aOffset, want, buffer.data())) return false;
         head = qvByteCursor(buffer.data(), want, window.Start() + aOffset);
         field = qvPictureBlock_Read(head, picture);
     }

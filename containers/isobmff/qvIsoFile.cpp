@@ -243,18 +243,14 @@ bool qvIsoFile::ReadPayload(const qvIsoTopLevelBox& aBox, qvIsoBoxBytes& aBytes)
     qvuint64 size = aBox.mSize - aBox.mHeaderSize;
     qvuint64 start = aBox.mOffset + aBox.mHeaderSize;
     if (size > kMaxBoxPayload) return false;
-    qvByteCursor cached;
-    bool fFromCache =
-        size <= mCache.BlockSize() && mCache.Fetch(start, static_cast<uint32>(size), cached);
-    if (!fFromCache && size > kProbeBeforeAllocating && mFileSize == 0 &&
+    if (size > kProbeBeforeAllocating && mFileSize == 0 &&
         !mCache.Reaches(aBox.mOffset, aBox.mSize))
         return false;
     aBytes.mData.reset(new (std::nothrow) uint8[size ? static_cast<size_t>(size) : 1]);
     if (!aBytes.mData) return false;
     aBytes.mSize = static_cast<size_t>(size);
     aBytes.mFileOffset = mCache.Window().Start() + start;
-    if (fFromCache) return cached.Bytes(aBytes.mData.get(), aBytes.mSize);
-    return mCache.Window().ReadAt(start, static_cast<uint32>(size), aBytes.mData.get());
+    return mCache.Read(start, static_cast<uint32>(size), aBytes.mData.get());
 }
 
 bool qvIsoFile::ReadTopLevelHeader(qvuint64 aOffset, qvIsoTopLevelBox& aBox) {

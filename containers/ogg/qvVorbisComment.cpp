@@ -129,24 +129,18 @@ class CommentBytes {
         // A length inside the page or block may still claim more than the file.
         if (!Fits(aCount) || !mCache.Window().Contains(mOffset, aCount)) return false;
         aFileOffset = mCache.Window().Start() + mOffset;
-        if (aCount <= mCache.BlockSize()) {
-            qvByteCursor cursor;
-            if (!mCache.Fetch(mOffset, aCount, cursor)) return false;
-            aText = TextOf(cursor.Here(), aCount);
-        } else {
-            // Longer than the block (a picture): one read of its own, sized by
-            // a length already checked against the page or block.
-            std::vector<uint8> buffer;
-            buffer.resize(aCount);
-            if (!mCache.Window().ReadAt(mOffset, aCount, buffer.data())) return false;
-            aText = TextOf(buffer.data(), aCount);
-        }
+        // Sized by a length already checked against the page or block; one
+        // longer than the block (a picture) is read on its own.
+        std::vector<uint8> buffer(aCount);
+        if (!mCache.Read(mOffset, aCount, buffer.data())) return false;
+        aText = TextOf(buffer.data(), aCount);
         Consume(aCount);
         return true;
     }
 
   private:
     static qvCString TextOf(const uint8* aData, uint32 aCount) {
+        if (aCount == 0) return qvCString();
         const void* zero = std::memchr(aData, 0, aCount);
         size_t length =
             zero ? static_cast<size_t>(static_cast<const uint8*>(zero) - aData) : aCount;
@@ -390,10 +384,8 @@ class SpanReader {
         if (aCount > mLeft) return false;
         while (aCount > 0) {
             qvuint64 inSpan = mSpans[mIndex].mSize - mPos;
-            uint32 take = static_cast<uint32>(
-                std::min<qvuint64>({inSpan, aCount, static_cast<qvuint64>(mCache.BlockSize())}));
-            qvByteCursor cursor;
-            if (!mCache.Fetch(Offset(), take, cursor) || !cursor.Bytes(aOut, take)) return false;
+            uint32 take = static_cast<uint32>(std::min<qvuint64>(inSpan, aCount));
+            if (!mCache.Read(Offset(), take, aOut)) return false;
             aOut += take;
             aCount -= take;
             Advance(take);

@@ -29,16 +29,22 @@ qvMediaInfo* qvMediaParser::ParseFromStream(qvMediaParserStream& aStream, uint32
     qvuint64 size = aStream.GetMediaSize();
     if (size != 0 && aHeadSize > size) aHeadSize = static_cast<uint32>(size);
     if (size != 0 && aTailSize > size) aTailSize = static_cast<uint32>(size);
-    qvDataBuffer head(aHeadSize);
-    if (!head.IsValid()) return nullptr;
+    // A head the stream holds already (the registry's head block) is looked
+    // at where it lies, not copied.
     uint32 headRead = aHeadSize;
-    if (!aStream.ReadFrom(0, &headRead, head.GetData()) || headRead == 0) return nullptr;
+    const uint8* held = aHeadSize ? aStream.HeldBytes(0, &headRead) : nullptr;
+    qvDataBuffer head(held ? 0 : aHeadSize);
+    if (!held) {
+        headRead = aHeadSize;
+        if (!head.IsValid() || !aStream.ReadFrom(0, &headRead, head.GetData())) return nullptr;
+    }
+    if (headRead == 0) return nullptr;
     qvDataBuffer tail(aTailSize);
     uint32 tailRead = 0;
     if (aTailSize != 0 && size != 0 && tail.IsValid() &&
         aStream.ReadFromEnd(aTailSize, reinterpret_cast<char*>(tail.GetData())))
         tailRead = aTailSize;
-    return Read(head.GetData(), headRead, tail.GetData(), tailRead, size);
+    return Read(held ? held : head.GetData(), headRead, tail.GetData(), tailRead, size);
 }
 
 qvMediaInfo* qvMediaParser::Read(const uint8* aHead, uint32 aHeadSize, const uint8* aTail,

@@ -71,6 +71,12 @@ bool qvMediaParserStream::Seek(qvuint64 aOffset, int aOrigin, bool afExact) {
     return true;
 }
 
+const uint8* qvMediaParserStream::HeldBytes(qvuint64 aOffset, uint32* aCount) {
+    (void)aOffset;
+    (void)aCount;
+    return nullptr;
+}
+
 void qvMediaParserStream::CompleteMediaInfo(qvMediaInfo* aInfo) {
     qvuint64 size = GetMediaSize();
     if (aInfo && size != 0) aInfo->Set(kqvInfo_FileSize, size);

@@ -31,6 +31,12 @@ class QV_EXPORT qvMediaParserStream {
     virtual qvCString GetFullPath() { return mPath; }
     // Adds what the stream knows of the file to a new record ("fs").
     virtual void CompleteMediaInfo(qvMediaInfo* aInfo);
+    // The bytes [aOffset, aOffset + *aCount) when the stream holds them in
+    // memory already, or takes them in as it would for a read of them, for
+    // a caller that only looks at them; *aCount is cut where the data ends.
+    // NULL when it does not: the caller reads them. They stay valid until
+    // the next call on the stream.
+    virtual const uint8* HeldBytes(qvuint64 aOffset, uint32* aCount);
 
     qvuint64 GetBytesRead() const { return mBytesRead; }
     qvuint64 GetReadCount() const { return mReadCount; }

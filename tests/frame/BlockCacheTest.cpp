@@ -128,6 +128,90 @@ TEST(BlockCache, AdoptedBytesCostNoRead) {
     EXPECT_EQ(file.mStream.GetReadCount(), 0u);
 }
 
+// A stream whose reads fail once they touch aFailAt.
+class FailingAtStream : public qvMemoryMediaStream {
+  public:
+    FailingAtStream(const std::vector<uint8>& aBytes, qvuint64 aFailAt)
+        : qvMemoryMediaStream(aBytes.data(), aBytes.size()), mFailAt(aFailAt) {}
+
+  protected:
+    bool ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer, uint32* aRead) override {
+        bool ok = qvMemoryMediaStream::ReadAt(aOffset, aCount, aBuffer, aRead);
+        if (aOffset + aCount <= mFailAt) return ok;
+        *aRead = aOffset >= mFailAt ? 0 : std::min<uint32>(*aRead, mFailAt - aOffset);
+        return false;
+    }
+
+  private:
+    qvuint64 mFailAt;
+};
+
+// Reads of any count: through the block when they fit it, else the part the
+// block holds from memory and the rest in one call, the block kept.
+TEST(BlockCache, ReadOfAnyCountCostsOneCallAndKeepsTheBlock) {
+    struct Case {
+        const char* mName;
+        qvuint64 mOffset;
+        uint32 mCount;
+        bool mfSome;
+        uint32 mGot;
+        uint32 mReads;  // after the priming read
+        uint32 mBytes;
+    } cases[] = {
+        {"inside the block", 100, 200, false, 200, 0, 0},
+        {"refill", 5000, 200, false, 200, 1, 1024},
+        {"large, nothing held", 2000, 3000, false, 3000, 1, 3000},
+        {"large, start held", 1000, 3000, false, 3000, 1, 2976},
+        {"large, to the end", 9000, 3000, true, 1000, 1, 1000},
+        {"small, to the end", 9900, 500, true, 100, 1, 100},
+        {"at the end", 10000, 8, true, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        Fixture file(10000);
+        qvBlockCache cache(qvStreamWindow(file.mStream), 1024);
+        qvByteCursor cursor;
+        ASSERT_TRUE(cache.Fetch(0, 4, cursor));  // the block holds [0, 1024)
+        const qvuint64 reads = file.mStream.GetReadCount();
+        const qvuint64 bytes = file.mStream.GetBytesRead();
+        std::vector<uint8> out(c.mCount);
+        uint32 got = c.mCount;
+        ASSERT_TRUE(c.mfSome ? cache.ReadSome(c.mOffset, &got, out.data())
+                             : cache.Read(c.mOffset, c.mCount, out.data()));
+        ASSERT_EQ(got, c.mGot);
+        for (uint32 i = 0; i < got; ++i) ASSERT_EQ(out[i], file.mBytes[c.mOffset + i]) << i;
+        EXPECT_EQ(file.mStream.GetReadCount() - reads, c.mReads);
+        EXPECT_EQ(file.mStream.GetBytesRead() - bytes, c.mBytes);
+        // A large read leaves the block where it was.
+        if (c.mGot > 1024) {
+            EXPECT_TRUE(cache.Holds(0, 1024));
+        }
+    }
+    Fixture file(10000);
+    qvBlockCache cache(qvStreamWindow(file.mStream), 1024);
+    uint8 out[16];
+    EXPECT_FALSE(cache.Read(9990, 16, out));  // past the window
+    EXPECT_EQ(file.mStream.GetReadCount(), 0u);
+}
+
+// A refill whose read ahead fails does not fail the bytes asked for.
+TEST(BlockCache, FailedReadAheadStillServesTheAskedBytes) {
+    const std::vector<uint8> bytes = Counting(10000);
+    for (bool some : {false, true}) {
+        SCOPED_TRACE(some);
+        FailingAtStream stream(bytes, 600);
+        qvBlockCache cache(qvStreamWindow(stream), 1024);
+        uint8 out[100];
+        uint32 got = sizeof out;
+        ASSERT_TRUE(some ? cache.ReadSome(400, &got, out) : cache.Read(400, sizeof out, out));
+        EXPECT_EQ(got, sizeof out);
+        EXPECT_EQ(out[0], bytes[400]);
+        EXPECT_EQ(stream.GetReadCount(), 2u);
+        got = sizeof out;
+        EXPECT_FALSE(some ? cache.ReadSome(550, &got, out) : cache.Read(550, sizeof out, out));
+    }
+}
+
 TEST(ByteCursor, SubKeepsFileOffsetAndByteOrder) {
     const uint8 bytes[] = {0, 1, 2, 3, 4, 5, 6, 7};
     qvByteCursor cursor(bytes, sizeof bytes, 1000);

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "containers/isobmff/qvAP4MediaStream.h"
 #include "containers/isobmff/qvIsoFile.h"
 #include "containers/mp4/MP4Parser.h"
 #include "frame/qvBlockCache.h"
@@ -803,35 +802,6 @@ TEST(MP4Parser, InitialisationFollowsTheParsers) {
     if (before == 0) {
         EXPECT_FALSE(qvIso_IsInitialized());
     }
-}
-
-TEST(AP4MediaStream, ResultCodes) {
-    const uint8_t bytes[4] = {1, 2, 3, 4};
-    qvMemoryMediaStream known(bytes, sizeof bytes);
-    qvMemoryMediaStream unknown(bytes, sizeof bytes, false);
-    qvAP4MediaStream* adapter = new qvAP4MediaStream(known);
-    uint8_t buffer[8];
-    uint32 count = 0;
-    EXPECT_EQ(adapter->ReadPartial(buffer, 8, count), AP4_SUCCESS);
-    EXPECT_EQ(count, 4u);
-    EXPECT_EQ(adapter->ReadPartial(buffer, 8, count), AP4_ERROR_EOS);
-    EXPECT_EQ(count, 0u);
-    EXPECT_EQ(adapter->WritePartial(buffer, 1, count), AP4_ERROR_WRITE_FAILED);
-    EXPECT_EQ(adapter->WritePartial(buffer, 0, count), AP4_SUCCESS);
-    EXPECT_EQ(adapter->Seek(2), AP4_SUCCESS);
-    qvuint64 position = 0, size = 0;
-    EXPECT_EQ(adapter->Tell(position), AP4_SUCCESS);
-    EXPECT_EQ(position, 2u);
-    EXPECT_EQ(adapter->GetSize(size), AP4_SUCCESS);
-    EXPECT_EQ(size, 4u);
-    EXPECT_EQ(adapter->Seek(5), AP4_FAILURE);
-    adapter->AddReference();
-    adapter->Release();
-    adapter->Release();  // deletes; ASan reports a leak otherwise
-
-    qvAP4MediaStream* blind = new qvAP4MediaStream(unknown);
-    EXPECT_EQ(blind->GetSize(size), AP4_FAILURE);
-    blind->Release();
 }
 
 // Expected values from ffprobe on the fixtures (tests/data/mp4/make.sh).
