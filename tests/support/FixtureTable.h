@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/qvInfoKeys.h"
+
 struct Fixture {
     std::string mPath;  // relative to tests/data
     std::vector<uint8_t> mBytes;
@@ -155,3 +157,265 @@ inline std::string FolderOf(const Fixture& aFixture) {
     size_t slash = aFixture.mPath.find('/');
     return slash == std::string::npos ? std::string("top") : aFixture.mPath.substr(0, slash);
 }
+
+// What a fixture's record holds when its own parser reads it alone, with the
+// values the writers' peers (ffprobe, exiftool) give. One check compares one
+// value; a row lists a fixture's checks, a family the checks and read limits
+// its parser keeps on every one of its rows.
+namespace fixture {
+
+struct Check {
+    enum Kind { kUInt, kText, kHas, kNear, kMember, kPicture, kNoPicture };
+    Kind mKind;
+    const char* mKey;  // a record key; for kMember "title", "creator", "album", "genre", "track"
+    uint32_t mNumber = 0;    // kUInt, kNear: the value; kHas: 1 present, 0 absent; kPicture: size
+    uint32_t mOther = 0;     // kUInt: the value when the key is absent; kNear: the tolerance
+    std::string mText = {};  // kText, kMember: the value; kPicture: the MIME type
+    std::string mBytes =
+        {};  // kPicture: the image's first bytes, or "@" and a tests/data file it equals
+};
+
+inline Check UInt(const char* aKey, uint32_t aValue, uint32_t anAbsent = 0) {
+    return {Check::kUInt, aKey, aValue, anAbsent};
+}
+inline Check Text(const char* aKey, std::string aValue) {
+    return {Check::kText, aKey, 0, 0, std::move(aValue)};
+}
+inline Check Has(const char* aKey, bool afPresent) {
+    return {Check::kHas, aKey, afPresent ? 1u : 0u};
+}
+inline Check Near(const char* aKey, uint32_t aValue, uint32_t aTolerance) {
+    return {Check::kNear, aKey, aValue, aTolerance};
+}
+inline Check Member(const char* aName, std::string aValue) {
+    return {Check::kMember, aName, 0, 0, std::move(aValue)};
+}
+// The located picture: its MIME type, size and first bytes (or "@path": the
+// bytes of that file under tests/data, whose size is then aSize).
+inline Check Picture(std::string aMime, uint32_t aSize, std::string aBytes) {
+    return {Check::kPicture, "", aSize, 0, std::move(aMime), std::move(aBytes)};
+}
+inline Check NoPicture() {
+    return {Check::kNoPicture, ""};
+}
+
+struct Row {
+    const char* mPath;  // relative to tests/data
+    std::vector<Check> mChecks;
+};
+
+struct Family {
+    const char* mParser;
+    std::vector<Check> mChecks;  // on every row
+    uint32_t mMaxReads;          // read calls per parse; 0: not counted
+    uint64_t mMaxBytes;          // bytes read per parse; 0: not counted
+    std::vector<Row> mRows;
+};
+
+inline std::vector<Check> Plus(std::vector<Check> aChecks, const std::vector<Check>& aMore) {
+    aChecks.insert(aChecks.end(), aMore.begin(), aMore.end());
+    return aChecks;
+}
+
+// A WebP picture's size, depth, animation and EXIF orientation (0: none;
+// the files with one carry the EXIF date too).
+inline std::vector<Check> WebP(uint32_t aWidth, uint32_t aHeight, uint32_t aDepth, bool afAnimated,
+                               uint32_t anOrientation, bool afDate) {
+    return {UInt(kqvInfo_Width, aWidth),
+            UInt(kqvInfo_Height, aHeight),
+            UInt(kqvInfo_ColorDepth, aDepth),
+            Has(kqvInfo_Animated, afAnimated),
+            UInt(kqvInfo_Orientation, anOrientation),
+            Has(kqvInfo_Rotation, anOrientation != 0),
+            Text(kqvInfo_MediaReleasedDateTime, afDate ? "2012;07;14;18:03:55" : "")};
+}
+
+inline const std::vector<Family>& Records() {
+    static const std::vector<Family> kFamilies = {
+        // The values ffprobe gives (codec tag, rate, channels, bit rate,
+        // duration). COMM and SSND lie in the first block; only a tag chunk
+        // after the sound costs more.
+        {"AIFF",
+         {Text(kqvInfo_MimeType, "audio/aiff"), Text(kqvInfo_ClassName, "item.audioItem"),
+          Has(kqvInfo_DLNA, false)},
+         4,
+         64u * 1024u,
+         {
+             {"aiff/sox_s16_mono.aiff",
+              {Text(kqvInfo_AudioCodec, "NONE"), UInt(kqvInfo_AudioSamplingRate, 22050),
+               UInt(kqvInfo_AudioChannelCount, 1), UInt(kqvInfo_AudioBitsPerSample, 16),
+               UInt(kqvInfo_AudioBitRate, 352800), UInt(kqvInfo_Duration, 0, 99),
+               UInt(kqvInfo_DurationMs, 300)}},
+             {"aiff/sox_s24_stereo.aifc",
+              {Text(kqvInfo_AudioCodec, "NONE"), UInt(kqvInfo_AudioSamplingRate, 8000),
+               UInt(kqvInfo_AudioChannelCount, 2), UInt(kqvInfo_AudioBitsPerSample, 24),
+               UInt(kqvInfo_AudioBitRate, 384000), UInt(kqvInfo_Duration, 1, 99),
+               UInt(kqvInfo_DurationMs, 1250)}},
+             {"aiff/ff_id3.aiff",
+              {Text(kqvInfo_AudioCodec, "NONE"), UInt(kqvInfo_AudioSamplingRate, 44100),
+               UInt(kqvInfo_AudioChannelCount, 1), UInt(kqvInfo_AudioBitsPerSample, 16),
+               UInt(kqvInfo_AudioBitRate, 705600), UInt(kqvInfo_Duration, 0, 99),
+               UInt(kqvInfo_DurationMs, 600)}},
+             {"aiff/ff_sowt.aifc",
+              {Text(kqvInfo_AudioCodec, "sowt"), UInt(kqvInfo_AudioSamplingRate, 48000),
+               UInt(kqvInfo_AudioChannelCount, 2), UInt(kqvInfo_AudioBitsPerSample, 16),
+               UInt(kqvInfo_AudioBitRate, 1536000), UInt(kqvInfo_Duration, 0, 99),
+               UInt(kqvInfo_DurationMs, 400)}},
+             {"aiff/ff_fl32.aifc",
+              {Text(kqvInfo_AudioCodec, "fl32"), UInt(kqvInfo_AudioSamplingRate, 32000),
+               UInt(kqvInfo_AudioChannelCount, 1), UInt(kqvInfo_AudioBitsPerSample, 32),
+               UInt(kqvInfo_AudioBitRate, 1024000), UInt(kqvInfo_Duration, 0, 99),
+               UInt(kqvInfo_DurationMs, 300)}},
+             {"aiff/ff_alaw.aifc",
+              {Text(kqvInfo_AudioCodec, "alaw"), UInt(kqvInfo_AudioSamplingRate, 8000),
+               UInt(kqvInfo_AudioChannelCount, 1), UInt(kqvInfo_AudioBitsPerSample, 8),
+               UInt(kqvInfo_AudioBitRate, 64000), UInt(kqvInfo_Duration, 2, 99),
+               UInt(kqvInfo_DurationMs, 2500)}},
+             {"aiff/ff_ulaw.aifc",
+              {Text(kqvInfo_AudioCodec, "ulaw"), UInt(kqvInfo_AudioSamplingRate, 11025),
+               UInt(kqvInfo_AudioChannelCount, 1), UInt(kqvInfo_AudioBitsPerSample, 8),
+               UInt(kqvInfo_AudioBitRate, 88200), UInt(kqvInfo_Duration, 0, 99),
+               UInt(kqvInfo_DurationMs, 500)}},
+         }},
+        // The values ffprobe gives (ALAC's width from its bits_per_raw_sample).
+        // The packet table after the sound costs a second read.
+        {"CAF",
+         {Text(kqvInfo_MimeType, "audio/x-caf"), Text(kqvInfo_ClassName, "item.audioItem")},
+         2,
+         0,
+         {
+             {"caf/ff_pcm_info.caf",
+              {Text(kqvInfo_AudioCodec, "PCM"), UInt(kqvInfo_AudioSamplingRate, 22050),
+               UInt(kqvInfo_AudioChannelCount, 1), UInt(kqvInfo_AudioBitsPerSample, 16),
+               UInt(kqvInfo_DurationMs, 600), UInt(kqvInfo_Duration, 0, 99),
+               Member("title", "Caf Title"), Member("album", "Caf Album"), Member("genre", "Jazz"),
+               Member("track", "4"), UInt(kqvInfo_AudioBitRate, 352800)}},
+             {"caf/ff_alac16.caf",
+              {Text(kqvInfo_AudioCodec, "ALAC"), UInt(kqvInfo_AudioSamplingRate, 44100),
+               UInt(kqvInfo_AudioChannelCount, 2), UInt(kqvInfo_AudioBitsPerSample, 16),
+               UInt(kqvInfo_DurationMs, 1300), UInt(kqvInfo_Duration, 1, 99)}},
+             {"caf/ff_alac24.caf",
+              {Text(kqvInfo_AudioCodec, "ALAC"), UInt(kqvInfo_AudioSamplingRate, 96000),
+               UInt(kqvInfo_AudioChannelCount, 1), UInt(kqvInfo_AudioBitsPerSample, 24),
+               UInt(kqvInfo_DurationMs, 427), UInt(kqvInfo_Duration, 0, 99)}},
+             {"caf/sox_s24.caf",
+              {Text(kqvInfo_AudioCodec, "PCM"), UInt(kqvInfo_AudioSamplingRate, 48000),
+               UInt(kqvInfo_AudioChannelCount, 2), UInt(kqvInfo_AudioBitsPerSample, 24),
+               UInt(kqvInfo_DurationMs, 250), UInt(kqvInfo_Duration, 0, 99)}},
+             {"caf/sox_ulaw.caf",
+              {Text(kqvInfo_AudioCodec, "ulaw"), UInt(kqvInfo_AudioSamplingRate, 8000),
+               UInt(kqvInfo_AudioChannelCount, 1), UInt(kqvInfo_AudioBitsPerSample, 8),
+               UInt(kqvInfo_DurationMs, 1500), UInt(kqvInfo_Duration, 1, 99)}},
+         }},
+        // The values ffprobe gives; "ea" is its overall bit rate.
+        {"WV",
+         {Text(kqvInfo_AudioCodec, "WAVPACK"), Text(kqvInfo_MimeType, "audio/x-wavpack"),
+          Text(kqvInfo_ClassName, "item.audioItem"), Has(kqvInfo_DLNA, false)},
+         2,
+         0,
+         {
+             {"wavpack/wavpack_tags.wv",
+              {UInt(kqvInfo_AudioSamplingRate, 44100), UInt(kqvInfo_AudioChannelCount, 2),
+               UInt(kqvInfo_AudioBitsPerSample, 16), UInt(kqvInfo_DurationMs, 1500),
+               UInt(kqvInfo_Duration, 1, 99), UInt(kqvInfo_AudioEstimatedBitRate, 9482),
+               Has(kqvInfo_AudioSubCodec, false), Member("title", "Wv Title"),
+               Member("album", "Wv Album"), Member("track", "2"),
+               Picture("image/jpeg", 0, "@wavpack/wavpack_tags.wv.cover.jpg")}},
+             {"wavpack/wavpack_hybrid.wv",
+              {UInt(kqvInfo_AudioSamplingRate, 8000), UInt(kqvInfo_AudioChannelCount, 1),
+               UInt(kqvInfo_AudioBitsPerSample, 16), UInt(kqvInfo_DurationMs, 2200),
+               UInt(kqvInfo_Duration, 2, 99), UInt(kqvInfo_AudioEstimatedBitRate, 26130),
+               Has(kqvInfo_AudioSubCodec, true), Member("title", "")}},
+             {"wavpack/wavpack_24.wv",
+              {UInt(kqvInfo_AudioSamplingRate, 96000), UInt(kqvInfo_AudioChannelCount, 1),
+               UInt(kqvInfo_AudioBitsPerSample, 24), UInt(kqvInfo_DurationMs, 700),
+               UInt(kqvInfo_Duration, 0, 99), UInt(kqvInfo_AudioEstimatedBitRate, 6674),
+               Has(kqvInfo_AudioSubCodec, false), Member("title", "")}},
+             {"wavpack/wavpack_6ch.wv",
+              {UInt(kqvInfo_AudioSamplingRate, 48000), UInt(kqvInfo_AudioChannelCount, 6),
+               UInt(kqvInfo_AudioBitsPerSample, 16), UInt(kqvInfo_DurationMs, 400),
+               UInt(kqvInfo_Duration, 0, 99), UInt(kqvInfo_AudioEstimatedBitRate, 24200),
+               Has(kqvInfo_AudioSubCodec, false), Member("title", "")}},
+             {"wavpack/wavpack_7350.wv",
+              {UInt(kqvInfo_AudioSamplingRate, 7350), UInt(kqvInfo_AudioChannelCount, 1),
+               UInt(kqvInfo_AudioBitsPerSample, 16), UInt(kqvInfo_DurationMs, 2200),
+               UInt(kqvInfo_Duration, 2, 99), UInt(kqvInfo_AudioEstimatedBitRate, 26370),
+               Has(kqvInfo_AudioSubCodec, false), Member("title", "")}},
+             {"wavpack/ffmpeg_tags.wv",
+              {UInt(kqvInfo_AudioSamplingRate, 44100), UInt(kqvInfo_AudioChannelCount, 2),
+               UInt(kqvInfo_AudioBitsPerSample, 16), UInt(kqvInfo_DurationMs, 1500),
+               UInt(kqvInfo_Duration, 1, 99), UInt(kqvInfo_AudioEstimatedBitRate, 6181),
+               Has(kqvInfo_AudioSubCodec, false), Member("title", "Ff Title")}},
+             {"wavpack/ffmpeg_24.wv",
+              {UInt(kqvInfo_AudioSamplingRate, 96000), UInt(kqvInfo_AudioChannelCount, 1),
+               UInt(kqvInfo_AudioBitsPerSample, 32), UInt(kqvInfo_DurationMs, 700),
+               UInt(kqvInfo_Duration, 0, 99), UInt(kqvInfo_AudioEstimatedBitRate, 5588),
+               Has(kqvInfo_AudioSubCodec, false), Member("title", "")}},
+         }},
+        // exiftool: 64x48, palette of depth 8; RGB with alpha of depth 8,
+        // Latin-1 title "Café" and author "Jane Doe".
+        {"PNG",
+         {UInt(kqvInfo_Width, 64), UInt(kqvInfo_Height, 48), Text(kqvInfo_MimeType, "image/png"),
+          Text(kqvInfo_ClassName, "item.imageItem"), Text(kqvInfo_DLNA, "DLNA.ORG_PN=PNG_LRG")},
+         0,
+         0,
+         {
+             {"image/palette.png", {UInt(kqvInfo_ColorDepth, 8), Has(kqvInfo_Title, false)}},
+             {"image/rgba.png",
+              {UInt(kqvInfo_ColorDepth, 24), Has(kqvInfo_Title, true),
+               Text(kqvInfo_Title, "Caf\xC3\xA9"), Text(kqvInfo_Creator, "Jane Doe")}},
+         }},
+        // cwebp, ImageMagick, exiftool, ffmpeg and img2webp files, with the
+        // values exiftool and ffprobe give for them.
+        {"WEBP",
+         {Text(kqvInfo_MimeType, "image/webp"), Text(kqvInfo_ClassName, "item.imageItem"),
+          Has(kqvInfo_DLNA, false)},
+         2,
+         0,
+         {
+             {"image/cwebp_lossy.webp", WebP(96, 64, 24, false, 0, false)},
+             {"image/cwebp_lossless_alpha.webp", WebP(48, 32, 32, false, 0, false)},
+             {"image/cwebp_lossy_alpha.webp", WebP(48, 32, 32, false, 0, false)},
+             {"image/im_lossy.webp", WebP(96, 64, 24, false, 0, false)},
+             // ImageMagick kept the JPEG's EXIF block, thumbnail and artist.
+             {"image/im_exif.webp",
+              Plus(WebP(80, 60, 24, false, 6, true),
+                   {Text(kqvInfo_Creator, "Jane Doe"), Picture("image/jpeg", 702, "\xFF\xD8")})},
+             {"image/exiftool_exif.webp", WebP(96, 64, 24, false, 8, true)},
+             {"image/ff_anim.webp", WebP(64, 48, 24, true, 0, false)},
+             {"image/img2webp_anim.webp", WebP(32, 24, 24, true, 0, false)},
+         }},
+    };
+    return kFamilies;
+}
+
+// Fixtures whose qvprobe --json output names the parser, shows these fields
+// and locates the cover picture.
+struct ProbeCover {
+    const char* mPath;
+    const char* mParser;
+    std::vector<std::string> mFields;  // as qvprobe writes them
+    const char* mMime;
+    const char* mCover;    // the picture's own file under tests/data, or nullptr
+    int64_t mOffset = -1;  // where the picture is and its size, when no file gives its bytes
+    int64_t mSize = 0;
+};
+
+inline const std::vector<ProbeCover>& ProbeCovers() {
+    static const std::vector<ProbeCover> kCovers = {
+        {"ogg/opus_opusenc.opus", "OGG", {"\"ti\": \"Opusenc Title\""}, "image/jpeg", nullptr},
+        {"flac/hd_flac.flac", "FLAC", {"\"ti\": \"High Rate\""}, "image/jpeg", "flac/cover.jpg"},
+        {"mkv/tags_at_end.mkv", "MKV", {}, "image/jpeg", "mkv/cover.jpg"},
+        {"mp3/v24_tdrc.mp3",
+         "MP3",
+         {"\"ti\": \"FF Title\"", "\"ge\": \"Pop\"", "\"da\": \"2009;;;\"", "\"sf\": 44100",
+          "\"cn\": \"item.audioItem\"", "\"track\": 5", "\"disc\": 1"},
+         "image/png",
+         nullptr,
+         182,
+         83},
+    };
+    return kCovers;
+}
+
+}  // namespace fixture

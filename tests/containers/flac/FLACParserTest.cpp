@@ -16,7 +16,6 @@
 #include "tests/support/Id3Builder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ParseHelpers.h"
-#include "tests/support/RunCommand.h"
 
 using flac::Bytes;
 
@@ -504,22 +503,4 @@ TEST(FLACParserTest, RegistryExtensionsAndSniffing) {
     std::unique_ptr<qvMediaInfo> info(result.mInfo);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(result.mType, "FLAC");
-}
-
-TEST(FLACParserTest, QvprobeShowsTheCoverLocation) {
-    std::string path = DataPath("flac/hd_flac.flac");
-    Bytes bytes = ReadDataFile("flac/hd_flac.flac");
-    Bytes cover = ReadDataFile("flac/cover.jpg");
-    CommandResult result = RunCommand(std::string(QVPROBE_PATH) + " --json " + ShellQuote(path));
-    EXPECT_EQ(result.mExitCode, 0);
-    const std::string& json = result.mStdout;
-    EXPECT_NE(json.find("\"parser\": \"FLAC\""), std::string::npos) << json;
-    EXPECT_NE(json.find("\"ti\": \"High Rate\""), std::string::npos) << json;
-    const std::string picture = "\"picture\": {\"mime\": \"image/jpeg\", \"offset\": ";
-    size_t at = json.find(picture);
-    ASSERT_NE(at, std::string::npos) << json;
-    uint64_t offset = std::stoull(json.substr(at + picture.size()));
-    EXPECT_NE(json.find("\"size\": " + std::to_string(cover.size()) + ",", at), std::string::npos);
-    ASSERT_LE(offset + cover.size(), bytes.size());
-    EXPECT_EQ(Bytes(bytes.begin() + offset, bytes.begin() + offset + cover.size()), cover);
 }

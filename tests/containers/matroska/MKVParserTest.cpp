@@ -15,7 +15,6 @@
 #include "tests/support/EbmlBuilder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ParseHelpers.h"
-#include "tests/support/RunCommand.h"
 
 using namespace ebml;
 
@@ -520,23 +519,6 @@ TEST(MKVParserTest, NotMatroskaGivesNullAndTheReadersText) {
     EXPECT_EQ(ParseMkv(wav), nullptr);
     EXPECT_TRUE(log.Contains("MKVParser: Can't parse Matroska stream: No EBML header\n"));
     EXPECT_EQ(ParseMkv(Cat({EbmlHeader("webm"), SegmentOf({})})), nullptr);
-}
-
-TEST(MKVParserTest, QvprobeShowsTheCoverLocation) {
-    std::string path = DataPath("mkv/tags_at_end.mkv");
-    Bytes bytes = ReadDataFile("mkv/tags_at_end.mkv");
-    Bytes cover = ReadDataFile("mkv/cover.jpg");
-    CommandResult result = RunCommand(std::string(QVPROBE_PATH) + " --json " + ShellQuote(path));
-    EXPECT_EQ(result.mExitCode, 0);
-    const std::string& json = result.mStdout;
-    EXPECT_NE(json.find("\"parser\": \"MKV\""), std::string::npos) << json;
-    const std::string picture = "\"picture\": {\"mime\": \"image/jpeg\", \"offset\": ";
-    size_t at = json.find(picture);
-    ASSERT_NE(at, std::string::npos) << json;
-    uint64_t offset = std::stoull(json.substr(at + picture.size()));
-    EXPECT_NE(json.find("\"size\": " + std::to_string(cover.size()) + ",", at), std::string::npos);
-    ASSERT_LE(offset + cover.size(), bytes.size());
-    EXPECT_EQ(Bytes(bytes.begin() + offset, bytes.begin() + offset + cover.size()), cover);
 }
 
 namespace {

@@ -17,7 +17,6 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/OggPageBuilder.h"
 #include "tests/support/ParseHelpers.h"
-#include "tests/support/RunCommand.h"
 
 using namespace ogg;
 
@@ -749,17 +748,6 @@ TEST(OGGParserTest, RegistryExtensionsProbeAndSniffing) {
     std::unique_ptr<qvMediaInfo> info(result.mInfo);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(result.mType, "OGG");
-}
-
-TEST(OGGParserTest, QvprobeShowsTagsAndTheCoverLocation) {
-    std::string path = DataPath("ogg/opus_opusenc.opus");
-    CommandResult result = RunCommand(std::string(QVPROBE_PATH) + " --json " + ShellQuote(path));
-    EXPECT_EQ(result.mExitCode, 0);
-    const std::string& json = result.mStdout;
-    EXPECT_NE(json.find("\"parser\": \"OGG\""), std::string::npos) << json;
-    EXPECT_NE(json.find("\"ti\": \"Opusenc Title\""), std::string::npos) << json;
-    EXPECT_NE(json.find("\"picture\": {\"mime\": \"image/jpeg\", \"offset\": "), std::string::npos)
-        << json;
 }
 
 namespace {
