@@ -30,7 +30,7 @@ std::string MemberText(const qvMediaInfo& anInfo, const std::string& aName) {
 
 void ExpectPicture(const qvMediaInfo& anInfo, const Check& aCheck,
                    const std::vector<uint8_t>& aFile) {
-    EXPECT_EQ(anInfo.mPictureMimeType, aCheck.mText.c_str());
+    EXPECT_EQ(std::string(anInfo.mPictureMimeType.CStr()), aCheck.mText);
     std::vector<uint8_t> expected(aCheck.mBytes.begin(), aCheck.mBytes.end());
     size_t size = aCheck.mNumber;
     if (!aCheck.mBytes.empty() && aCheck.mBytes[0] == '@') {
@@ -54,7 +54,7 @@ void ExpectCheck(const qvMediaInfo& anInfo, const Check& aCheck,
             EXPECT_EQ(anInfo.GetUInt32(aCheck.mKey, aCheck.mOther), aCheck.mNumber);
             break;
         case Check::kText:
-            EXPECT_EQ(anInfo.GetCString(aCheck.mKey), aCheck.mText.c_str());
+            EXPECT_EQ(std::string(anInfo.GetCString(aCheck.mKey).CStr()), aCheck.mText);
             break;
         case Check::kHas:
             EXPECT_EQ(anInfo.Has(aCheck.mKey), aCheck.mNumber != 0);
@@ -81,7 +81,10 @@ TEST(FixtureRecords, EachRowsParserGivesItsValues) {
             SCOPED_TRACE(std::string(family.mParser) + " " + row.mPath);
             std::vector<uint8_t> bytes = ReadDataFile(row.mPath);
             ASSERT_FALSE(bytes.empty());
-            std::unique_ptr<qvMediaParser> parser(qvParserRegistry_Create(family.mParser, nullptr));
+            qvPropertyList properties;
+            if (family.mProperty) properties.SetUInt32(family.mProperty, 1);
+            std::unique_ptr<qvMediaParser> parser(
+                qvParserRegistry_Create(family.mParser, family.mProperty ? &properties : nullptr));
             ASSERT_TRUE(parser);
             qvMemoryMediaStream stream(bytes.data(), bytes.size());
             std::unique_ptr<qvMediaInfo> info(parser->Parse(stream));

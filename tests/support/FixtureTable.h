@@ -210,7 +210,13 @@ struct Family {
     uint32_t mMaxReads;          // read calls per parse; 0: not counted
     uint64_t mMaxBytes;          // bytes read per parse; 0: not counted
     std::vector<Row> mRows;
+    const char* mProperty = nullptr;  // a property the parser is given, set to 1
 };
+
+// Whole seconds ("du", 99 when absent) and milliseconds ("dm").
+inline std::vector<Check> Duration(uint32_t aSeconds, uint32_t aMs) {
+    return {UInt(kqvInfo_Duration, aSeconds, 99), UInt(kqvInfo_DurationMs, aMs)};
+}
 
 inline std::vector<Check> Plus(std::vector<Check> aChecks, const std::vector<Check>& aMore) {
     aChecks.insert(aChecks.end(), aMore.begin(), aMore.end());
@@ -228,6 +234,30 @@ inline std::vector<Check> WebP(uint32_t aWidth, uint32_t aHeight, uint32_t aDept
             UInt(kqvInfo_Orientation, anOrientation),
             Has(kqvInfo_Rotation, anOrientation != 0),
             Text(kqvInfo_MediaReleasedDateTime, afDate ? "2012;07;14;18:03:55" : "")};
+}
+
+// A HEIF or AVIF picture: rotation clockwise (-1: none, the picture is
+// mirrored), EXIF orientation (0: none; the files with one carry the EXIF
+// date) and the EXIF block's 702-byte JPEG thumbnail, as exiftool gives them.
+inline std::vector<Check> Heif(const char* aMime, uint32_t aWidth, uint32_t aHeight,
+                               uint32_t aDepth, int64_t aRotation, uint32_t anOrientation,
+                               bool afThumbnail) {
+    return {Text(kqvInfo_MimeType, aMime),
+            UInt(kqvInfo_Width, aWidth),
+            UInt(kqvInfo_Height, aHeight),
+            UInt(kqvInfo_ColorDepth, aDepth),
+            UInt(kqvInfo_Rotation, aRotation < 0 ? 999 : static_cast<uint32_t>(aRotation), 999),
+            UInt(kqvInfo_Orientation, anOrientation),
+            Text(kqvInfo_MediaReleasedDateTime, anOrientation ? "2012;07;14;18:03:55" : ""),
+            afThumbnail ? Picture("image/jpeg", 702, "\xFF\xD8") : NoPicture()};
+}
+
+// A WAVE file's channels, rate, sample width, DLNA profile and whole seconds.
+inline std::vector<Check> Wave(uint32_t aChannels, uint32_t aRate, uint32_t aBits,
+                               const char* aProfile, uint32_t aSeconds) {
+    return {UInt(kqvInfo_AudioChannelCount, aChannels), UInt(kqvInfo_AudioSamplingRate, aRate),
+            UInt(kqvInfo_AudioBitsPerSample, aBits), Text(kqvInfo_DLNA, aProfile),
+            UInt(kqvInfo_Duration, aSeconds, 99)};
 }
 
 inline const std::vector<Family>& Records() {
@@ -385,6 +415,72 @@ inline const std::vector<Family>& Records() {
              {"image/ff_anim.webp", WebP(64, 48, 24, true, 0, false)},
              {"image/img2webp_anim.webp", WebP(32, 24, 24, true, 0, false)},
          }},
+        // heif-enc, ImageMagick, avifenc and ffmpeg files, with the values
+        // exiftool gives for them (ImageSpatialExtent, ImagePixelDepth,
+        // Rotation, Orientation).
+        {"HEIF",
+         {Text(kqvInfo_ClassName, "item.imageItem"), Has(kqvInfo_DLNA, false)},
+         2,
+         0,
+         {
+             {"image/heifenc_10bit.heic", Heif("image/heic", 96, 64, 30, 0, 0, false)},
+             {"image/heifenc_exif_thumb.heic", Heif("image/heic", 320, 240, 24, 0, 6, true)},
+             {"image/im.heic", Heif("image/heic", 64, 48, 24, 0, 0, false)},
+             {"image/im.avif", Heif("image/avif", 96, 64, 24, 0, 0, false)},
+             {"image/avifenc_420.avif", Heif("image/avif", 96, 64, 24, 0, 0, false)},
+             // irot 1: a quarter turn anticlockwise, that is 270 clockwise.
+             {"image/avifenc_irot_exif.avif", Heif("image/avif", 96, 64, 30, 270, 6, true)},
+             {"image/avifenc_imir.avif", Heif("image/avif", 96, 64, 24, -1, 0, false)},
+             {"image/ff.avif", Heif("image/avif", 96, 64, 36, 0, 0, false)},
+         }},
+        // Read as PCM on request.
+        {"WAV",
+         {},
+         0,
+         0,
+         {
+             {"wav/pcm16_stereo_44100.wav", Wave(2, 44100, 16, "", 0)},
+             {"wav/pcm16_mono_16000.wav", Wave(1, 16000, 16, "DLNA.ORG_PN=LPCM_low", 1)},
+             {"wav/pcm24_stereo_48000.wav", Wave(2, 48000, 24, "", 0)},
+             {"wav/list_before_fmt.wav", Wave(1, 8000, 16, "DLNA.ORG_PN=LPCM_low", 2)},
+         },
+         "HandleWavAsPCM"},
+        // The duration in milliseconds ("dm") beside the whole seconds
+        // ("du"), down to the MKV row: ffprobe's format duration, rounded,
+        // where it reads the same values; otherwise the file's own (noted).
+        {"WAV",
+         {},
+         0,
+         0,
+         {
+             // fact samples / rate: 3.0615 s
+             {"wav/ffmpeg_ima_adpcm.wav", Duration(3, 3062)},
+             {"bench/pcm16_44k_stereo.wav", Duration(0, 250)},
+         }},
+        // Bytes at the frames' average rate.
+        {"MP3", {}, 0, 0, {{"mp3/mpeg2_22050.mp3", Duration(2, 2064)}}},
+        {"MPEGA", {}, 0, 0, {{"mpega/ff_44k_stereo.mpa", Duration(2, 2220)}}},
+        {"AAC", {}, 0, 0, {{"aac/ff_lc_mono_22050.aac", Duration(0, 557)}}},
+        {"DTS", {}, 0, 0, {{"dtshd/core_48k_stereo.dtshd", Duration(1, 1003)}}},
+        {"FLAC", {}, 0, 0, {{"flac/cd_flac.flac", Duration(3, 2600)}}},
+        {"OGG",
+         {},
+         0,
+         0,
+         {
+             {"ogg/vorbis_gst.ogg", Duration(3, 2786)},
+             // Opus: the granule less the pre-skip (RFC 7845 4.2); ffprobe adds it back.
+             {"ogg/opus_gst.opus", Duration(1, 1200)},
+         }},
+        {"MPG4",
+         {},
+         0,
+         0,
+         {
+             {"mp4/gst_mp3.mp4", Duration(2, 2142)},
+             {"mp4/gst_fragmented.mp4", Duration(3, 3000)},
+         }},
+        {"MKV", {}, 0, 0, {{"mkv/h264_dts.mkv", Duration(0, 406)}}},
     };
     return kFamilies;
 }
