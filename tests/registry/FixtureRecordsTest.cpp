@@ -68,6 +68,9 @@ void ExpectCheck(const qvMediaInfo& anInfo, const Check& aCheck,
         case Check::kPicture:
             ExpectPicture(anInfo, aCheck, aFile);
             break;
+        case Check::kFloat:
+            EXPECT_FLOAT_EQ(anInfo.GetFloat(aCheck.mKey, -1), aCheck.mFloat);
+            break;
         case Check::kNoPicture:
             EXPECT_EQ(anInfo.mPictureSize, 0u);
             break;
@@ -91,7 +94,9 @@ TEST(FixtureRecords, EachRowsParserGivesItsValues) {
             ASSERT_TRUE(info);
             for (const Check& check : family.mChecks) ExpectCheck(*info, check, bytes);
             for (const Check& check : row.mChecks) ExpectCheck(*info, check, bytes);
-            if (family.mMaxReads) {
+            if (family.mfExactReads) {
+                EXPECT_EQ(stream.GetReadCount(), family.mMaxReads);
+            } else if (family.mMaxReads) {
                 EXPECT_LE(stream.GetReadCount(), family.mMaxReads);
             }
             if (family.mMaxBytes) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
 
 struct Fixture {
@@ -165,14 +166,21 @@ inline std::string FolderOf(const Fixture& aFixture) {
 namespace fixture {
 
 struct Check {
-    enum Kind { kUInt, kText, kHas, kNear, kMember, kPicture, kNoPicture };
+    enum Kind { kUInt, kText, kHas, kNear, kMember, kPicture, kNoPicture, kFloat };
     Kind mKind;
-    const char* mKey;  // a record key; for kMember "title", "creator", "album", "genre", "track"
-    uint32_t mNumber = 0;    // kUInt, kNear: the value; kHas: 1 present, 0 absent; kPicture: size
-    uint32_t mOther = 0;     // kUInt: the value when the key is absent; kNear: the tolerance
-    std::string mText = {};  // kText, kMember: the value; kPicture: the MIME type
-    std::string mBytes =
-        {};  // kPicture: the image's first bytes, or "@" and a tests/data file it equals
+    // A record key; for kMember "title", "creator", "album", "genre" or "track".
+    const char* mKey;
+    // kUInt, kNear: the value; kHas: 1 present, 0 absent; kPicture: the size.
+    uint32_t mNumber = 0;
+    // kUInt: the value when the key is absent; kNear: the tolerance.
+    uint32_t mOther = 0;
+    // kText, kMember: the value; kPicture: the MIME type.
+    std::string mText = {};
+    // kPicture: the image's first bytes, or "@" and a file under tests/data
+    // that it equals.
+    std::string mBytes = {};
+    // kFloat: the value (-1 when the key is absent).
+    float mFloat = 0;
 };
 
 inline Check UInt(const char* aKey, uint32_t aValue, uint32_t anAbsent = 0) {
@@ -186,6 +194,9 @@ inline Check Has(const char* aKey, bool afPresent) {
 }
 inline Check Near(const char* aKey, uint32_t aValue, uint32_t aTolerance) {
     return {Check::kNear, aKey, aValue, aTolerance};
+}
+inline Check Float(const char* aKey, float aValue) {
+    return {Check::kFloat, aKey, 0, 0, "", "", aValue};
 }
 inline Check Member(const char* aName, std::string aValue) {
     return {Check::kMember, aName, 0, 0, std::move(aValue)};
@@ -211,6 +222,7 @@ struct Family {
     uint64_t mMaxBytes;          // bytes read per parse; 0: not counted
     std::vector<Row> mRows;
     const char* mProperty = nullptr;  // a property the parser is given, set to 1
+    bool mfExactReads = false;        // every parse makes mMaxReads read calls
 };
 
 // Whole seconds ("du", 99 when absent) and milliseconds ("dm").
@@ -259,6 +271,32 @@ inline std::vector<Check> Wave(uint32_t aChannels, uint32_t aRate, uint32_t aBit
             UInt(kqvInfo_AudioBitsPerSample, aBits), Text(kqvInfo_DLNA, aProfile),
             UInt(kqvInfo_Duration, aSeconds, 99)};
 }
+
+// An AVI file's video codec, picture size and frame rate, audio codec,
+// channels and rate, whole seconds and UPnP class.
+inline std::vector<Check> Avi(const char* aVideo, uint32_t aWidth, uint32_t aHeight, float aFps,
+                              const char* anAudio, uint32_t aChannels, uint32_t aRate,
+                              uint32_t aSeconds, const char* aClass) {
+    return {Text(kqvInfo_VideoCodec, aVideo),
+            UInt(kqvInfo_Width, aWidth),
+            UInt(kqvInfo_Height, aHeight),
+            Float(kqvInfo_VideoFrameRate, aFps),
+            Text(kqvInfo_AudioCodec, anAudio),
+            UInt(kqvInfo_AudioChannelCount, aChannels, 99),
+            UInt(kqvInfo_AudioSamplingRate, aRate, 99),
+            UInt(kqvInfo_Duration, aSeconds, 99),
+            Text(kqvInfo_MimeType, "video/avi"),
+            Text(kqvInfo_ClassName, aClass)};
+}
+
+// A TIFF picture's size, orientation and rotation clockwise (999: none).
+inline std::vector<Check> Tiff(uint32_t aWidth, uint32_t aHeight, uint32_t anOrientation,
+                               uint32_t aRotation) {
+    return {UInt(kqvInfo_Width, aWidth), UInt(kqvInfo_Height, aHeight),
+            UInt(kqvInfo_Orientation, anOrientation), UInt(kqvInfo_Rotation, aRotation, 999)};
+}
+
+constexpr uint64_t kTiffBlock = qvBlockCache::kDefaultBlockSize;
 
 inline const std::vector<Family>& Records() {
     static const std::vector<Family> kFamilies = {
@@ -481,6 +519,50 @@ inline const std::vector<Family>& Records() {
              {"mp4/gst_fragmented.mp4", Duration(3, 3000)},
          }},
         {"MKV", {}, 0, 0, {{"mkv/h264_dts.mkv", Duration(0, 406)}}},
+        // exiftool: 60x45, BitsPerSample 8 8 8 (three samples count as 24).
+        // The header, then one block from the first directory on.
+        {"TIFF",
+         {UInt(kqvInfo_Width, 60), UInt(kqvInfo_Height, 45), UInt(kqvInfo_ColorDepth, 24),
+          Text(kqvInfo_MimeType, "image/tif"), Text(kqvInfo_ClassName, "item.imageItem"),
+          Has(kqvInfo_DLNA, false)},
+         2,
+         8 + kTiffBlock,
+         {{"image/big.tif", {}}, {"image/little.tif", {}}},
+         nullptr,
+         true},
+        // The header (BigTIFF: both halves), then one block from the first
+        // directory on.
+        {"TIFF",
+         {UInt(kqvInfo_ColorDepth, 24), Text(kqvInfo_MimeType, "image/tif")},
+         3,
+         16 + kTiffBlock,
+         {
+             {"image/orient8.tif", Tiff(60, 45, 8, 270)},     // exiftool -Orientation#=8
+             {"image/im_orient3.tif", Tiff(40, 30, 3, 180)},  // ImageMagick -orient BottomRight
+             {"image/bigtiff_mm.tif", Tiff(60, 45, 1, 0)},    // tiffcp -8 -B
+             {"image/bigtiff_im.tif", Tiff(50, 40, 6, 90)},   // ImageMagick TIFF64
+         }},
+        {"RIFF",
+         {},
+         0,
+         0,
+         {
+             {"avi/mpeg4_xvid_mp3.avi",
+              Avi("XVID", 128, 96, 25, "MP3", 1, 22050, 1, "item.videoItem")},
+             {"avi/divx_pcm_info.avi",
+              Plus(Avi("DIVX", 64, 48, 25, "PCM", 1, 8000, 2, "item.videoItem"),
+                   {Member("title", "Clip"), Member("creator", "Someone"), Member("genre", "Test"),
+                    Text(kqvInfo_MediaReleasedDateTime, "2023;;;")})},
+             {"avi/mjpeg_pcm.avi", Avi("MJPG", 32, 24, 10, "PCM", 1, 8000, 1, "item.videoItem")},
+             {"avi/h264.avi", Avi("H264", 64, 48, 25, "", 0, 0, 2, "item.videoItem")},
+             {"avi/audio_only_pcm.avi", Avi("", 0, 0, 0, "PCM", 1, 8000, 1, "item.audioItem")},
+             {"avi/gst_mjpeg_pcm.avi",
+              Avi("MJPG", 32, 24, 10, "PCM", 1, 8000, 1, "item.videoItem")},
+             // A WAVE file when the RIFF parser is chosen by type.
+             {"wav/pcm16_mono_16000.wav",
+              {Text(kqvInfo_MimeType, "audio/wav"), Text(kqvInfo_DLNA, "DLNA.ORG_PN=LPCM_low"),
+               UInt(kqvInfo_Duration, 1)}},
+         }},
     };
     return kFamilies;
 }

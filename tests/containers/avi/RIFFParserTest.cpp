@@ -10,6 +10,7 @@
 #include "platform/streams/qvMemoryMediaStream.h"
 #include "registry/qvParserRegistry.h"
 #include "tests/support/ByteWriter.h"
+#include "tests/support/FixtureTable.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ParseHelpers.h"
 #include "tests/support/RiffBuilder.h"
@@ -504,73 +505,42 @@ TEST(RIFFParser, RegistryRow) {
     EXPECT_EQ(parser.GetDLNAInfo(), "");
 }
 
-// Files of ffmpeg and GStreamer's avimux; expected values from ffprobe and the
-// derivation rules over each file's size.
-TEST(RIFFParser, RealFiles) {
-    struct RealCase {
-        const char* mFile;
-        const char* mVideoCodec;
-        uint32_t mWidth, mHeight;
-        float mFrameRate;
-        const char* mAudioCodec;
-        uint32_t mChannels, mRate;
-        uint32_t mDuration;
-        const char* mClass;
-    } cases[] = {
-        {"avi/mpeg4_xvid_mp3.avi", "XVID", 128, 96, 25, "MP3", 1, 22050, 1, "item.videoItem"},
-        {"avi/divx_pcm_info.avi", "DIVX", 64, 48, 25, "PCM", 1, 8000, 2, "item.videoItem"},
-        {"avi/mjpeg_pcm.avi", "MJPG", 32, 24, 10, "PCM", 1, 8000, 1, "item.videoItem"},
-        {"avi/h264.avi", "H264", 64, 48, 25, "", 0, 0, 2, "item.videoItem"},
-        {"avi/audio_only_pcm.avi", "", 0, 0, 0, "PCM", 1, 8000, 1, "item.audioItem"},
-        {"avi/gst_mjpeg_pcm.avi", "MJPG", 32, 24, 10, "PCM", 1, 8000, 1, "item.videoItem"},
-    };
-    for (const RealCase& c : cases) {
-        SCOPED_TRACE(c.mFile);
-        Bytes bytes = ReadDataFile(c.mFile);
-        ASSERT_FALSE(bytes.empty());
-        auto info = Parse(bytes);
-        ASSERT_TRUE(info);
-        EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), c.mVideoCodec);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), c.mWidth);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Height, 0), c.mHeight);
-        EXPECT_FLOAT_EQ(info->GetFloat(kqvInfo_VideoFrameRate, -1), c.mFrameRate);
-        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), c.mAudioCodec);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 99), c.mChannels);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 99), c.mRate);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mDuration);
-        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "video/avi");
-        EXPECT_EQ(info->GetCString(kqvInfo_ClassName), c.mClass);
-        // Every prefix: a record (or none) that claims no more than the file.
-        for (size_t cut = 0; cut <= bytes.size(); cut += (cut < 1024 ? 1 : 61)) {
-            Bytes prefix(bytes.begin(), bytes.begin() + static_cast<long>(cut));
-            auto partial = Parse(prefix);
-            if (!partial) {
-                EXPECT_LT(cut, 32u);
-                continue;
-            }
-            EXPECT_LE(partial->GetUInt32(kqvInfo_Width, 0), c.mWidth);
-            // A prefix too small for a video rate is timed by its audio rate.
-            uint32_t audioRate = info->GetUInt32(kqvInfo_AudioBitRate, 0);
-            uint32_t bound = c.mDuration;
-            if (audioRate >= 8)
-                bound = std::max<uint32_t>(bound,
-                                           static_cast<uint32_t>(bytes.size() / (audioRate / 8)));
-            EXPECT_LE(partial->GetUInt32(kqvInfo_Duration, 0), bound);
+void ExpectPrefixesWithinTheWhole(const Bytes& bytes) {
+    ASSERT_FALSE(bytes.empty());
+    auto info = Parse(bytes);
+    ASSERT_TRUE(info);
+    const uint32_t width = info->GetUInt32(kqvInfo_Width, 0);
+    // A prefix too small for a video rate is timed by its audio rate.
+    uint32_t bound = info->GetUInt32(kqvInfo_Duration, 99);
+    uint32_t audioRate = info->GetUInt32(kqvInfo_AudioBitRate, 0);
+    if (audioRate >= 8)
+        bound = std::max<uint32_t>(bound, static_cast<uint32_t>(bytes.size() / (audioRate / 8)));
+    for (size_t cut = 0; cut <= bytes.size(); cut += (cut < 1024 ? 1 : 61)) {
+        Bytes prefix(bytes.begin(), bytes.begin() + static_cast<long>(cut));
+        auto partial = Parse(prefix);
+        if (!partial) {
+            EXPECT_LT(cut, 32u);
+            continue;
+        }
+        EXPECT_LE(partial->GetUInt32(kqvInfo_Width, 0), width);
+        EXPECT_LE(partial->GetUInt32(kqvInfo_Duration, 0), bound);
+    }
+}
+
+// Every prefix of the real files: a record (or none) that claims no more
+// than the whole file.
+TEST(RIFFParser, EveryPrefixOfTheRealFiles) {
+    size_t files = 0;
+    for (const fixture::Family& family : fixture::Records()) {
+        if (std::string(family.mParser) != "RIFF") continue;
+        for (const fixture::Row& row : family.mRows) {
+            if (std::string(row.mPath).rfind("avi/", 0) != 0) continue;
+            SCOPED_TRACE(row.mPath);
+            ++files;
+            ExpectPrefixesWithinTheWhole(ReadDataFile(row.mPath));
         }
     }
-    auto tagged = Parse(ReadDataFile("avi/divx_pcm_info.avi"));
-    ASSERT_TRUE(tagged);
-    EXPECT_EQ(tagged->mTitle, "Clip");
-    EXPECT_EQ(tagged->mCreator, "Someone");
-    EXPECT_EQ(tagged->mGenre, "Test");
-    EXPECT_EQ(tagged->GetCString(kqvInfo_MediaReleasedDateTime), "2023;;;");
-
-    // A WAVE file when the RIFF parser is chosen by type.
-    auto wave = Parse(ReadDataFile("wav/pcm16_mono_16000.wav"));
-    ASSERT_TRUE(wave);
-    EXPECT_EQ(wave->GetCString(kqvInfo_MimeType), "audio/wav");
-    EXPECT_EQ(wave->GetCString(kqvInfo_DLNA), "DLNA.ORG_PN=LPCM_low");
-    EXPECT_EQ(wave->GetUInt32(kqvInfo_Duration, 0), 1u);
+    EXPECT_GE(files, 6u);
 }
 
 }  // namespace
