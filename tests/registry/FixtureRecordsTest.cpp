@@ -71,6 +71,12 @@ void ExpectCheck(const qvMediaInfo& anInfo, const Check& aCheck,
         case Check::kFloat:
             EXPECT_FLOAT_EQ(anInfo.GetFloat(aCheck.mKey, -1), aCheck.mFloat);
             break;
+        case Check::kInt:
+            EXPECT_EQ(anInfo.GetInt(aCheck.mKey, 0), static_cast<int>(aCheck.mNumber));
+            break;
+        case Check::kFileSize:
+            EXPECT_EQ(anInfo.GetUInt64(aCheck.mKey, 0), aFile.size());
+            break;
         case Check::kNoPicture:
             EXPECT_EQ(anInfo.mPictureSize, 0u);
             break;

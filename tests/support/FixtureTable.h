@@ -166,7 +166,18 @@ inline std::string FolderOf(const Fixture& aFixture) {
 namespace fixture {
 
 struct Check {
-    enum Kind { kUInt, kText, kHas, kNear, kMember, kPicture, kNoPicture, kFloat };
+    enum Kind {
+        kUInt,
+        kText,
+        kHas,
+        kNear,
+        kMember,
+        kPicture,
+        kNoPicture,
+        kFloat,
+        kInt,       // a signed value (mNumber), 0 when absent
+        kFileSize,  // a 64-bit value equal to the file's size
+    };
     Kind mKind;
     // A record key; for kMember "title", "creator", "album", "genre" or "track".
     const char* mKey;
@@ -197,6 +208,12 @@ inline Check Near(const char* aKey, uint32_t aValue, uint32_t aTolerance) {
 }
 inline Check Float(const char* aKey, float aValue) {
     return {Check::kFloat, aKey, 0, 0, "", "", aValue};
+}
+inline Check Int(const char* aKey, uint32_t aValue) {
+    return {Check::kInt, aKey, aValue};
+}
+inline Check FileSize(const char* aKey) {
+    return {Check::kFileSize, aKey};
 }
 inline Check Member(const char* aName, std::string aValue) {
     return {Check::kMember, aName, 0, 0, std::move(aValue)};
@@ -294,6 +311,57 @@ inline std::vector<Check> Tiff(uint32_t aWidth, uint32_t aHeight, uint32_t anOri
                                uint32_t aRotation) {
     return {UInt(kqvInfo_Width, aWidth), UInt(kqvInfo_Height, aHeight),
             UInt(kqvInfo_Orientation, anOrientation), UInt(kqvInfo_Rotation, aRotation, 999)};
+}
+
+// An Ogg file's MIME type, audio codec, rate, channels and bit rate, video
+// codec and picture size, and whole seconds.
+inline std::vector<Check> Ogg(const char* aMime, const char* anAudio, uint32_t aRate,
+                              uint32_t aChannels, uint32_t aBitRate, const char* aVideo,
+                              uint32_t aWidth, uint32_t aHeight, uint32_t aSeconds) {
+    return {Text(kqvInfo_MimeType, aMime),
+            Text(kqvInfo_ClassName, aVideo[0] ? "item.videoItem" : "item.audioItem"),
+            Text(kqvInfo_AudioCodec, anAudio),
+            UInt(kqvInfo_AudioSamplingRate, aRate),
+            UInt(kqvInfo_AudioChannelCount, aChannels),
+            UInt(kqvInfo_AudioBitRate, aBitRate),
+            Text(kqvInfo_VideoCodec, aVideo),
+            UInt(kqvInfo_Width, aWidth),
+            UInt(kqvInfo_Height, aHeight),
+            UInt(kqvInfo_Duration, aSeconds, 99)};
+}
+
+// A FLAC file's rate, channels, sample width, whole seconds and title.
+inline std::vector<Check> Flac(uint32_t aRate, uint32_t aChannels, uint32_t aBits,
+                               uint32_t aSeconds, const char* aTitle) {
+    return {UInt(kqvInfo_AudioSamplingRate, aRate), UInt(kqvInfo_AudioChannelCount, aChannels),
+            UInt(kqvInfo_AudioBitsPerSample, aBits), UInt(kqvInfo_Duration, aSeconds),
+            Member("title", aTitle)};
+}
+
+// A Matroska file's MIME type and class, video codec with its AVC profile
+// and level, audio codec and channels, whole seconds and DLNA profile; its
+// video is 160x120 at 25 frames a second in 4:3, its audio at 48 kHz.
+inline std::vector<Check> Mkv(const char* aMime, const char* aClass, const char* aVideo,
+                              uint32_t aProfile, uint32_t aLevel, const char* anAudio,
+                              uint32_t aChannels, uint32_t aSeconds, const char* aDLNA) {
+    std::vector<Check> checks = {Text(kqvInfo_MimeType, aMime),
+                                 Text(kqvInfo_ClassName, aClass),
+                                 Text(kqvInfo_VideoCodec, aVideo),
+                                 UInt(kqvInfo_VideoProfile, aProfile),
+                                 UInt(kqvInfo_VideoLevel, aLevel),
+                                 Text(kqvInfo_AudioCodec, anAudio),
+                                 UInt(kqvInfo_AudioChannelCount, aChannels),
+                                 UInt(kqvInfo_Duration, aSeconds, 99),
+                                 Text(kqvInfo_DLNA, aDLNA),
+                                 FileSize(kqvInfo_FileSize)};
+    if (std::string(aClass) == "item.videoItem")
+        checks = Plus(checks, {UInt(kqvInfo_Width, 160), UInt(kqvInfo_Height, 120),
+                               Float(kqvInfo_VideoFrameRate, 25.0f),
+                               Float(kqvInfo_VideoAspectRatio, 4.0f / 3.0f)});
+    if (aChannels)
+        checks = Plus(checks,
+                      {UInt(kqvInfo_AudioSamplingRate, 48000), UInt(kqvInfo_AudioTrackCount, 1)});
+    return checks;
 }
 
 constexpr uint64_t kTiffBlock = qvBlockCache::kDefaultBlockSize;
@@ -519,6 +587,67 @@ inline const std::vector<Family>& Records() {
              {"mp4/gst_fragmented.mp4", Duration(3, 3000)},
          }},
         {"MKV", {}, 0, 0, {{"mkv/h264_dts.mkv", Duration(0, 406)}}},
+        // Expected values from ffprobe; durations are its seconds rounded.
+        // The head block and one read of the tail.
+        {"OGG",
+         {Has(kqvInfo_DLNA, false)},
+         3,
+         0,
+         {
+             {"ogg/vorbis_oggenc.ogg", Ogg("audio/ogg", "VORBIS", 22050, 1, 24000, "", 0, 0, 3)},
+             {"ogg/vorbis_ffmpeg.ogg", Ogg("audio/ogg", "VORBIS", 22050, 1, 24000, "", 0, 0, 3)},
+             {"ogg/vorbis_sox.ogg", Ogg("audio/ogg", "VORBIS", 22050, 1, 24000, "", 0, 0, 3)},
+             {"ogg/vorbis_gst.ogg", Ogg("audio/ogg", "VORBIS", 22050, 1, 24000, "", 0, 0, 3)},
+             {"ogg/opus_opusenc.opus", Ogg("audio/ogg; codecs=opus", "OPUS", 0, 0, 0, "", 0, 0, 3)},
+             {"ogg/opus_ffmpeg.opus", Ogg("audio/ogg; codecs=opus", "OPUS", 0, 0, 0, "", 0, 0, 3)},
+             {"ogg/opus_gst.opus", Ogg("audio/ogg; codecs=opus", "OPUS", 0, 0, 0, "", 0, 0, 1)},
+             {"ogg/flac_flac.oga", Ogg("audio/ogg", "FLAC", 0, 0, 0, "", 0, 0, 3)},
+             {"ogg/flac_ffmpeg.oga", Ogg("audio/ogg", "FLAC", 0, 0, 0, "", 0, 0, 3)},
+             {"ogg/theora_vorbis_ffmpeg.ogv",
+              Ogg("video/ogg", "VORBIS", 22050, 1, 24000, "THEORA", 64, 48, 3)},
+             {"ogg/theora_vorbis_gst.ogv",
+              Ogg("video/ogg", "VORBIS", 22050, 1, 24000, "THEORA", 64, 48, 3)},
+             {"ogg/theora_ffmpeg.ogv", Ogg("video/ogg", "", 0, 0, 0, "THEORA", 64, 48, 3)},
+         }},
+        // Expected values from ffprobe (durations rounded to whole seconds).
+        // The metadata blocks only, from at most a few blocks of the head.
+        {"FLAC",
+         {Int(kqvInfo_AudioTrackCount, 1), Text(kqvInfo_AudioCodec, "FLAC"),
+          Has(kqvInfo_AudioEstimatedBitRate, true), Text(kqvInfo_MimeType, "audio/x-flac"),
+          Text(kqvInfo_ClassName, "item.audioItem"), Has(kqvInfo_DLNA, false)},
+         3,
+         0,
+         {
+             {"flac/cd_flac.flac", Flac(44100, 2, 16, 3, "Flac Title")},
+             {"flac/cd_ffmpeg.flac", Flac(44100, 2, 16, 3, "Ffmpeg Title")},
+             {"flac/cd_gst.flac", Flac(44100, 2, 16, 3, "")},
+             {"flac/hd_flac.flac", Flac(96000, 1, 24, 1, "High Rate")},
+             {"flac/hd_sox.flac", Flac(96000, 1, 24, 1, "")},
+         }},
+        // Expected values from ffprobe for the same files.
+        {"MKV",
+         {},
+         0,
+         0,
+         {
+             {"mkv/h264_aac.mkv", Mkv("video/x-matroska", "item.videoItem", "AVC1", 77, 31, "AAC",
+                                      1, 1, "DLNA.ORG_PN=AVC_MKV_MP_HD_AAC_MULT5")},
+             {"mkv/h264_ac3.mkv", Mkv("video/x-matroska", "item.videoItem", "AVC1", 100, 40, "AC3",
+                                      1, 1, "DLNA.ORG_PN=AVC_MKV_HP_HD_AC3")},
+             {"mkv/h264_mp3.mkv", Mkv("video/x-matroska", "item.videoItem", "AVC1", 77, 30, "MP3",
+                                      1, 1, "DLNA.ORG_PN=AVC_MKV_MP_HD_MPEG1_L3")},
+             {"mkv/h264_dts.mkv", Mkv("video/x-matroska", "item.videoItem", "AVC1", 77, 40, "DTS",
+                                      2, 0, "DLNA.ORG_PN=AVC_MKV_MP_HD_DTS")},
+             {"mkv/mkvmerge_cover.mkv", Mkv("video/x-matroska", "item.videoItem", "AVC1", 77, 30,
+                                            "MP3", 1, 1, "DLNA.ORG_PN=AVC_MKV_MP_HD_MPEG1_L3")},
+             {"mkv/audio.mka",
+              Mkv("audio/x-matroska", "item.audioItem", "", 0, 0, "AAC", 1, 1, "")},
+             {"mkv/subtitle.mks", Mkv("application/x-matroska", "item", "", 0, 0, "", 0, 1, "")},
+             {"mkv/webm_vp8_vorbis.webm",
+              Mkv("video/x-matroska", "item.videoItem", "VP8", 0, 0, "VORBIS", 1, 1, "")},
+             {"mkv/webm_vp9_opus.webm",
+              Mkv("video/x-matroska", "item.videoItem", "VP9", 0, 0, "OPUS", 1, 1, "")},
+         }},
         // exiftool: 60x45, BitsPerSample 8 8 8 (three samples count as 24).
         // The header, then one block from the first directory on.
         {"TIFF",

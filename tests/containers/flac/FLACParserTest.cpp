@@ -63,41 +63,7 @@ ogg::PictureForm Cover(const std::string& aMime, size_t aSize, uint8_t aFill, ui
 
 }  // namespace
 
-TEST(FLACParserTest, DescribesRealFiles) {
-    // Expected values from ffprobe (durations rounded to whole seconds).
-    struct Case {
-        const char* mFile;
-        uint32 mRate, mChannels, mBits, mDuration;
-        const char* mTitle;
-    } cases[] = {
-        {"cd_flac.flac", 44100, 2, 16, 3, "Flac Title"},
-        {"cd_ffmpeg.flac", 44100, 2, 16, 3, "Ffmpeg Title"},
-        {"cd_gst.flac", 44100, 2, 16, 3, ""},
-        {"hd_flac.flac", 96000, 1, 24, 1, "High Rate"},
-        {"hd_sox.flac", 96000, 1, 24, 1, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mFile);
-        Bytes bytes = ReadDataFile(std::string("flac/") + c.mFile);
-        ASSERT_FALSE(bytes.empty());
-        qvMemoryMediaStream stream(bytes.data(), bytes.size());
-        FLACParser parser(nullptr);
-        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
-        ASSERT_NE(info, nullptr);
-        EXPECT_EQ(info->GetInt(kqvInfo_AudioTrackCount, 0), 1);
-        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "FLAC");
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mRate);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitsPerSample, 0), c.mBits);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), c.mDuration);
-        EXPECT_TRUE(info->Has(kqvInfo_AudioEstimatedBitRate));
-        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "audio/x-flac");
-        EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.audioItem");
-        EXPECT_FALSE(info->Has(kqvInfo_DLNA));
-        EXPECT_EQ(info->mTitle, c.mTitle);
-        // The metadata blocks only, from at most a few blocks of the head.
-        EXPECT_LE(stream.GetReadCount(), 3u);
-    }
+TEST(FLACParserTest, ProtocolInfo) {
     FLACParser parser(nullptr);
     EXPECT_EQ(parser.GetDLNAInfo(), "audio/x-flac");
 }

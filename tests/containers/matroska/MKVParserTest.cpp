@@ -63,64 +63,6 @@ qvMediaInfo DlnaRecord(const char* aAudio, uint32 aSubCodec, uint32 aProfile, ui
 
 }  // namespace
 
-TEST(MKVParserTest, DescribesRealFiles) {
-    // Expected values from ffprobe for the same files.
-    struct Case {
-        const char* mFile;
-        const char* mMime;
-        const char* mClass;
-        const char* mVideoCodec;
-        uint32 mProfile, mLevel;
-        const char* mAudioCodec;
-        uint32 mChannels;
-        uint32 mDuration;
-        const char* mDLNA;
-    } cases[] = {
-        {"h264_aac.mkv", "video/x-matroska", "item.videoItem", "AVC1", 77, 31, "AAC", 1, 1,
-         "DLNA.ORG_PN=AVC_MKV_MP_HD_AAC_MULT5"},
-        {"h264_ac3.mkv", "video/x-matroska", "item.videoItem", "AVC1", 100, 40, "AC3", 1, 1,
-         "DLNA.ORG_PN=AVC_MKV_HP_HD_AC3"},
-        {"h264_mp3.mkv", "video/x-matroska", "item.videoItem", "AVC1", 77, 30, "MP3", 1, 1,
-         "DLNA.ORG_PN=AVC_MKV_MP_HD_MPEG1_L3"},
-        {"h264_dts.mkv", "video/x-matroska", "item.videoItem", "AVC1", 77, 40, "DTS", 2, 0,
-         "DLNA.ORG_PN=AVC_MKV_MP_HD_DTS"},
-        {"mkvmerge_cover.mkv", "video/x-matroska", "item.videoItem", "AVC1", 77, 30, "MP3", 1, 1,
-         "DLNA.ORG_PN=AVC_MKV_MP_HD_MPEG1_L3"},
-        {"audio.mka", "audio/x-matroska", "item.audioItem", "", 0, 0, "AAC", 1, 1, ""},
-        {"subtitle.mks", "application/x-matroska", "item", "", 0, 0, "", 0, 1, ""},
-        {"webm_vp8_vorbis.webm", "video/x-matroska", "item.videoItem", "VP8", 0, 0, "VORBIS", 1, 1,
-         ""},
-        {"webm_vp9_opus.webm", "video/x-matroska", "item.videoItem", "VP9", 0, 0, "OPUS", 1, 1, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mFile);
-        Bytes bytes = ReadDataFile(std::string("mkv/") + c.mFile);
-        ASSERT_FALSE(bytes.empty());
-        auto info = ParseMkv(bytes);
-        ASSERT_NE(info, nullptr);
-        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), c.mMime);
-        EXPECT_EQ(info->GetCString(kqvInfo_ClassName), c.mClass);
-        EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), c.mVideoCodec);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_VideoProfile, 0), c.mProfile);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_VideoLevel, 0), c.mLevel);
-        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), c.mAudioCodec);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mDuration);
-        EXPECT_EQ(info->GetCString(kqvInfo_DLNA), c.mDLNA);
-        EXPECT_EQ(info->GetUInt64(kqvInfo_FileSize, 0), bytes.size());
-        if (std::string(c.mClass) == "item.videoItem") {
-            EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), 160u);
-            EXPECT_EQ(info->GetUInt32(kqvInfo_Height, 0), 120u);
-            EXPECT_FLOAT_EQ(info->GetFloat(kqvInfo_VideoFrameRate, 0), 25.0f);
-            EXPECT_FLOAT_EQ(info->GetFloat(kqvInfo_VideoAspectRatio, 0), 4.0f / 3.0f);
-        }
-        if (c.mChannels) {
-            EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), 48000u);
-            EXPECT_EQ(info->GetUInt32(kqvInfo_AudioTrackCount, 0), 1u);
-        }
-    }
-}
-
 TEST(MKVParserTest, RealFileTagsAndCoverPointAtTheImage) {
     Bytes cover = ReadDataFile("mkv/cover.jpg");
     struct Case {
