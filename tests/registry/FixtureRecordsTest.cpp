@@ -24,13 +24,16 @@ std::string MemberText(const qvMediaInfo& anInfo, const std::string& aName) {
     if (aName == "album") return anInfo.mAlbum.CStr();
     if (aName == "genre") return anInfo.mGenre.CStr();
     if (aName == "track") return std::to_string(anInfo.GetTrackNumber());
+    if (aName == "picture") return anInfo.HasPicture() ? "yes" : "no";
     ADD_FAILURE() << "no record member " << aName;
     return "";
 }
 
 void ExpectPicture(const qvMediaInfo& anInfo, const Check& aCheck,
                    const std::vector<uint8_t>& aFile) {
-    EXPECT_EQ(std::string(anInfo.mPictureMimeType.CStr()), aCheck.mText);
+    if (!aCheck.mText.empty()) {
+        EXPECT_EQ(std::string(anInfo.mPictureMimeType.CStr()), aCheck.mText);
+    }
     std::vector<uint8_t> expected(aCheck.mBytes.begin(), aCheck.mBytes.end());
     size_t size = aCheck.mNumber;
     if (!aCheck.mBytes.empty() && aCheck.mBytes[0] == '@') {
@@ -91,7 +94,7 @@ TEST(FixtureRecords, EachRowsParserGivesItsValues) {
             std::vector<uint8_t> bytes = ReadDataFile(row.mPath);
             ASSERT_FALSE(bytes.empty());
             qvPropertyList properties;
-            if (family.mProperty) properties.SetUInt32(family.mProperty, 1);
+            if (family.mProperty) properties.SetUInt32(family.mProperty, family.mPropertyValue);
             std::unique_ptr<qvMediaParser> parser(
                 qvParserRegistry_Create(family.mParser, family.mProperty ? &properties : nullptr));
             ASSERT_TRUE(parser);

@@ -179,13 +179,14 @@ struct Check {
         kFileSize,  // a 64-bit value equal to the file's size
     };
     Kind mKind;
-    // A record key; for kMember "title", "creator", "album", "genre" or "track".
+    // A record key; for kMember "title", "creator", "album", "genre", "track"
+    // or "picture" (HasPicture(): "yes" or "no").
     const char* mKey;
     // kUInt, kNear: the value; kHas: 1 present, 0 absent; kPicture: the size.
     uint32_t mNumber = 0;
     // kUInt: the value when the key is absent; kNear: the tolerance.
     uint32_t mOther = 0;
-    // kText, kMember: the value; kPicture: the MIME type.
+    // kText, kMember: the value; kPicture: the MIME type ("": not checked).
     std::string mText = {};
     // kPicture: the image's first bytes, or "@" and a file under tests/data
     // that it equals.
@@ -238,8 +239,9 @@ struct Family {
     uint32_t mMaxReads;          // read calls per parse; 0: not counted
     uint64_t mMaxBytes;          // bytes read per parse; 0: not counted
     std::vector<Row> mRows;
-    const char* mProperty = nullptr;  // a property the parser is given, set to 1
+    const char* mProperty = nullptr;  // a property the parser is given
     bool mfExactReads = false;        // every parse makes mMaxReads read calls
+    uint32_t mPropertyValue = 1;
 };
 
 // Whole seconds ("du", 99 when absent) and milliseconds ("dm").
@@ -362,6 +364,34 @@ inline std::vector<Check> Mkv(const char* aMime, const char* aClass, const char*
         checks = Plus(checks,
                       {UInt(kqvInfo_AudioSamplingRate, 48000), UInt(kqvInfo_AudioTrackCount, 1)});
     return checks;
+}
+
+// An MP4 file's MIME type, whole seconds, video codec, picture size, AVC
+// profile and level, audio codec, rate and channels, and DLNA profile.
+inline std::vector<Check> Mp4(const char* aMime, uint32_t aSeconds, const char* aVideo,
+                              uint32_t aWidth, uint32_t aHeight, uint32_t aProfile, uint32_t aLevel,
+                              const char* anAudio, uint32_t aRate, uint32_t aChannels,
+                              const char* aDLNA) {
+    return {Text(kqvInfo_MimeType, aMime),
+            UInt(kqvInfo_Duration, aSeconds, 99),
+            Text(kqvInfo_VideoCodec, aVideo),
+            UInt(kqvInfo_Width, aWidth),
+            UInt(kqvInfo_Height, aHeight),
+            UInt(kqvInfo_VideoProfile, aProfile),
+            UInt(kqvInfo_VideoLevel, aLevel),
+            Text(kqvInfo_AudioCodec, anAudio),
+            UInt(kqvInfo_AudioSamplingRate, aRate),
+            UInt(kqvInfo_AudioChannelCount, aChannels),
+            Text(kqvInfo_DLNA, aDLNA)};
+}
+
+// A Speex file's rate, mode ("af", 9 when absent), bit rate, whole seconds
+// and title.
+inline std::vector<Check> Speex(uint32_t aRate, uint32_t aMode, uint32_t aBitRate,
+                                uint32_t aSeconds, const char* aTitle) {
+    return {UInt(kqvInfo_AudioSamplingRate, aRate), UInt(kqvInfo_AudioFormatTag, aMode, 9),
+            UInt(kqvInfo_AudioBitRate, aBitRate), UInt(kqvInfo_Duration, aSeconds),
+            Member("title", aTitle)};
 }
 
 constexpr uint64_t kTiffBlock = qvBlockCache::kDefaultBlockSize;
@@ -623,6 +653,68 @@ inline const std::vector<Family>& Records() {
              {"flac/cd_gst.flac", Flac(44100, 2, 16, 3, "")},
              {"flac/hd_flac.flac", Flac(96000, 1, 24, 1, "High Rate")},
              {"flac/hd_sox.flac", Flac(96000, 1, 24, 1, "")},
+         }},
+        // ffprobe: last packet at 3.008 s (pipe); mkvinfo: last block 2.998 s
+        // with a BlockDuration of 10 ms (GStreamer streamable=true).
+        {"MKV",
+         {UInt(kqvInfo_Duration, 3)},
+         0,
+         0,
+         {
+             {"mkv/pipe_no_duration.mkv", {UInt(kqvInfo_DurationMs, 3008)}},
+             {"mkv/gst_streamable.mka", {UInt(kqvInfo_DurationMs, 3008)}},
+         }},
+        // An ID3v2 tag before the FLAC stream.
+        {"FLAC",
+         {UInt(kqvInfo_AudioSamplingRate, 44100), UInt(kqvInfo_AudioChannelCount, 2)},
+         3,
+         0,
+         {
+             // mutagen: ID3v2.4 with a cover; the Vorbis comment holds the title.
+             {"flac/id3_mutagen.flac",
+              {Member("title", "Vorbis Title"), Member("creator", "Id3 Artist"),
+               Member("album", "Id3 Album"), Member("track", "5"), Member("picture", "yes"),
+               Picture("", 0, "@flac/id3_mutagen.flac.cover.jpg")}},
+             // ffmpeg's ID3v2.3 writer; no Vorbis comment at all.
+             {"flac/id3_ffmpeg.flac",
+              {Member("title", "Ffmpeg Id3 Title"), Member("creator", "Ffmpeg Id3 Artist"),
+               Member("album", ""), Member("track", "0"), Member("picture", "no")}},
+         }},
+        {"MPG4",
+         {},
+         0,
+         0,
+         {
+             {"mp4/aac_tags_cover.m4a",
+              Mp4("audio/mp4", 1, "", 0, 0, 0, 0, "AAC_LC", 44100, 2, "DLNA.ORG_PN=AAC_ISO")},
+             {"mp4/avc_bl_cif_aac.mp4", Mp4("video/mp4", 2, "AVC1", 352, 288, 66, 30, "AAC_LC",
+                                            48000, 2, "DLNA.ORG_PN=AVC_MP4_BL_CIF15_AAC_520")},
+             // Mono AAC-LC at 48 kHz (ffprobe: aac LC, mono) is not taken for HE-AAC v2.
+             {"mp4/avc_main_sd.mp4", Mp4("video/mp4", 1, "AVC1", 720, 576, 77, 30, "AAC_LC", 48000,
+                                         1, "DLNA.ORG_PN=AVC_MP4_EU")},
+             {"mp4/avc_high_1080p.mp4",
+              Mp4("video/mp4", 0, "AVC1", 1920, 1080, 100, 40, "", 0, 0, "DLNA.ORG_PN=AVC_MP4_EU")},
+             // The sample entry's fixed 2 channels give way to the mono configuration.
+             {"mp4/h263_aac.3gp", Mp4("video/3gpp", 1, "S263", 176, 144, 0, 0, "AAC_LC", 8000, 1,
+                                      "DLNA.ORG_PN=MPEG4_H263_MP4_P0_L10_AAC")},
+             {"mp4/fragmented.mp4", Mp4("video/mp4", 3, "AVC1", 160, 120, 100, 11, "", 0, 0, "")},
+             {"mp4/quicktime.mov",
+              Mp4("video/mp4", 1, "AVC1", 160, 120, 100, 11, "AAC_LC", 48000, 1, "")},
+         },
+         "ParserSpecsLevel",
+         false,
+         0},
+        // The values ffprobe gives; speexenc writes -1 (unknown) for the bit rate.
+        {"OGG",
+         {Text(kqvInfo_AudioCodec, "SPEEX"), UInt(kqvInfo_AudioChannelCount, 1),
+          Text(kqvInfo_MimeType, "audio/ogg"), Text(kqvInfo_ClassName, "item.audioItem")},
+         0,
+         0,
+         {
+             {"ogg/speex_nb_speexenc.spx",
+              Plus(Speex(8000, 0, 0xFFFFFFFFu, 1, "Spx Title"), {Member("album", "Spx Album")})},
+             {"ogg/speex_wb_vbr_speexenc.spx", Speex(16000, 1, 0xFFFFFFFFu, 1, "")},
+             {"ogg/speex_uwb_ffmpeg.spx", Speex(32000, 2, 29600, 1, "Ff Spx")},
          }},
         // Expected values from ffprobe for the same files.
         {"MKV",

@@ -415,44 +415,6 @@ TEST(FLACParserTest, Id3FrontedFile) {
     EXPECT_EQ(FLACParser::Probe(qvByteCursor(longTag.data(), longTag.size()), 0), kqvProbe_Maybe);
 }
 
-TEST(FLACParserTest, Id3FrontedRealFiles) {
-    struct Case {
-        const char* mFile;
-        const char* mTitle;
-        const char* mArtist;
-        const char* mAlbum;
-        uint16 mTrack;
-        bool mfCover;
-    } cases[] = {
-        // mutagen: ID3v2.4 with a cover; the Vorbis comment holds the title.
-        {"flac/id3_mutagen.flac", "Vorbis Title", "Id3 Artist", "Id3 Album", 5, true},
-        // ffmpeg's ID3v2.3 writer; no Vorbis comment at all.
-        {"flac/id3_ffmpeg.flac", "Ffmpeg Id3 Title", "Ffmpeg Id3 Artist", "", 0, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mFile);
-        Bytes bytes = ReadDataFile(c.mFile);
-        qvMemoryMediaStream stream(bytes.data(), bytes.size());
-        FLACParser parser(nullptr);
-        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
-        ASSERT_NE(info, nullptr);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), 44100u);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), 2u);
-        EXPECT_EQ(info->mTitle, c.mTitle);
-        EXPECT_EQ(info->mCreator, c.mArtist);
-        EXPECT_EQ(info->mAlbum, c.mAlbum);
-        EXPECT_EQ(info->GetTrackNumber(), c.mTrack);
-        EXPECT_EQ(info->HasPicture(), c.mfCover);
-        if (c.mfCover) {
-            Bytes cover = ReadDataFile(std::string(c.mFile) + ".cover.jpg");
-            ASSERT_EQ(info->mPictureSize, cover.size());
-            EXPECT_TRUE(
-                std::equal(cover.begin(), cover.end(), bytes.begin() + info->mPictureOffset));
-        }
-        EXPECT_LE(stream.GetReadCount(), 3u);
-    }
-}
-
 TEST(FLACParserTest, RegistryExtensionsAndSniffing) {
     EXPECT_STREQ(qvParserRegistry_TypeForExtension("flac"), "FLAC");
     EXPECT_STREQ(qvParserRegistry_TypeForExtension(".FLAC"), "FLAC");

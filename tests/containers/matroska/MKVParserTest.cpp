@@ -548,25 +548,6 @@ TEST(MKVParserTest, WithoutDurationTheLastBlockGivesIt) {
     EXPECT_FALSE(info->Has(kqvInfo_DurationMs));
 }
 
-TEST(MKVParserTest, RealFilesWithoutDuration) {
-    // ffprobe: last packet at 3.008 s (pipe); mkvinfo: last block 2.998 s
-    // with a BlockDuration of 10 ms (GStreamer streamable=true).
-    struct Case {
-        const char* mFile;
-        uint32 mMs;
-    } cases[] = {{"pipe_no_duration.mkv", 3008}, {"gst_streamable.mka", 3008}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mFile);
-        Bytes bytes = ReadDataFile(std::string("mkv/") + c.mFile);
-        qvMemoryMediaStream stream(bytes.data(), bytes.size());
-        MKVParser parser(nullptr);
-        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
-        ASSERT_NE(info, nullptr);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), 3u);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_DurationMs, 0), c.mMs);
-    }
-}
-
 TEST(MKVParserTest, AlbumArtist) {
     auto tag = [](std::initializer_list<Bytes> aTargets, std::initializer_list<Bytes> aSimple) {
         Bytes payload = Master(kTargets, aTargets);
