@@ -13,6 +13,7 @@
 
 #include "frame/qvBlockCache.h"
 #include "frame/qvInfoKeys.h"
+#include "video/qvVideoFacts.h"
 
 struct Fixture {
     std::string mPath;  // relative to tests/data
@@ -394,6 +395,24 @@ inline std::vector<Check> Speex(uint32_t aRate, uint32_t aMode, uint32_t aBitRat
             Member("title", aTitle)};
 }
 
+// A video track's codec, profile, level, luma bit depth ("bd", 0 when
+// absent), colour primaries, transfer and matrix, rotation clockwise and the
+// HDR mark; kVideo (unknown) where the key must be absent.
+constexpr uint32_t kVideo = qvVideoFacts::kUnknown;
+inline std::vector<Check> VideoFacts(const char* aCodec, uint32_t aProfile, uint32_t aLevel,
+                                     uint32_t aBitDepth, uint32_t aPrimaries, uint32_t aTransfer,
+                                     uint32_t aMatrix, uint32_t aRotation, bool afHDR) {
+    return {Text(kqvInfo_VideoCodec, aCodec),
+            UInt(kqvInfo_VideoProfile, aProfile, kVideo),
+            UInt(kqvInfo_VideoLevel, aLevel, kVideo),
+            UInt(kqvInfo_VideoBitDepth, aBitDepth),
+            UInt(kqvInfo_ColourPrimaries, aPrimaries, kVideo),
+            UInt(kqvInfo_TransferCharacteristics, aTransfer, kVideo),
+            UInt(kqvInfo_MatrixCoefficients, aMatrix, kVideo),
+            UInt(kqvInfo_Rotation, aRotation, kVideo),
+            Has(kqvInfo_HDRMetadata, afHDR)};
+}
+
 constexpr uint64_t kTiffBlock = qvBlockCache::kDefaultBlockSize;
 
 inline const std::vector<Family>& Records() {
@@ -715,6 +734,54 @@ inline const std::vector<Family>& Records() {
               Plus(Speex(8000, 0, 0xFFFFFFFFu, 1, "Spx Title"), {Member("album", "Spx Album")})},
              {"ogg/speex_wb_vbr_speexenc.spx", Speex(16000, 1, 0xFFFFFFFFu, 1, "")},
              {"ogg/speex_uwb_ffmpeg.spx", Speex(32000, 2, 29600, 1, "Ff Spx")},
+         }},
+        // Video facts of MP4 files.
+        {"MPG4",
+         {Has(kqvInfo_DolbyVisionProfile, false)},
+         0,
+         0,
+         {
+             // Main 10 at level 1 (30), BT.2020/PQ in the VUI and "colr"; the
+             // mastering display SEI sits in "hvcC" with the parameter sets.
+             {"mp4/hevc_main10_hdr10.mp4", VideoFacts("HEVC", 2, 30, 10, 9, 16, 9, kVideo, true)},
+             // libaom: seq_profile 0 (Main), seq_level_idx 0 (2.0), 8 bits.
+             {"mp4/av1.mp4", VideoFacts("AV1", 0, 0, 8, kVideo, kVideo, kVideo, kVideo, false)},
+             // libvpx: profile 2, level 10 (1.0), 10 bits; "vpcC" says unspecified colour.
+             {"mp4/vp9_profile2.mp4",
+              VideoFacts("VP9", 2, 10, 10, kVideo, kVideo, kVideo, kVideo, false)},
+             // MediaInfo: Rotation 90 and 270; ffprobe: rotation -90 and 90.
+             {"mp4/rotate90.mp4", VideoFacts("AVC1", 66, 11, 0, kVideo, kVideo, kVideo, 90, false)},
+             {"mp4/rotate270.mov",
+              VideoFacts("AVC1", 66, 11, 0, kVideo, kVideo, kVideo, 270, false)},
+             // GStreamer's x265 and x264: SMPTE 170M colour in the VUI.
+             {"mp4/gst_hevc.mp4", VideoFacts("HEVC", 1, 30, 8, 6, 6, 6, kVideo, false)},
+             {"mp4/avc_high_1080p.mp4",
+              VideoFacts("AVC1", 100, 40, 8, kVideo, kVideo, kVideo, kVideo, false)},
+         }},
+        // Video facts of Matroska files.
+        {"MKV",
+         {},
+         0,
+         0,
+         {
+             // Colour from the Colour element; ffmpeg writes no MasteringMetadata,
+             // the mastering display SEI is in the CodecPrivate's arrays.
+             {"mkv/hevc_main10_hdr10.mkv", VideoFacts("HEVC", 2, 30, 10, 9, 16, 9, kVideo, true)},
+             {"mkv/hevc_hlg.mkv", VideoFacts("HEVC", 2, 30, 10, 9, 18, 9, kVideo, false)},
+             {"mkv/av1_10bit.mkv",
+              VideoFacts("AV1", 0, 0, 10, kVideo, kVideo, kVideo, kVideo, false)},
+             // ffmpeg writes no VP9 CodecPrivate; mkvmerge's names profile and depth.
+             {"mkv/vp9_profile2.webm",
+              VideoFacts("VP9", kVideo, kVideo, 0, kVideo, kVideo, kVideo, kVideo, false)},
+             {"mkv/vp9_profile2_mkvmerge.webm",
+              VideoFacts("VP9", 2, kVideo, 10, kVideo, kVideo, kVideo, kVideo, false)},
+             // ffprobe: display matrix rotation -90.
+             {"mkv/mkvmerge_rotate90.mkv",
+              VideoFacts("AVC1", 66, 11, 0, kVideo, kVideo, kVideo, 90, false)},
+             {"mkv/gst_hevc_opus.mkv", VideoFacts("HEVC", 1, 30, 8, 6, 6, 6, kVideo, false)},
+             // A GBR VP9 stream (ffprobe: color_space gbr).
+             {"mkv/webm_vp9_opus.webm",
+              VideoFacts("VP9", kVideo, kVideo, 0, kVideo, kVideo, 0, kVideo, false)},
          }},
         // Expected values from ffprobe for the same files.
         {"MKV",
