@@ -413,6 +413,34 @@ inline std::vector<Check> VideoFacts(const char* aCodec, uint32_t aProfile, uint
             Has(kqvInfo_HDRMetadata, afHDR)};
 }
 
+// An ASF file's MIME type (and with it the class), audio codec, channels,
+// rate, bits per sample ("bs", 99 when absent), bit rate, maximum bit rate
+// ("am", 99 when absent), whole seconds, video codec and picture size, DLNA
+// profile, title and author; one audio track.
+inline std::vector<Check> Asf(const char* aMime, const char* aCodec, uint32_t aChannels,
+                              uint32_t aRate, uint32_t aBits, uint32_t anAudioRate,
+                              uint32_t anAudioMax, uint32_t aSeconds, const char* aVideo,
+                              uint32_t aWidth, uint32_t aHeight, const char* aProfile,
+                              const char* aTitle, const char* aCreator) {
+    return {Text(kqvInfo_MimeType, aMime),
+            Text(kqvInfo_AudioCodec, aCodec),
+            UInt(kqvInfo_AudioTrackCount, 1),
+            UInt(kqvInfo_AudioChannelCount, aChannels),
+            UInt(kqvInfo_AudioSamplingRate, aRate),
+            UInt(kqvInfo_AudioBitsPerSample, aBits, 99),
+            UInt(kqvInfo_AudioBitRate, anAudioRate),
+            UInt(kqvInfo_AudioMaxBitRate, anAudioMax, 99),
+            UInt(kqvInfo_Duration, aSeconds, 99),
+            Text(kqvInfo_VideoCodec, aVideo),
+            UInt(kqvInfo_Width, aWidth),
+            UInt(kqvInfo_Height, aHeight),
+            Text(kqvInfo_DLNA, aProfile),
+            Text(kqvInfo_ClassName,
+                 std::string(aMime).substr(0, 5) == "video" ? "item.videoItem" : "item.audioItem"),
+            Member("title", aTitle),
+            Member("creator", aCreator)};
+}
+
 constexpr uint64_t kTiffBlock = qvBlockCache::kDefaultBlockSize;
 
 inline const std::vector<Family>& Records() {
@@ -782,6 +810,37 @@ inline const std::vector<Family>& Records() {
              // A GBR VP9 stream (ffprobe: color_space gbr).
              {"mkv/webm_vp9_opus.webm",
               VideoFacts("VP9", kVideo, kVideo, 0, kVideo, kVideo, 0, kVideo, false)},
+         }},
+        // Values from ffprobe and exiftool on the fixtures
+        // (tests/data/asf/make.sh); bits per sample is the WAVEFORMATEX
+        // field as each muxer writes it (16 from ffmpeg, 0 from asfmux),
+        // durations are whole seconds of play duration less the preroll.
+        {"ASF",
+         {},
+         0,
+         0,
+         {
+             {"asf/ffmpeg_wmav1_22k_mono.wma",
+              Asf("audio/x-ms-wma", "WMA1", 1, 22050, 16, 32000, 0, 2, "", 0, 0,
+                  "DLNA.ORG_PN=WMABASE", "Test Title", "Test Artist")},
+             {"asf/ffmpeg_wmav2_44k_stereo.wma",
+              Asf("audio/x-ms-wma", "WMA2", 2, 44100, 16, 128000, 0, 0, "", 0, 0,
+                  "DLNA.ORG_PN=WMABASE", "Test Title", "Test Artist")},
+             {"asf/mutagen_cover.wma",
+              Asf("audio/x-ms-wma", "WMA2", 2, 44100, 16, 128000, 0, 0, "", 0, 0,
+                  "DLNA.ORG_PN=WMABASE", "Mutagen Title", "Album Artist")},
+             {"asf/gst_wmav2.wma", Asf("audio/x-ms-wma", "WMA2", 2, 44100, 0, 64000, 64000, 0, "",
+                                       0, 0, "DLNA.ORG_PN=WMABASE", "", "")},
+             // An attached picture muxed by ffmpeg is a second stream, of video.
+             // The WMV profiles are VC-1 profiles: MJPG, WMV1 and WMV2 video has none.
+             {"asf/ffmpeg_attached_pic.wma", Asf("video/x-ms-wmv", "WMA2", 1, 44100, 16, 64000, 0,
+                                                 0, "MJPG", 16, 16, "", "With Cover", "")},
+             {"asf/ffmpeg_wmv1_wmav2.wmv", Asf("video/x-ms-wmv", "WMA2", 1, 44100, 16, 64000, 0, 0,
+                                               "WMV1", 160, 120, "", "Video One", "")},
+             {"asf/ffmpeg_wmv2_wmav2.wmv", Asf("video/x-ms-wmv", "WMA2", 1, 44100, 16, 64000, 0, 0,
+                                               "WMV2", 160, 120, "", "", "")},
+             {"asf/gst_wmv2_wmav2.wmv", Asf("video/x-ms-wmv", "WMA2", 1, 44100, 0, 64000, 64000, 0,
+                                            "WMV2", 160, 120, "", "", "")},
          }},
         // Expected values from ffprobe for the same files.
         {"MKV",
