@@ -143,8 +143,7 @@ struct Layout {
 // No prefix of a real file places the picture past the bytes it holds.
 TEST(HEIFParser, EveryPrefixOfTheRealFiles) {
     size_t files = 0;
-    for (const Fixture& fixture : AllFixtures()) {
-        if (fixture.mParsers.count("HEIF") == 0) continue;
+    for (const Fixture& fixture : FixturesOf("HEIF")) {
         SCOPED_TRACE(fixture.mPath);
         ++files;
         const Bytes& bytes = fixture.mBytes;

@@ -24,8 +24,7 @@ std::unique_ptr<qvMediaInfo> ParseTIFF(const std::vector<uint8_t>& aBytes,
 TEST(TIFFParser, EveryPrefixOfTheRealFiles) {
     size_t files = 0;
     bool seen[2] = {false, false};
-    for (const Fixture& fixture : AllFixtures()) {
-        if (fixture.mParsers.count("TIFF") == 0) continue;
+    for (const Fixture& fixture : FixturesOf("TIFF")) {
         SCOPED_TRACE(fixture.mPath);
         ++files;
         const std::vector<uint8_t>& bytes = fixture.mBytes;

@@ -152,6 +152,15 @@ inline std::vector<Fixture> AllFixtures() {
     return fixtures;
 }
 
+// The fixtures that aParser must take.
+inline std::vector<Fixture> FixturesOf(const std::string& aParser) {
+    std::vector<Fixture> taken;
+    for (Fixture& fixture : AllFixtures()) {
+        if (fixture.mParsers.count(aParser)) taken.push_back(std::move(fixture));
+    }
+    return taken;
+}
+
 // The fixture's folder under tests/data ("" for a file at the top).
 // The fixture's folder under tests/data; "top" for the files beside them
 // (scripts that serve every folder).

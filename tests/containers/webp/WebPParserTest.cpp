@@ -51,8 +51,7 @@ std::vector<uint8_t> ExifTiff(uint16_t aOrientation) {
 // Every prefix of the real files: a record from the first 12 bytes on.
 TEST(WebPParser, EveryPrefixOfTheRealFiles) {
     size_t files = 0;
-    for (const Fixture& fixture : AllFixtures()) {
-        if (fixture.mParsers.count("WEBP") == 0) continue;
+    for (const Fixture& fixture : FixturesOf("WEBP")) {
         SCOPED_TRACE(fixture.mPath);
         ++files;
         const std::vector<uint8_t>& bytes = fixture.mBytes;
