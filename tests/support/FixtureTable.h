@@ -450,6 +450,36 @@ inline std::vector<Check> Asf(const char* aMime, const char* aCodec, uint32_t aC
             Member("creator", aCreator)};
 }
 
+// A Monkey's Audio file's version ("af"), rate, channels, sample width,
+// milliseconds with their whole seconds, estimated bit rate and title.
+inline std::vector<Check> Ape(uint32_t aVersion, uint32_t aRate, uint32_t aChannels, uint32_t aBits,
+                              uint32_t aMs, uint32_t aBitRate, const char* aTitle) {
+    return {UInt(kqvInfo_AudioFormatTag, aVersion),
+            UInt(kqvInfo_AudioSamplingRate, aRate),
+            UInt(kqvInfo_AudioChannelCount, aChannels),
+            UInt(kqvInfo_AudioBitsPerSample, aBits),
+            UInt(kqvInfo_DurationMs, aMs),
+            UInt(kqvInfo_Duration, aMs / 1000, 99),
+            UInt(kqvInfo_AudioEstimatedBitRate, aBitRate),
+            Member("title", aTitle)};
+}
+
+// A DSD file's codec, rate, channels, milliseconds and title; the tagged
+// ones carry the artist, track 3 and a cover.
+inline std::vector<Check> Dsd(const char* aCodec, uint32_t aRate, uint32_t aChannels, uint32_t aMs,
+                              const char* aTitle, const char* aCover) {
+    std::vector<Check> checks = {Text(kqvInfo_AudioCodec, aCodec),
+                                 UInt(kqvInfo_AudioSamplingRate, aRate),
+                                 UInt(kqvInfo_AudioChannelCount, aChannels),
+                                 UInt(kqvInfo_DurationMs, aMs),
+                                 Member("title", aTitle),
+                                 Member("picture", aCover ? "yes" : "no")};
+    if (aCover)
+        checks = Plus(checks, {Member("creator", "Dsd Artist"), Member("track", "3"),
+                               Picture("", 0, std::string("@") + aCover)});
+    return checks;
+}
+
 constexpr uint64_t kTiffBlock = qvBlockCache::kDefaultBlockSize;
 
 inline const std::vector<Family>& Records() {
@@ -850,6 +880,39 @@ inline const std::vector<Family>& Records() {
                                                "WMV2", 160, 120, "", "", "")},
              {"asf/gst_wmv2_wmav2.wmv", Asf("video/x-ms-wmv", "WMA2", 1, 44100, 0, 64000, 64000, 0,
                                             "WMV2", 160, 120, "", "", "")},
+         }},
+        {"APE",
+         {Text(kqvInfo_AudioCodec, "APE"), Text(kqvInfo_MimeType, "audio/x-ape"),
+          Text(kqvInfo_ClassName, "item.audioItem")},
+         2,
+         0,
+         {
+             {"ape/v399_tags.ape",
+              Plus(Ape(3990, 44100, 2, 16, 6914, 1123, "Ape File Title"),
+                   {Member("track", "9"), Picture("", 0, "@ape/v399_tags.ape.cover.jpg")})},
+             {"ape/v399_24.ape", Ape(3990, 96000, 1, 24, 500, 2304, "")},
+             {"ape/v397_8bit.ape", Ape(3970, 22050, 2, 8, 26795, 66, "")},
+         }},
+        {"DSF",
+         {UInt(kqvInfo_AudioBitsPerSample, 1), UInt(kqvInfo_Duration, 0, 99),
+          Text(kqvInfo_MimeType, "audio/x-dsf"), Text(kqvInfo_ClassName, "item.audioItem")},
+         3,
+         0,
+         {
+             {"dsd/dsf64_tags.dsf",
+              Dsd("DSD64", 2822400, 2, 23, "Dsf Title", "dsd/dsf64_tags.dsf.cover.jpg")},
+             {"dsd/dsf128_mono.dsf", Dsd("DSD128", 5644800, 1, 17, "", nullptr)},
+         }},
+        {"DFF",
+         {UInt(kqvInfo_AudioBitsPerSample, 1), UInt(kqvInfo_Duration, 0, 99),
+          Text(kqvInfo_MimeType, "audio/x-dff"), Text(kqvInfo_ClassName, "item.audioItem")},
+         3,
+         0,
+         {
+             // The ID3 chunk wins over the edited master information.
+             {"dsd/dff64_tags.dff",
+              Dsd("DSD64", 2822400, 2, 12, "Id3 Dff Title", "dsd/dff64_tags.dff.cover.jpg")},
+             {"dsd/dst64.dff", Dsd("DST64", 2822400, 2, 40, "", nullptr)},
          }},
         // Expected values from ffprobe for the same files.
         {"MKV",
