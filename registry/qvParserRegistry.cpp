@@ -1,5 +1,6 @@
 #include "registry/qvParserRegistry.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -48,61 +49,70 @@ qvMediaParser* Make(qvPropertyList* aProperties) {
     return new (std::nothrow) T(aProperties);
 }
 
-// Sniffing order: formats with strong signatures first, weak ones (raw audio
-// frames) last.
-const qvParserEntry sParsers[] = {
-    // Pictures inside RIFF and ISO base media files: ahead of the RIFF and
-    // MP4 readers, which would take their containers.
-    {kqvMediaType_WEBP, "webp", Make<WebPParser>, WebPParser::Probe},
-    {kqvMediaType_HEIF, "heic heif avif hif", Make<HEIFParser>, HEIFParser::Probe},
-    {kqvMediaType_MPG4, "mp4 m4a m4v 3gp 3g2 mov uvu", Make<MP4Parser>, MP4Parser::Probe},
-    {kqvMediaType_PNG, "png", Make<PNGParser>, PNGParser::Probe},
-    {kqvMediaType_GIF, "gif", Make<GIFParser>, GIFParser::Probe},
-    {kqvMediaType_JPEG, "jpg jpeg jpe", Make<JPEGParser>, JPEGParser::Probe},
-    {kqvMediaType_JPS, "jps", Make<JPSParser>, JPSParser::Probe},
-    {kqvMediaType_MPO, "mpo", Make<MPOParser>, MPOParser::Probe},
-    {kqvMediaType_TIFF, "tif tiff", Make<TIFFParser>, TIFFParser::Probe},
-    {kqvMediaType_WAV, "wav", Make<WAVParser>, WAVParser::Probe},
-    // Every RIFF file that the WAV parser did not take; WAVE only by type.
-    {kqvMediaType_RIFF, "avi divx", Make<RIFFParser>, RIFFParser::Probe},
-    {kqvMediaType_MKV, "mkv mka mks mk3d webm", Make<MKVParser>, MKVParser::Probe},
-    {kqvMediaType_ASF, "wma wmv asf", Make<WMParser>, WMParser::Probe},
-    {kqvMediaType_OGG, "ogg oga ogv ogx opus spx", Make<OGGParser>, OGGParser::Probe},
-    {kqvMediaType_FLAC, "flac", Make<FLACParser>, FLACParser::Probe},
-    {kqvMediaType_AIFF, "aif aiff aifc", Make<AIFFParser>, AIFFParser::Probe},
-    {kqvMediaType_WV, "wv", Make<WavPackParser>, WavPackParser::Probe},
-    {kqvMediaType_APE, "ape", Make<MonkeysAudioParser>, MonkeysAudioParser::Probe},
-    {kqvMediaType_DSF, "dsf", Make<DSFParser>, DSFParser::Probe},
-    {kqvMediaType_DFF, "dff", Make<DFFParser>, DFFParser::Probe},
-    {kqvMediaType_CAF, "caf", Make<CAFParser>, CAFParser::Probe},
+// Ranks: strong signatures first, weak ones (raw audio frames) last; each
+// comment gives why a rank follows the one before.
+constexpr qvParserEntry sRows[] = {
+    // A picture in a RIFF or ISO base media file: before those containers' readers.
+    {10, kqvMediaType_WEBP, "webp", Make<WebPParser>, WebPParser::Probe},
+    {10, kqvMediaType_HEIF, "heic heif avif hif", Make<HEIFParser>, HEIFParser::Probe},
+    {20, kqvMediaType_MPG4, "mp4 m4a m4v 3gp 3g2 mov uvu", Make<MP4Parser>, MP4Parser::Probe},
+    {20, kqvMediaType_PNG, "png", Make<PNGParser>, PNGParser::Probe},
+    {20, kqvMediaType_GIF, "gif", Make<GIFParser>, GIFParser::Probe},
+    {20, kqvMediaType_JPEG, "jpg jpeg jpe", Make<JPEGParser>, JPEGParser::Probe},
+    // JPS and MPO read any JPEG file: after the JPEG parser.
+    {30, kqvMediaType_JPS, "jps", Make<JPSParser>, JPSParser::Probe},
+    {30, kqvMediaType_MPO, "mpo", Make<MPOParser>, MPOParser::Probe},
+    {30, kqvMediaType_TIFF, "tif tiff", Make<TIFFParser>, TIFFParser::Probe},
+    {30, kqvMediaType_WAV, "wav", Make<WAVParser>, WAVParser::Probe},
+    // Every RIFF form, WAVE only by type: after the WAV parser.
+    {40, kqvMediaType_RIFF, "avi divx", Make<RIFFParser>, RIFFParser::Probe},
+    {40, kqvMediaType_MKV, "mkv mka mks mk3d webm", Make<MKVParser>, MKVParser::Probe},
+    {40, kqvMediaType_ASF, "wma wmv asf", Make<WMParser>, WMParser::Probe},
+    {40, kqvMediaType_OGG, "ogg oga ogv ogx opus spx", Make<OGGParser>, OGGParser::Probe},
+    {40, kqvMediaType_FLAC, "flac", Make<FLACParser>, FLACParser::Probe},
+    {40, kqvMediaType_AIFF, "aif aiff aifc", Make<AIFFParser>, AIFFParser::Probe},
+    {40, kqvMediaType_WV, "wv", Make<WavPackParser>, WavPackParser::Probe},
+    {40, kqvMediaType_APE, "ape", Make<MonkeysAudioParser>, MonkeysAudioParser::Probe},
+    {40, kqvMediaType_DSF, "dsf", Make<DSFParser>, DSFParser::Probe},
+    {40, kqvMediaType_DFF, "dff", Make<DFFParser>, DFFParser::Probe},
+    {40, kqvMediaType_CAF, "caf", Make<CAFParser>, CAFParser::Probe},
     // Raw DTS in a .dts file is refused by its probe: only the container is read.
-    {kqvMediaType_DTS, "dtshd dts", Make<DTSParser>, DTSParser::Probe},
-    {kqvMediaType_MPEGTS, "ts m2ts mts m2t tp trp tts", Make<MPEGTSParser2>, MPEGTSParser2::Probe},
+    {40, kqvMediaType_DTS, "dtshd dts", Make<DTSParser>, DTSParser::Probe},
+    {40, kqvMediaType_MPEGTS, "ts m2ts mts m2t tp trp tts", Make<MPEGTSParser2>,
+     MPEGTSParser2::Probe},
     // An MPEG-2 pack header at offset 0.
-    {kqvMediaType_MPEGPS, "mpg mpeg mpe m2p vob vdr", Make<MPEGPSParser2>, MPEGPSParser2::Probe},
-    // Files that are not media, by their signatures: before every frame-sync
-    // parser, which would otherwise find chance frame headers in them.
-    {kqvMediaType_ELF, "", Make<ELFParser>, ELFParser::Probe},
-    {kqvMediaType_EXE, "exe dll", Make<EXEParser>, EXEParser::Probe},
-    {kqvMediaType_ZIP, "zip", Make<ZIPParser>, ZIPParser::Probe},
-    // A raw video head is a sequence header code and nothing more, but the
-    // header, its matrices and the next start code must all fit in the first
-    // kilobyte: it goes before the frame-sync formats, whose sync search would
-    // take the header's all-ones bit fields for an MPEG audio frame.
-    {kqvMediaType_MPEGV, "m1v m2v mpv", Make<MPEGVideoParser>, &MPEGVideoParser::Probe, true},
-    // After the strong signatures, before the raw frame-sync formats: an
-    // ID3v2 header is a strong signature, but untagged files are recognised
-    // by their frame sync alone.
-    {kqvMediaType_MP3, "mp3", Make<MP3Parser>, MP3Parser::Probe, true},
-    {kqvMediaType_AAC, "aac adts", Make<AACParser>, &AACParser::Probe, true},
-    {kqvMediaType_AC3, "ac3 ec3 eac3", Make<AC3Parser>, &AC3Parser::Probe, true},
+    {40, kqvMediaType_MPEGPS, "mpg mpeg mpe m2p vob vdr", Make<MPEGPSParser2>,
+     MPEGPSParser2::Probe},
+    {40, kqvMediaType_ELF, "", Make<ELFParser>, ELFParser::Probe},
+    {40, kqvMediaType_EXE, "exe dll", Make<EXEParser>, EXEParser::Probe},
+    {40, kqvMediaType_ZIP, "zip", Make<ZIPParser>, ZIPParser::Probe},
+    // A sequence header that must fit in the first kilobyte: before the
+    // frame-sync parsers, which take its all-ones fields for MPEG audio.
+    {50, kqvMediaType_MPEGV, "m1v m2v mpv", Make<MPEGVideoParser>, &MPEGVideoParser::Probe, true},
+    // An ID3v2 tag or MPEG audio frames: first of the frame-sync parsers.
+    {60, kqvMediaType_MP3, "mp3", Make<MP3Parser>, MP3Parser::Probe, true},
+    {70, kqvMediaType_AAC, "aac adts", Make<AACParser>, &AACParser::Probe, true},
+    {70, kqvMediaType_AC3, "ac3 ec3 eac3", Make<AC3Parser>, &AC3Parser::Probe, true},
     // Two letters of signature: after every stronger one.
-    {kqvMediaType_BMP, "bmp", Make<BMPParser>, BMPParser::Probe, true},
-    // Raw MPEG audio: a frame sync and a chain of frames, no signature.
-    {kqvMediaType_MPEGA, "mp1 mp2 mpa", Make<MPEGAudioParser>, MPEGAudioParser::Probe, true},
-    // Text: last of all.
-    {kqvMediaType_INI, "ini", Make<IniParser>, IniParser::Probe, true},
+    {80, kqvMediaType_BMP, "bmp", Make<BMPParser>, BMPParser::Probe, true},
+    // Untagged MPEG audio frames of any layer: after the MP3 parser, which reads every layer.
+    {90, kqvMediaType_MPEGA, "mp1 mp2 mpa", Make<MPEGAudioParser>, MPEGAudioParser::Probe, true},
+    {100, kqvMediaType_INI, "ini", Make<IniParser>, IniParser::Probe, true},
 };
+constexpr size_t kParserCount = sizeof sRows / sizeof sRows[0];
+
+// The rows in rank order, the table's order within a rank: a row added
+// anywhere is tried where its rank puts it.
+constexpr std::array<qvParserEntry, kParserCount> SortedByRank() {
+    std::array<qvParserEntry, kParserCount> sorted{};
+    for (size_t i = 0; i < kParserCount; ++i) {
+        size_t at = i;
+        for (; at > 0 && sorted[at - 1].mRank > sRows[i].mRank; --at) sorted[at] = sorted[at - 1];
+        sorted[at] = sRows[i];
+    }
+    return sorted;
+}
+constexpr std::array<qvParserEntry, kParserCount> sParsers = SortedByRank();
 
 bool HasExtension(const char* aList, const char* aExtension) {
     size_t length = std::strlen(aExtension);
@@ -135,8 +145,8 @@ qvMediaInfo* RunParser(const qvParserEntry& aEntry, qvMediaParserStream& aStream
 }  // namespace
 
 const qvParserEntry* qvParserRegistry_Entries(size_t* aCount) {
-    *aCount = sizeof sParsers / sizeof sParsers[0];
-    return sParsers;
+    *aCount = kParserCount;
+    return sParsers.data();
 }
 
 const qvParserEntry* qvParserRegistry_Find(const char* aType) {
@@ -164,8 +174,6 @@ const char* qvParserRegistry_TypeForExtension(const char* aExtension) {
 }
 
 namespace {
-
-constexpr size_t kParserCount = sizeof sParsers / sizeof sParsers[0];
 
 // A program stream opens with a pack header (ISO/IEC 11172-1 2.4.3.2 and
 // ISO/IEC 13818-1 2.5.3.3 share its start code): such a head is a system
@@ -233,8 +241,8 @@ size_t PlanParsers(const char* aPath, qvHeadStream& aHead, qvuint64 aMediaSize, 
         qvParserRegistry_Find(qvParserRegistry_TypeForExtension(path.GetExtension().CStr()));
     size_t count = 0;
     auto add = [&](size_t i) { aPlan[count++] = {&sParsers[i], scores[i], deferred[i]}; };
-    if (first && offered(static_cast<size_t>(first - sParsers)))
-        add(static_cast<size_t>(first - sParsers));
+    if (first && offered(static_cast<size_t>(first - sParsers.data())))
+        add(static_cast<size_t>(first - sParsers.data()));
     for (size_t i = 0; i < kParserCount; ++i) {
         if (&sParsers[i] != first && offered(i)) add(i);
     }

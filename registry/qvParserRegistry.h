@@ -10,6 +10,10 @@
 class qvMediaParserManager;
 
 struct QV_EXPORT qvParserEntry {
+    // Sniffing order: a parser is tried after every parser of a lower rank.
+    // Within a rank the table's order holds, and no known file is taken by
+    // two of its parsers.
+    uint16 mRank;
     const char* mType;
     // Lower-case extensions without the dot, separated by blanks.
     const char* mExtensions;

@@ -19,11 +19,50 @@ constexpr uint32 kID3v1YearSize = 4;
 constexpr uint32 kID3v1TrackOffset = 126;
 constexpr uint32 kMaxUInt16 = 65535;
 
-// ID3v2.3 tag header flags (ID3v2.4 adds the footer bit).
+// Tag header flags. ID3v2.2 defines only unsynchronisation and compression
+// (bit 6, not read); ID3v2.3 adds the extended header and experimental bits,
+// ID3v2.4 the footer.
 constexpr uint8 kTagFlag_Unsynchronisation = 0x80;
 constexpr uint8 kTagFlag_ExtendedHeader = 0x40;
 constexpr uint8 kTagFlag_Experimental = 0x20;
 constexpr uint8 kTagFlag_Footer = 0x10;
+
+// The compilation flag (the last column) is iTunes' frame, outside ID3v2.
+constexpr const char* sMP3Parser_V2[] = {"TT2", "TCO", "TP1", "TP2", "TAL", "TLE", "PIC",
+                                         "TRK", "TPA", "TYE", "TYE", "TOR", "TCP", nullptr};
+constexpr const char* sMP3Parser_V23[] = {"TIT2", "TCON", "TPE1", "TPE2", "TALB", "TLEN", "APIC",
+                                          "TRCK", "TPOS", "TYER", "TYER", "TORY", "TCMP", nullptr};
+constexpr const char* sMP3Parser_V24[] = {"TIT2", "TCON", "TPE1", "TPE2", "TALB", "TLEN", "APIC",
+                                          "TRCK", "TPOS", "TYER", "TDRC", "TORY", "TCMP", nullptr};
+
+// What differs between the ID3v2 versions this reader walks: frame header
+// layout, size encoding, the tag and frame flags it honours and how it meets
+// a frame whose size does not fit.
+struct qvID3VersionRules {
+    id3_version_t mVersion;
+    const char* const* mFrameIds;
+    uint8 mIdLength;
+    uint8 mFrameSizeBytes;
+    bool mfFrameFlags;      // a 16-bit flag word closes the frame header
+    bool mfSynchsafeSizes;  // frame and extended-header sizes
+    uint8 mExtendedHeaderFlag;
+    uint8 mExperimentalFlag;  // a tag so flagged is not walked
+    uint8 mFooterFlag;
+    // ID3v2.3's extended header: its size leaves out the size field itself,
+    // and a padding size follows; ID3v2.4's counts the whole header.
+    bool mfExtendedPadding;
+    uint16 mSkipFrameFlags;  // the stored bytes are not the payload
+    uint16 mGroupingFlag;    // a group byte precedes the payload
+    uint16 mDataLengthFlag;  // a 4-byte data length precedes the payload
+    // ID3v2.3 writers leave empty frames inside the tag: the walk steps over
+    // their header and goes on; other versions end the walk there.
+    bool mfStepOverBadFrames;
+    bool mfWarnShortFrameHeader;
+
+    uint32 FrameHeaderLength() const {
+        return mIdLength + mFrameSizeBytes + (mfFrameFlags ? 2 : 0);
+    }
+};
 
 // ID3v2.3 frame flags: compressed and encrypted frames cannot be read as
 // they are; a grouping byte precedes the payload.
@@ -34,15 +73,19 @@ constexpr uint16 kV23Frame_Grouping = 0x0020;
 // data-length indicator adds a 4-byte field before it.
 constexpr uint16 kV24Frame_Skip = 0x0040 | 0x0008 | 0x0004 | 0x0002;
 constexpr uint16 kV24Frame_DataLength = 0x0001;
-constexpr uint32 kV24DataLengthSize = 4;
 
-// The compilation flag (the last column) is iTunes' frame, outside ID3v2.
-constexpr const char* sMP3Parser_V2[] = {"TT2", "TCO", "TP1", "TP2", "TAL", "TLE", "PIC",
-                                         "TRK", "TPA", "TYE", "TYE", "TOR", "TCP", nullptr};
-constexpr const char* sMP3Parser_V23[] = {"TIT2", "TCON", "TPE1", "TPE2", "TALB", "TLEN", "APIC",
-                                          "TRCK", "TPOS", "TYER", "TYER", "TORY", "TCMP", nullptr};
-constexpr const char* sMP3Parser_V24[] = {"TIT2", "TCON", "TPE1", "TPE2", "TALB", "TLEN", "APIC",
-                                          "TRCK", "TPOS", "TYER", "TDRC", "TORY", "TCMP", nullptr};
+constexpr qvID3VersionRules sVersionRules[] = {
+    // version, ids, id bytes, size bytes, flag word, synchsafe sizes;
+    // extended-header, experimental and footer tag flags, padding field;
+    // skipped, grouping and data-length frame flags; step over bad frames,
+    // warn of a short frame header
+    {id3_v2_0, sMP3Parser_V2, 3, 3, false, false, 0, 0, 0, false, 0, 0, 0, false, false},
+    {id3_v2_3, sMP3Parser_V23, 4, 4, true, false, kTagFlag_ExtendedHeader, kTagFlag_Experimental, 0,
+     true, kV23Frame_Skip, kV23Frame_Grouping, 0, true, false},
+    {id3_v2_4, sMP3Parser_V24, 4, 4, true, true, kTagFlag_ExtendedHeader, kTagFlag_Experimental,
+     kTagFlag_Footer, false, kV24Frame_Skip, 0, kV24Frame_DataLength, false, true},
+};
+constexpr uint32 kDataLengthSize = 4;
 
 constexpr const char* sMP3Parser_GenreTable[] = {
     "Blues",
@@ -211,29 +254,50 @@ qvuint64 Synchsafe(uint32 aValue) {
            ((aValue >> 8) & 0x7F) << 7 | (aValue & 0x7F);
 }
 
-const char* const* FrameTable(id3_version_t aVersion) {
-    switch (aVersion) {
-        case id3_v2_0:
-            return sMP3Parser_V2;
-        case id3_v2_3:
-            return sMP3Parser_V23;
-        default:
-            return sMP3Parser_V24;
+const qvID3VersionRules& Rules(id3_version_t aVersion) {
+    for (const qvID3VersionRules& rules : sVersionRules) {
+        if (rules.mVersion == aVersion) return rules;
     }
+    return sVersionRules[2];
 }
 
 // First row whose id equals the frame's id; in 2.2 and 2.3 the recording-time
 // row repeats the year id and is never reached.
-bool LookUpFrame(id3_version_t aVersion, const char* anId, qvIDTagIdx& anIndex) {
-    const char* const* table = FrameTable(aVersion);
-    size_t idLength = aVersion == id3_v2_0 ? 3 : 4;
-    for (int i = 0; table[i]; ++i) {
-        if (std::memcmp(table[i], anId, idLength) == 0) {
+bool LookUpFrame(const qvID3VersionRules& aRules, const char* anId, qvIDTagIdx& anIndex) {
+    for (int i = 0; aRules.mFrameIds[i]; ++i) {
+        if (std::memcmp(aRules.mFrameIds[i], anId, aRules.mIdLength) == 0) {
             anIndex = static_cast<qvIDTagIdx>(i);
             return true;
         }
     }
     return false;
+}
+
+// The extended header at the start of aBytes moves the first frame to aPos;
+// ID3v2.3's padding moves the end of the frames to anEnd. False when the
+// padding cannot fit in the tag.
+bool ReadExtendedHeader(const qvID3VersionRules& aRules, qvByteCursor aBytes, qvuint64 aTagSize,
+                        qvuint64& aPos, qvuint64& anEnd) {
+    uint32 value = 0;
+    uint32 padding = 0;
+    if (!aBytes.BE32(value)) return false;
+    const qvuint64 size = aRules.mfSynchsafeSizes ? Synchsafe(value) : value;
+    if (!aRules.mfExtendedPadding) {
+        aPos += size;
+        return true;
+    }
+    if (!aBytes.Skip(2) || !aBytes.BE32(padding)) return false;
+    // An extended header that would fill the whole tag is damage: its
+    // padding field cannot be trusted either, so frames are looked for
+    // right after the tag header.
+    if (size + 4 >= aTagSize) return true;
+    if (padding >= aTagSize) {
+        QV_LOG_WARNING("MP3: padding too big\n");
+        return false;
+    }
+    aPos += size + 4;
+    anEnd -= padding;
+    return true;
 }
 
 bool IsRecordedPictureType(uint8 aType) {
@@ -359,33 +423,30 @@ bool ID3TagReader::ReadTagHeader(uint8& aFlags, qvuint64& aTagSize) {
 }
 
 bool ID3TagReader::ReadFrameHeader(id3_version_t aVersion, qvuint64 aPos, FrameHeader& aHeader) {
+    const qvID3VersionRules& rules = Rules(aVersion);
     qvByteCursor cursor;
     uint32 size = 0;
     aHeader.mFlags = 0;
-    if (aVersion == id3_v2_0) {
-        if (!Fetch(aPos, 6, cursor) || !cursor.Bytes(aHeader.mId, 3) || !cursor.BE24(size))
-            return false;
-        aHeader.mId[3] = 0;
-        aHeader.mSize = size;
-        return true;
-    }
-    if (!Fetch(aPos, kTagHeaderSize, cursor) || !cursor.Bytes(aHeader.mId, 4) ||
-        !cursor.BE32(size) || !cursor.BE16(aHeader.mFlags))
+    aHeader.mId[3] = 0;
+    if (!Fetch(aPos, rules.FrameHeaderLength(), cursor) ||
+        !cursor.Bytes(aHeader.mId, rules.mIdLength))
         return false;
-    aHeader.mSize = aVersion == id3_v2_4 ? Synchsafe(size) : size;
+    if (!(rules.mFrameSizeBytes == 3 ? cursor.BE24(size) : cursor.BE32(size))) return false;
+    if (rules.mfFrameFlags && !cursor.BE16(aHeader.mFlags)) return false;
+    aHeader.mSize = rules.mfSynchsafeSizes ? Synchsafe(size) : size;
     return true;
 }
 
 void ID3TagReader::WalkFrames(id3_version_t aVersion, qvuint64 aPos, qvuint64 anEnd,
                               qvuint64 aTagSize) {
-    const qvuint64 headerLength = aVersion == id3_v2_0 ? 6 : kTagHeaderSize;
-    const size_t idLength = aVersion == id3_v2_0 ? 3 : 4;
+    const qvID3VersionRules& rules = Rules(aVersion);
+    const qvuint64 headerLength = rules.FrameHeaderLength();
     static const char kPaddingId[4] = {0, 0, 0, 0};
     qvuint64 headerBytes = 0;
     uint32 farHeaders = 0;
     while (aPos < anEnd) {
         if (anEnd - aPos < headerLength) {
-            if (aVersion == id3_v2_4) QV_LOG_WARNING("MP3: offset out of file\n");
+            if (rules.mfWarnShortFrameHeader) QV_LOG_WARNING("MP3: offset out of file\n");
             return;
         }
         headerBytes += headerLength;
@@ -398,12 +459,10 @@ void ID3TagReader::WalkFrames(id3_version_t aVersion, qvuint64 aPos, qvuint64 an
         if (!ReadFrameHeader(aVersion, aPos, header)) return;
         // No frame id is made of zero bytes: the padding has begun, and
         // nothing after it is a frame (ID3v2.3 3.0, ID3v2.4 structure 3.3).
-        if (std::memcmp(header.mId, kPaddingId, idLength) == 0) return;
+        if (std::memcmp(header.mId, kPaddingId, rules.mIdLength) == 0) return;
         if (header.mSize == 0 || header.mSize > aTagSize ||
             header.mSize > anEnd - aPos - headerLength) {
-            // ID3v2.3 writers leave empty frames inside the tag: step over
-            // their header and go on.
-            if (aVersion != id3_v2_3) return;
+            if (!rules.mfStepOverBadFrames) return;
             aPos += headerLength;
             continue;
         }
@@ -411,22 +470,18 @@ void ID3TagReader::WalkFrames(id3_version_t aVersion, qvuint64 aPos, qvuint64 an
         qvuint64 size = header.mSize;
         aPos += headerLength + header.mSize;
 
-        if (aVersion == id3_v2_3) {
-            if (header.mFlags & kV23Frame_Skip) continue;
-            if (header.mFlags & kV23Frame_Grouping) {
-                ++payload;
-                --size;
-            }
-        } else if (aVersion == id3_v2_4) {
-            if (header.mFlags & kV24Frame_Skip) continue;
-            if (header.mFlags & kV24Frame_DataLength) {
-                if (size < kV24DataLengthSize) continue;
-                payload += kV24DataLengthSize;
-                size -= kV24DataLengthSize;
-            }
+        if (header.mFlags & rules.mSkipFrameFlags) continue;
+        if (header.mFlags & rules.mGroupingFlag) {
+            ++payload;
+            --size;
+        }
+        if (header.mFlags & rules.mDataLengthFlag) {
+            if (size < kDataLengthSize) continue;
+            payload += kDataLengthSize;
+            size -= kDataLengthSize;
         }
         qvIDTagIdx index;
-        if (size != 0 && LookUpFrame(aVersion, header.mId, index))
+        if (size != 0 && LookUpFrame(rules, header.mId, index))
             ReadEncodedString(aVersion, index, payload, size);
     }
 }
@@ -569,82 +624,15 @@ size_t ID3TagReader::GetStringLength(char anEncodingType, const char* aStr, size
 }
 
 void ID3TagReader::GetID3v24(qvuint64& aTagHeaderSize) {
-    uint8 flags = 0;
-    qvuint64 tagSize = 0;
-    if (!ReadTagHeader(flags, tagSize)) return;
-    const bool experimental = (flags & kTagFlag_Experimental) != 0;
-    const qvuint64 mediaSize = mStream.GetMediaSize();
-    const bool outOfFile = mediaSize != 0 && tagSize + kTagHeaderSize > mediaSize;
-    qvuint64 tagEnd = kTagHeaderSize + tagSize + ((flags & kTagFlag_Footer) ? kFooterSize : 0);
-    if (mediaSize != 0 && tagEnd > mediaSize) tagEnd = mediaSize;
-    if (outOfFile || experimental) {
-        QV_LOG_WARNING(
-            "MP3: TSize out of file or experimental not supported (experimental = 0x%x)\n",
-            experimental ? 1u : 0u);
-        if (!outOfFile) aTagHeaderSize = tagEnd;
-        return;
-    }
-    aTagHeaderSize = tagEnd;
-    qvuint64 pos = kTagHeaderSize;
-    if (flags & kTagFlag_ExtendedHeader) {
-        qvByteCursor cursor;
-        uint32 extendedSize = 0;
-        if (!Fetch(kTagHeaderSize, 4, cursor) || !cursor.BE32(extendedSize)) return;
-        pos += Synchsafe(extendedSize);
-    }
-    WalkFrames(id3_v2_4, pos, kTagHeaderSize + tagSize, tagSize);
+    GetTag(id3_v2_4, aTagHeaderSize);
 }
 
 void ID3TagReader::GetID3v23(qvuint64& aTagHeaderSize) {
-    uint8 flags = 0;
-    qvuint64 tagSize = 0;
-    if (!ReadTagHeader(flags, tagSize)) return;
-    const bool experimental = (flags & kTagFlag_Experimental) != 0;
-    const qvuint64 mediaSize = mStream.GetMediaSize();
-    const bool outOfFile = mediaSize != 0 && tagSize + kTagHeaderSize > mediaSize;
-    if (outOfFile || experimental) {
-        QV_LOG_WARNING(
-            "MP3: TSize out of file or experimental not supported (experimental = 0x%x)\n",
-            experimental ? 1u : 0u);
-        if (!outOfFile) aTagHeaderSize = kTagHeaderSize + tagSize;
-        return;
-    }
-    aTagHeaderSize = kTagHeaderSize + tagSize;
-    qvuint64 pos = kTagHeaderSize;
-    qvuint64 framesEnd = kTagHeaderSize + tagSize;
-    if (flags & kTagFlag_ExtendedHeader) {
-        qvByteCursor cursor;
-        uint32 extendedSize = 0;
-        uint32 padding = 0;
-        if (!Fetch(kTagHeaderSize, 10, cursor) || !cursor.BE32(extendedSize) || !cursor.Skip(2) ||
-            !cursor.BE32(padding))
-            return;
-        // An extended header that would fill the whole tag is damage: its
-        // padding field cannot be trusted either, so frames are looked for
-        // right after the tag header.
-        if (static_cast<qvuint64>(extendedSize) + 4 < tagSize) {
-            if (padding >= tagSize) {
-                QV_LOG_WARNING("MP3: padding too big\n");
-                return;
-            }
-            pos += static_cast<qvuint64>(extendedSize) + 4;
-            framesEnd -= padding;
-        }
-    }
-    WalkFrames(id3_v2_3, pos, framesEnd, tagSize);
+    GetTag(id3_v2_3, aTagHeaderSize);
 }
 
 void ID3TagReader::GetID3v2(qvuint64& aTagHeaderSize) {
-    uint8 flags = 0;
-    qvuint64 tagSize = 0;
-    if (!ReadTagHeader(flags, tagSize)) return;
-    const qvuint64 mediaSize = mStream.GetMediaSize();
-    if (mediaSize != 0 && tagSize + kTagHeaderSize > mediaSize) {
-        QV_LOG_WARNING("MP3: TSize out of file\n");
-        return;
-    }
-    aTagHeaderSize = kTagHeaderSize + tagSize;
-    WalkFrames(id3_v2_0, kTagHeaderSize, kTagHeaderSize + tagSize, tagSize);
+    GetTag(id3_v2_0, aTagHeaderSize);
 }
 
 void ID3TagReader::ReadID3v1YearAndTrack(qvByteCursor aBlock) {
@@ -704,18 +692,37 @@ bool ID3TagReader::GetID3v1() {
 }
 
 void ID3TagReader::GetTag(id3_version_t aVersion, qvuint64& aTagHeaderSize) {
-    switch (aVersion) {
-        case id3_v2_4:
-            GetID3v24(aTagHeaderSize);
-            break;
-        case id3_v2_3:
-            GetID3v23(aTagHeaderSize);
-            break;
-        case id3_v2_0:
-            GetID3v2(aTagHeaderSize);
-            break;
-        default:
-            (void)GetID3v1();
-            break;
+    if (aVersion == id3_v1) {
+        (void)GetID3v1();
+        return;
     }
+    const qvID3VersionRules& rules = Rules(aVersion);
+    uint8 flags = 0;
+    qvuint64 tagSize = 0;
+    if (!ReadTagHeader(flags, tagSize)) return;
+    const bool experimental = (flags & rules.mExperimentalFlag) != 0;
+    const qvuint64 mediaSize = mStream.GetMediaSize();
+    const bool outOfFile = mediaSize != 0 && tagSize + kTagHeaderSize > mediaSize;
+    qvuint64 tagEnd = kTagHeaderSize + tagSize + ((flags & rules.mFooterFlag) ? kFooterSize : 0);
+    if (mediaSize != 0 && tagEnd > mediaSize) tagEnd = mediaSize;
+    if (outOfFile || experimental) {
+        if (rules.mExperimentalFlag == 0)
+            QV_LOG_WARNING("MP3: TSize out of file\n");
+        else
+            QV_LOG_WARNING(
+                "MP3: TSize out of file or experimental not supported (experimental = 0x%x)\n",
+                experimental ? 1u : 0u);
+        if (!outOfFile) aTagHeaderSize = tagEnd;
+        return;
+    }
+    aTagHeaderSize = tagEnd;
+    qvuint64 pos = kTagHeaderSize;
+    qvuint64 framesEnd = kTagHeaderSize + tagSize;
+    if (flags & rules.mExtendedHeaderFlag) {
+        qvByteCursor bytes;
+        if (!Fetch(kTagHeaderSize, rules.mfExtendedPadding ? 10 : 4, bytes) ||
+            !ReadExtendedHeader(rules, bytes, tagSize, pos, framesEnd))
+            return;
+    }
+    WalkFrames(aVersion, pos, framesEnd, tagSize);
 }

@@ -16,6 +16,9 @@ class QV_EXPORT qvFileMediaStream : public qvMediaParserStream {
     bool Open(const char* aPath, int* aErrno = nullptr);
     void Close();
     qvuint64 GetMediaSize() override { return mSize; }
+    bool IsOpen() const { return mFd >= 0; }
+    // The size seen at open time: a file still growing is read to where it was.
+    qvuint64 Size() const { return mSize; }
 
   protected:
     bool ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer, uint32* aRead) override;

@@ -1,6 +1,8 @@
-// A qvStream over a local file (POSIX, 64-bit offsets on every build).
+// A qvStream over a local file (POSIX, 64-bit offsets on every build): a
+// position over the media stream's positioned reads.
 #pragma once
 
+#include "platform/streams/qvFileMediaStream.h"
 #include "platform/streams/qvStream.h"
 #include "platform/util/qvExport.h"
 
@@ -15,7 +17,7 @@ class QV_EXPORT qvFileStream : public qvStream {
     // regular file (a directory gives EISDIR, a FIFO or device ENODEV).
     bool Open(const char* aPath, int* aErrno = nullptr);
     void Close();
-    qvuint64 GetSize() const { return mSize; }
+    qvuint64 GetSize() const { return mFile.Size(); }
 
   protected:
     // The read that reaches the end answers EOS with its bytes; an I/O error
@@ -24,7 +26,6 @@ class QV_EXPORT qvFileStream : public qvStream {
     qvStreamingStatus DoSeek(qvuint64 aPosition) override;
 
   private:
-    int mFd = -1;
-    qvuint64 mSize = 0;
+    qvFileMediaStream mFile;
     qvuint64 mPosition = 0;
 };

@@ -4,6 +4,7 @@
 #include "frame/qvInfoKeys.h"
 #include "image/qvIFD.h"
 #include "tests/support/BoxBuilder.h"
+#include "tests/support/FixtureTable.h"
 #include "tests/support/ImageBuilders.h"
 #include "tests/support/ParseHelpers.h"
 
@@ -139,56 +140,13 @@ struct Layout {
     }
 };
 
-// heif-enc, ImageMagick, avifenc and ffmpeg files, with the values exiftool
-// gives for them (ImageSpatialExtent, ImagePixelDepth, Rotation, Orientation).
-TEST(HEIFParser, RealFiles) {
-    struct Case {
-        const char* mName;
-        const char* mMimeType;
-        uint32_t mWidth, mHeight, mDepth;
-        int64_t mRotation;      // -1: none (mirrored)
-        uint32_t mOrientation;  // 0: none
-        bool mfThumbnail;
-    };
-    const Case cases[] = {
-        {"image/heifenc_10bit.heic", "image/heic", 96, 64, 30, 0, 0, false},
-        {"image/heifenc_exif_thumb.heic", "image/heic", 320, 240, 24, 0, 6, true},
-        {"image/im.heic", "image/heic", 64, 48, 24, 0, 0, false},
-        {"image/im.avif", "image/avif", 96, 64, 24, 0, 0, false},
-        {"image/avifenc_420.avif", "image/avif", 96, 64, 24, 0, 0, false},
-        // irot 1: a quarter turn anticlockwise, that is 270 clockwise.
-        {"image/avifenc_irot_exif.avif", "image/avif", 96, 64, 30, 270, 6, true},
-        {"image/avifenc_imir.avif", "image/avif", 96, 64, 24, -1, 0, false},
-        {"image/ff.avif", "image/avif", 96, 64, 36, 0, 0, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mName);
-        Bytes bytes = ReadDataFile(c.mName);
-        ASSERT_GT(bytes.size(), 100u);
-        qvMemoryMediaStream stream(bytes.data(), bytes.size());
-        HEIFParser parser(nullptr);
-        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
-        ASSERT_TRUE(info);
-        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), c.mMimeType);
-        EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.imageItem");
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), c.mWidth);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Height, 0), c.mHeight);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_ColorDepth, 0), c.mDepth);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Rotation, 999), c.mRotation < 0 ? 999 : c.mRotation);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Orientation, 0), c.mOrientation);
-        EXPECT_EQ(info->GetCString(kqvInfo_MediaReleasedDateTime),
-                  c.mOrientation ? "2012;07;14;18:03:55" : "");
-        EXPECT_FALSE(info->Has(kqvInfo_DLNA));
-        EXPECT_EQ(info->mPictureSize != 0, c.mfThumbnail);
-        if (c.mfThumbnail) {
-            // exiftool: the EXIF block's 702-byte thumbnail.
-            EXPECT_EQ(info->mPictureMimeType, "image/jpeg");
-            ASSERT_EQ(info->mPictureSize, 702u);
-            ASSERT_LE(info->mPictureOffset + info->mPictureSize, bytes.size());
-            EXPECT_EQ(bytes[info->mPictureOffset], 0xFF);
-            EXPECT_EQ(bytes[info->mPictureOffset + 1], 0xD8);
-        }
-        EXPECT_LE(stream.GetReadCount(), 2u);
+// No prefix of a real file places the picture past the bytes it holds.
+TEST(HEIFParser, EveryPrefixOfTheRealFiles) {
+    size_t files = 0;
+    for (const Fixture& fixture : FixturesOf("HEIF")) {
+        SCOPED_TRACE(fixture.mPath);
+        ++files;
+        const Bytes& bytes = fixture.mBytes;
         for (size_t size = 0; size < bytes.size(); ++size) {
             Bytes prefix(bytes.begin(), bytes.begin() + size);
             std::unique_ptr<qvMediaInfo> cut = ParseHEIF(prefix);
@@ -197,6 +155,7 @@ TEST(HEIFParser, RealFiles) {
             }
         }
     }
+    EXPECT_GE(files, 8u);
 }
 
 TEST(HEIFParser, BuiltLayouts) {

@@ -17,37 +17,6 @@ std::vector<uint8_t> Data(const std::string& aText) {
     return std::vector<uint8_t>(aText.begin(), aText.end());
 }
 
-TEST(PNGParser, RealFiles) {
-    struct Case {
-        const char* mName;
-        uint32_t mDepth;
-        const char* mTitle;
-        const char* mAuthor;
-    };
-    // exiftool: 64x48, palette of depth 8; RGB with alpha of depth 8, Latin-1
-    // title "Café" and author "Jane Doe".
-    const Case cases[] = {{"image/palette.png", 8, nullptr, nullptr},
-                          {"image/rgba.png", 24, "Caf\xC3\xA9", "Jane Doe"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mName);
-        std::unique_ptr<qvMediaInfo> info = ParsePNG(ReadDataFile(c.mName));
-        ASSERT_TRUE(info);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), 64u);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Height, 0), 48u);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_ColorDepth, 0), c.mDepth);
-        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "image/png");
-        EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.imageItem");
-        EXPECT_EQ(info->GetCString(kqvInfo_DLNA), "DLNA.ORG_PN=PNG_LRG");
-        EXPECT_EQ(info->Has(kqvInfo_Title), c.mTitle != nullptr);
-        if (c.mTitle) {
-            EXPECT_EQ(info->GetCString(kqvInfo_Title), c.mTitle);
-        }
-        if (c.mAuthor) {
-            EXPECT_EQ(info->GetCString(kqvInfo_Creator), c.mAuthor);
-        }
-    }
-}
-
 TEST(PNGParser, EveryPrefixOfTheRealFilesIsSafe) {
     for (const char* name : {"image/palette.png", "image/rgba.png"}) {
         std::vector<uint8_t> bytes = ReadDataFile(name);

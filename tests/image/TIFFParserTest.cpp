@@ -7,6 +7,7 @@
 #include "frame/qvInfoKeys.h"
 #include "image/TIFFParser.h"
 #include "image/qvIFD.h"
+#include "tests/support/FixtureTable.h"
 #include "tests/support/ImageBuilders.h"
 #include "tests/support/ParseHelpers.h"
 
@@ -18,33 +19,27 @@ std::unique_ptr<qvMediaInfo> ParseTIFF(const std::vector<uint8_t>& aBytes,
     return ParseBytes(parser, aBytes, afReportSize);
 }
 
-TEST(TIFFParser, RealFilesInBothByteOrders) {
-    // exiftool: 60x45, BitsPerSample 8 8 8 (three samples count as 24).
-    for (const char* name : {"image/big.tif", "image/little.tif"}) {
-        SCOPED_TRACE(name);
-        std::vector<uint8_t> bytes = ReadDataFile(name);
-        ASSERT_GT(bytes.size(), 8u);
-        EXPECT_EQ(std::memcmp(bytes.data(),
-                              std::strstr(name, "big") ? kTIFF_BIGENDIAN : kTIFF_LITTLEENDIAN, 2),
-                  0);
-        qvMemoryMediaStream stream(bytes.data(), bytes.size());
-        TIFFParser parser(nullptr);
-        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
-        ASSERT_TRUE(info);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), 60u);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Height, 0), 45u);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_ColorDepth, 0), 24u);
-        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "image/tif");
-        EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.imageItem");
-        EXPECT_FALSE(info->Has(kqvInfo_DLNA));
-        // The header, then one block from the first directory on.
-        EXPECT_EQ(stream.GetReadCount(), 2u);
-        EXPECT_LE(stream.GetBytesRead(), 8u + qvBlockCache::kDefaultBlockSize);
-        for (size_t size = 0; size < bytes.size(); size += 7) {
+// The real files in both byte orders and both header forms: every prefix
+// from the header on gives a record.
+TEST(TIFFParser, EveryPrefixOfTheRealFiles) {
+    size_t files = 0;
+    bool seen[2] = {false, false};
+    for (const Fixture& fixture : FixturesOf("TIFF")) {
+        SCOPED_TRACE(fixture.mPath);
+        ++files;
+        const std::vector<uint8_t>& bytes = fixture.mBytes;
+        ASSERT_GT(bytes.size(), 16u);
+        seen[std::memcmp(bytes.data(), kTIFF_BIGENDIAN, 2) == 0 ? 0 : 1] = true;
+        EXPECT_TRUE(std::memcmp(bytes.data(), kTIFF_BIGENDIAN, 2) == 0 ||
+                    std::memcmp(bytes.data(), kTIFF_LITTLEENDIAN, 2) == 0);
+        const bool fBig = bytes[2] == 43 || bytes[3] == 43;
+        for (size_t size = 0; size < bytes.size(); size += size < 64 ? 1 : 5) {
             std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + size);
-            EXPECT_EQ(ParseTIFF(prefix) != nullptr, size >= 8) << size;
+            EXPECT_EQ(ParseTIFF(prefix) != nullptr, size >= (fBig ? 16u : 8u)) << size;
         }
     }
+    EXPECT_GE(files, 6u);
+    EXPECT_TRUE(seen[0] && seen[1]);
 }
 
 TEST(TIFFParser, ByteOrderMarks) {
@@ -198,47 +193,6 @@ TEST(TIFFParser, DamagedDirectories) {
             std::unique_ptr<qvMediaInfo> info = ParseTIFF(c.mBytes, fReportSize);
             ASSERT_TRUE(info);
             EXPECT_EQ(info->Has(kqvInfo_Width), c.mfWidth);
-        }
-    }
-}
-
-// Orientation and BigTIFF files from exiftool, ImageMagick and tiffcp, with
-// the values exiftool gives for them.
-TEST(TIFFParser, RealFilesWithOrientationAndBigTIFF) {
-    struct Case {
-        const char* mName;
-        uint32_t mWidth, mHeight;
-        uint32_t mOrientation;
-        int64_t mRotation;  // -1: none
-    };
-    const Case cases[] = {
-        {"image/orient8.tif", 60, 45, 8, 270},     // exiftool -Orientation#=8
-        {"image/im_orient3.tif", 40, 30, 3, 180},  // ImageMagick -orient BottomRight
-        {"image/bigtiff_mm.tif", 60, 45, 1, 0},    // tiffcp -8 -B
-        {"image/bigtiff_im.tif", 50, 40, 6, 90},   // ImageMagick TIFF64
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mName);
-        std::vector<uint8_t> bytes = ReadDataFile(c.mName);
-        ASSERT_GT(bytes.size(), 16u);
-        qvMemoryMediaStream stream(bytes.data(), bytes.size());
-        TIFFParser parser(nullptr);
-        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
-        ASSERT_TRUE(info);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), c.mWidth);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Height, 0), c.mHeight);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_ColorDepth, 0), 24u);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Orientation, 0), c.mOrientation);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Rotation, 999), c.mRotation);
-        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "image/tif");
-        // The header (BigTIFF: both halves), then one block from the first
-        // directory on.
-        EXPECT_LE(stream.GetReadCount(), 3u);
-        EXPECT_LE(stream.GetBytesRead(), 16u + qvBlockCache::kDefaultBlockSize);
-        bool fBig = bytes[2] == 43 || bytes[3] == 43;
-        for (size_t size = 0; size < bytes.size(); size += 5) {
-            std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + size);
-            EXPECT_EQ(ParseTIFF(prefix) != nullptr, size >= (fBig ? 16u : 8u)) << size;
         }
     }
 }

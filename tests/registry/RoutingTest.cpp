@@ -145,6 +145,43 @@ TEST(Routing, SystemStreamsGoToNoRawStreamParser) {
     EXPECT_GT(seen, 10u);
 }
 
+// Files that two parsers each take alone: under a name that favours neither,
+// the higher-ranked one (the lower rank) gives the record.
+TEST(Routing, AFileTwoParsersTakeGoesToTheHigherRanked) {
+    struct Case {
+        const char* mFixture;
+        const char* mWinner;
+        const char* mLoser;
+    };
+    const Case cases[] = {
+        {"image/exif.jpg", "JPEG", "JPS"},
+        {"image/exif.jpg", "JPEG", "MPO"},
+        {"wav/pcm16_stereo_44100.wav", "WAV", "RIFF"},
+        {"mpega/ff_48k_stereo.mp2", "MP3", "MPEGA"},
+        {"mp3/vbr_xing.mp3", "MP3", "MPEGA"},
+        {"mp4/gst_mp3.mp4", "MPG4", "MP3"},
+        {"mpegps/ff_vob_mpeg2_mp2_pal.mpg", "MPEGPS", "MPEGV"},
+        {"mpegps/ff_ntsc_vcd.mpg", "MPEGPS", "MP3"},
+        {"ts/mpeg2_sd_mp2.ts", "MPEGTS", "MPEGV"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mFixture) + ": " + c.mWinner + " over " + c.mLoser);
+        Bytes bytes = ReadDataFile(c.mFixture);
+        ASSERT_FALSE(bytes.empty());
+        const qvParserEntry* winner = qvParserRegistry_Find(c.mWinner);
+        const qvParserEntry* loser = qvParserRegistry_Find(c.mLoser);
+        ASSERT_TRUE(winner && loser);
+        for (const qvParserEntry* entry : {winner, loser}) {
+            qvPropertyList properties;
+            std::unique_ptr<qvMediaParser> parser(entry->mCreate(&properties));
+            ASSERT_TRUE(parser);
+            EXPECT_TRUE(ParseBytes(*parser, bytes)) << entry->mType << " alone refuses it";
+        }
+        EXPECT_LT(winner->mRank, loser->mRank);
+        EXPECT_EQ(Route(bytes, "file.bin").mType, c.mWinner);
+    }
+}
+
 std::vector<std::string> Folders() {
     std::set<std::string> folders;
     for (const Fixture& fixture : AllFixtures()) folders.insert(FolderOf(fixture));

@@ -5,6 +5,7 @@
 #include "platform/util/qvBitString.h"
 #include "platform/util/qvMemory.h"
 #include "video/avc/qvAVC_SpsFacts.h"
+#include "video/qvVui.h"
 
 namespace {
 
@@ -19,7 +20,6 @@ constexpr qvAVC_Ratio kAVC_SAR[kAVC_Max_AR_idc] = {
     {1, 1},   {1, 1},   {12, 11}, {10, 11}, {16, 11},  {40, 33}, {24, 11}, {20, 11}, {32, 11},
     {80, 33}, {18, 11}, {15, 11}, {64, 33}, {160, 99}, {4, 3},   {3, 2},   {2, 1},
 };
-constexpr uint32 kAVC_Extended_SAR = 255;
 
 // Crop units by ChromaArrayType (H.264 Table 6-1); 0 is monochrome or
 // separately coded colour planes.
@@ -139,30 +139,8 @@ void hrd_parameters(qvBitString& aBits, vui_info_t& aVui) {
 }
 
 void vui_parameters(qvBitString& aBits, vui_info_t& aVui) {
-    uint32 aspectRatioIdc = 0;
-    qvAVC_Ratio sar = {1, 1};
-    if (aBits.Get(1)) {
-        aspectRatioIdc = aBits.Get(8);
-        if (aspectRatioIdc == kAVC_Extended_SAR) {
-            sar.mWidth = aBits.Get(16);
-            sar.mHeight = aBits.Get(16);
-        }
-    }
-    if (aBits.Get(1)) aBits.Get(1);  // overscan_appropriate_flag
-    if (aBits.Get(1)) {
-        aBits.Get(3);                      // video_format
-        aBits.Get(1);                      // video_full_range_flag
-        if (aBits.Get(1)) {
-            uint32 primaries = aBits.Get(8);
-            uint32 transfer = aBits.Get(8);
-            uint32 matrix = aBits.Get(8);
-            if (!aBits.IsOverrun()) aVui.mColour.SetColour(primaries, transfer, matrix);
-        }
-    }
-    if (aBits.Get(1)) {
-        aBits.GetUE();  // chroma_sample_loc_type_top_field
-        aBits.GetUE();  // chroma_sample_loc_type_bottom_field
-    }
+    qvVuiHead head;
+    qvVui_ReadHead(aBits, head, aVui.mColour);
     if (aBits.Get(1)) {
         uint32 numUnitsInTick = aBits.Get(32);
         uint32 timeScale = aBits.Get(32);
@@ -184,8 +162,9 @@ void vui_parameters(qvBitString& aBits, vui_info_t& aVui) {
         for (int i = 0; i < 6; ++i) aBits.GetUE();
     }
 
-    if (aspectRatioIdc != kAVC_Extended_SAR)
-        sar = kAVC_SAR[aspectRatioIdc < kAVC_Max_AR_idc ? aspectRatioIdc : 0];
+    qvAVC_Ratio sar = {head.mSarWidth, head.mSarHeight};
+    if (head.mAspectRatioIdc != qvVuiHead::kExtendedSAR)
+        sar = kAVC_SAR[head.mAspectRatioIdc < kAVC_Max_AR_idc ? head.mAspectRatioIdc : 0];
     // A zero term is no ratio at all; square pixels keep "aa" a number.
     if (sar.mWidth == 0 || sar.mHeight == 0) sar = {1, 1};
     aVui.mPixelRatio = static_cast<float>(sar.mWidth) / static_cast<float>(sar.mHeight);

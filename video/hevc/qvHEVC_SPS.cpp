@@ -2,6 +2,7 @@
 
 #include "frame/qvInfoKeys.h"
 #include "platform/util/qvBitString.h"
+#include "video/qvVui.h"
 
 namespace {
 
@@ -17,7 +18,6 @@ constexpr uint32 kMaxLongTermRefPics = 32;
 constexpr uint32 kMaxDeltaPocs = 16;
 constexpr uint32 kMaxChromaFormat = 3;
 constexpr uint32 kMaxBitDepthMinus8 = 8;
-constexpr uint32 kExtendedSAR = 255;
 
 // Crop units of the conformance window by chroma_format_idc (H.265 Table 6-1).
 constexpr uint32 kSubWidthC[] = {1, 2, 2, 1};
@@ -108,22 +108,8 @@ bool ShortTermRefPicSet(qvBitString& aBits, uint32 aIndex, uint32* aDeltaPocs) {
 
 // vui_parameters() of H.265 E.2.1, up to the timing information.
 void VuiParameters(qvBitString& aBits, qvHEVC_Sps& aSps) {
-    if (aBits.Get(1) && aBits.Get(8) == kExtendedSAR) aBits.Skip(32);  // sar_width, sar_height
-    if (aBits.Get(1)) aBits.Get(1);                                    // overscan_appropriate_flag
-    if (aBits.Get(1)) {
-        aBits.Get(3);  // video_format
-        aBits.Get(1);  // video_full_range_flag
-        if (aBits.Get(1)) {
-            uint32 primaries = aBits.Get(8);
-            uint32 transfer = aBits.Get(8);
-            uint32 matrix = aBits.Get(8);
-            if (!aBits.IsOverrun()) aSps.mColour.SetColour(primaries, transfer, matrix);
-        }
-    }
-    if (aBits.Get(1)) {
-        aBits.GetUE();  // chroma_sample_loc_type_top_field
-        aBits.GetUE();  // chroma_sample_loc_type_bottom_field
-    }
+    qvVuiHead head;  // the sample aspect ratio is not recorded
+    qvVui_ReadHead(aBits, head, aSps.mColour);
     aBits.Get(1);  // neutral_chroma_indication_flag
     aBits.Get(1);  // field_seq_flag
     aBits.Get(1);  // frame_field_info_present_flag

@@ -35,47 +35,6 @@ std::unique_ptr<qvMediaInfo> Parse(const Bytes& aBytes, bool afReportSize = true
     return ParseBytes(parser, aBytes, afReportSize);
 }
 
-struct FileCase {
-    const char* mPath;
-    const char* mCodec;
-    uint32_t mRate, mChannels, mBits, mBitRate, mSeconds, mMs;
-};
-
-// The values ffprobe gives (codec tag, rate, channels, bit rate, duration).
-TEST(AIFFParser, RealFilesFromTwoWriters) {
-    const FileCase cases[] = {
-        {"aiff/sox_s16_mono.aiff", "NONE", 22050, 1, 16, 352800, 0, 300},
-        {"aiff/sox_s24_stereo.aifc", "NONE", 8000, 2, 24, 384000, 1, 1250},
-        {"aiff/ff_id3.aiff", "NONE", 44100, 1, 16, 705600, 0, 600},
-        {"aiff/ff_sowt.aifc", "sowt", 48000, 2, 16, 1536000, 0, 400},
-        {"aiff/ff_fl32.aifc", "fl32", 32000, 1, 32, 1024000, 0, 300},
-        {"aiff/ff_alaw.aifc", "alaw", 8000, 1, 8, 64000, 2, 2500},
-        {"aiff/ff_ulaw.aifc", "ulaw", 11025, 1, 8, 88200, 0, 500},
-    };
-    for (const FileCase& c : cases) {
-        SCOPED_TRACE(c.mPath);
-        Bytes bytes = ReadDataFile(c.mPath);
-        qvMemoryMediaStream stream(bytes.data(), bytes.size());
-        AIFFParser parser(nullptr);
-        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
-        ASSERT_TRUE(info);
-        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), c.mCodec);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mRate);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitsPerSample, 0), c.mBits);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), c.mBitRate);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mSeconds);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_DurationMs, 0), c.mMs);
-        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "audio/aiff");
-        EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.audioItem");
-        EXPECT_FALSE(info->Has(kqvInfo_DLNA));
-        // COMM and SSND lie in the first block; only a tag chunk after the
-        // sound costs more.
-        EXPECT_LE(stream.GetReadCount(), 4u);
-        EXPECT_LE(stream.GetBytesRead(), 64u * 1024u);
-    }
-}
-
 TEST(AIFFParser, Id3ChunkGivesTagsAndCover) {
     Bytes bytes = ReadDataFile("aiff/ff_id3.aiff");
     auto info = Parse(bytes);

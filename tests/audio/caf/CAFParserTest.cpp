@@ -66,47 +66,6 @@ std::unique_ptr<qvMediaInfo> Parse(const Bytes& aBytes, bool afReportSize = true
     return ParseBytes(parser, aBytes, afReportSize);
 }
 
-// The values ffprobe gives (ALAC's width from its bits_per_raw_sample).
-TEST(CAFParser, RealFilesFromTwoWriters) {
-    struct Case {
-        const char* mPath;
-        const char* mCodec;
-        uint32_t mRate, mChannels, mBits, mMs;
-    };
-    const Case cases[] = {
-        {"caf/ff_pcm_info.caf", "PCM", 22050, 1, 16, 600},
-        {"caf/ff_alac16.caf", "ALAC", 44100, 2, 16, 1300},
-        {"caf/ff_alac24.caf", "ALAC", 96000, 1, 24, 427},
-        {"caf/sox_s24.caf", "PCM", 48000, 2, 24, 250},
-        {"caf/sox_ulaw.caf", "ulaw", 8000, 1, 8, 1500},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mPath);
-        Bytes bytes = ReadDataFile(c.mPath);
-        qvMemoryMediaStream stream(bytes.data(), bytes.size());
-        CAFParser parser(nullptr);
-        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
-        ASSERT_TRUE(info);
-        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), c.mCodec);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mRate);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitsPerSample, 0), c.mBits);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_DurationMs, 0), c.mMs);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mMs / 1000);
-        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "audio/x-caf");
-        EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.audioItem");
-        // The packet table after the sound costs a second read.
-        EXPECT_LE(stream.GetReadCount(), 2u);
-    }
-    auto info = Parse(ReadDataFile("caf/ff_pcm_info.caf"));
-    ASSERT_TRUE(info);
-    EXPECT_EQ(info->mTitle, "Caf Title");
-    EXPECT_EQ(info->mAlbum, "Caf Album");
-    EXPECT_EQ(info->mGenre, "Jazz");
-    EXPECT_EQ(info->GetTrackNumber(), 4u);
-    EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), 352800u);
-}
-
 TEST(CAFParser, RateFromTheDouble) {
     struct Case {
         const char* mName;

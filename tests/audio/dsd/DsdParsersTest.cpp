@@ -95,56 +95,6 @@ TEST(DsdRate, Names) {
     EXPECT_EQ(qvDsd_RateName("DSD", 0), "DSD");
 }
 
-// Layouts made by tests/data/dsd/make.sh, tags by mutagen.
-TEST(DsdParsers, LaidOutFiles) {
-    struct Case {
-        const char* mPath;
-        bool mfDsf;
-        const char* mCodec;
-        uint32_t mRate, mChannels, mMs;
-        const char* mTitle;
-        bool mfCover;
-    };
-    const Case cases[] = {
-        {"dsd/dsf64_tags.dsf", true, "DSD64", 2822400, 2, 23, "Dsf Title", true},
-        {"dsd/dsf128_mono.dsf", true, "DSD128", 5644800, 1, 17, "", false},
-        // The ID3 chunk wins over the edited master information.
-        {"dsd/dff64_tags.dff", false, "DSD64", 2822400, 2, 12, "Id3 Dff Title", true},
-        {"dsd/dst64.dff", false, "DST64", 2822400, 2, 40, "", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mPath);
-        Bytes bytes = ReadDataFile(c.mPath);
-        qvMemoryMediaStream stream(bytes.data(), bytes.size());
-        std::unique_ptr<qvMediaParser> parser;
-        if (c.mfDsf)
-            parser.reset(new DSFParser(nullptr));
-        else
-            parser.reset(new DFFParser(nullptr));
-        std::unique_ptr<qvMediaInfo> info(parser->Parse(stream));
-        ASSERT_TRUE(info);
-        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), c.mCodec);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mRate);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitsPerSample, 0), 1u);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_DurationMs, 0), c.mMs);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), 0u);
-        EXPECT_EQ(info->mTitle, c.mTitle);
-        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), c.mfDsf ? "audio/x-dsf" : "audio/x-dff");
-        EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.audioItem");
-        EXPECT_LE(stream.GetReadCount(), 3u);
-        EXPECT_EQ(info->HasPicture(), c.mfCover);
-        if (c.mfCover) {
-            EXPECT_EQ(info->mCreator, "Dsd Artist");
-            EXPECT_EQ(info->GetTrackNumber(), 3u);
-            Bytes cover = ReadDataFile(std::string(c.mPath) + ".cover.jpg");
-            ASSERT_EQ(info->mPictureSize, cover.size());
-            EXPECT_TRUE(
-                std::equal(cover.begin(), cover.end(), bytes.begin() + info->mPictureOffset));
-        }
-    }
-}
-
 TEST(DSFParser, BuiltLayouts) {
     Bytes tag = Id3Builder(3).Text("TIT2", "Tagged").Build();
     struct Case {

@@ -46,47 +46,6 @@ std::unique_ptr<qvMediaInfo> Parse(const Bytes& aBytes) {
     return ParseBytes(parser, aBytes);
 }
 
-// Layouts made by tests/data/ape/make.sh; ffprobe gives the same values.
-TEST(MonkeysAudioParser, LaidOutFiles) {
-    struct Case {
-        const char* mPath;
-        uint32_t mVersion, mRate, mChannels, mBits, mMs, mBitRate;
-        const char* mTitle;
-    };
-    const Case cases[] = {
-        {"ape/v399_tags.ape", 3990, 44100, 2, 16, 6914, 1123, "Ape File Title"},
-        {"ape/v399_24.ape", 3990, 96000, 1, 24, 500, 2304, ""},
-        {"ape/v397_8bit.ape", 3970, 22050, 2, 8, 26795, 66, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mPath);
-        Bytes bytes = ReadDataFile(c.mPath);
-        qvMemoryMediaStream stream(bytes.data(), bytes.size());
-        MonkeysAudioParser parser(nullptr);
-        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
-        ASSERT_TRUE(info);
-        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "APE");
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioFormatTag, 0), c.mVersion);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mRate);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitsPerSample, 0), c.mBits);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_DurationMs, 0), c.mMs);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mMs / 1000);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioEstimatedBitRate, 0), c.mBitRate);
-        EXPECT_EQ(info->mTitle, c.mTitle);
-        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "audio/x-ape");
-        EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.audioItem");
-        EXPECT_LE(stream.GetReadCount(), 2u);
-    }
-    Bytes bytes = ReadDataFile("ape/v399_tags.ape");
-    auto info = Parse(bytes);
-    ASSERT_TRUE(info);
-    EXPECT_EQ(info->GetTrackNumber(), 9u);
-    Bytes cover = ReadDataFile("ape/v399_tags.ape.cover.jpg");
-    ASSERT_EQ(info->mPictureSize, cover.size());
-    EXPECT_TRUE(std::equal(cover.begin(), cover.end(), bytes.begin() + info->mPictureOffset));
-}
-
 TEST(MonkeysAudioParser, BuiltLayouts) {
     struct Case {
         const char* mName;

@@ -783,14 +783,7 @@ std::string ProbeJson(std::vector<std::string> anArgs) {
     return ProbeFile(options.mFiles.at(0), options.mProbe).mJson;
 }
 
-TEST(MP3Parser, ProberShowsTagsPictureAndFullFileSetting) {
-    std::string tagged = ProbeJson({DataPath("mp3/v24_tdrc.mp3")});
-    for (const char* part :
-         {"\"ti\": \"FF Title\"", "\"ge\": \"Pop\"", "\"da\": \"2009;;;\"", "\"sf\": 44100",
-          "\"cn\": \"item.audioItem\"", "\"track\": 5", "\"disc\": 1",
-          "\"picture\": {\"mime\": \"image/png\", \"offset\": 182, \"size\": 83, "}) {
-        EXPECT_NE(tagged.find(part), std::string::npos) << part << " in " << tagged;
-    }
+TEST(MP3Parser, ProberFullFileSetting) {
     std::string first = ProbeJson({DataPath("mp3/vbr_xing.mp3")});
     std::string all = ProbeJson({"--full-vbr", DataPath("mp3/vbr_xing.mp3")});
     EXPECT_NE(first.find("\"du\": 11,"), std::string::npos) << first;

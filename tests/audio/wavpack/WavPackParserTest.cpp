@@ -53,54 +53,6 @@ std::unique_ptr<qvMediaInfo> Parse(const Bytes& aBytes, bool afReportSize = true
     return ParseBytes(parser, aBytes, afReportSize);
 }
 
-// The values ffprobe gives; "ea" is its overall bit rate.
-TEST(WavPackParser, RealFilesFromTwoWriters) {
-    struct Case {
-        const char* mPath;
-        uint32_t mRate, mChannels, mBits, mMs, mBitRate;
-        bool mfHybrid;
-        const char* mTitle;
-    };
-    const Case cases[] = {
-        {"wavpack/wavpack_tags.wv", 44100, 2, 16, 1500, 9482, false, "Wv Title"},
-        {"wavpack/wavpack_hybrid.wv", 8000, 1, 16, 2200, 26130, true, ""},
-        {"wavpack/wavpack_24.wv", 96000, 1, 24, 700, 6674, false, ""},
-        {"wavpack/wavpack_6ch.wv", 48000, 6, 16, 400, 24200, false, ""},
-        {"wavpack/wavpack_7350.wv", 7350, 1, 16, 2200, 26370, false, ""},
-        {"wavpack/ffmpeg_tags.wv", 44100, 2, 16, 1500, 6181, false, "Ff Title"},
-        {"wavpack/ffmpeg_24.wv", 96000, 1, 32, 700, 5588, false, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mPath);
-        Bytes bytes = ReadDataFile(c.mPath);
-        qvMemoryMediaStream stream(bytes.data(), bytes.size());
-        WavPackParser parser(nullptr);
-        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
-        ASSERT_TRUE(info);
-        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "WAVPACK");
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mRate);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitsPerSample, 0), c.mBits);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_DurationMs, 0), c.mMs);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mMs / 1000);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioEstimatedBitRate, 0), c.mBitRate);
-        EXPECT_EQ(info->Has(kqvInfo_AudioSubCodec), c.mfHybrid);
-        EXPECT_EQ(info->mTitle, c.mTitle);
-        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "audio/x-wavpack");
-        EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.audioItem");
-        EXPECT_FALSE(info->Has(kqvInfo_DLNA));
-        EXPECT_LE(stream.GetReadCount(), 2u);
-    }
-    Bytes bytes = ReadDataFile("wavpack/wavpack_tags.wv");
-    auto info = Parse(bytes);
-    ASSERT_TRUE(info);
-    EXPECT_EQ(info->mAlbum, "Wv Album");
-    EXPECT_EQ(info->GetTrackNumber(), 2u);
-    Bytes cover = ReadDataFile("wavpack/wavpack_tags.wv.cover.jpg");
-    ASSERT_EQ(info->mPictureSize, cover.size());
-    EXPECT_TRUE(std::equal(cover.begin(), cover.end(), bytes.begin() + info->mPictureOffset));
-}
-
 TEST(WavPackParser, BuiltLayouts) {
     const uint32_t cd = RateIndex(9);
     struct Case {

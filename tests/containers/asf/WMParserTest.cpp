@@ -13,6 +13,7 @@
 #include "platform/streams/qvMemoryMediaStream.h"
 #include "registry/qvParserRegistry.h"
 #include "tests/support/AsfBuilder.h"
+#include "tests/support/FixtureTable.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ParseHelpers.h"
 
@@ -44,69 +45,14 @@ uint64_t HeaderSizeOf(const Bytes& aFile) {
     return size;
 }
 
-// Values from ffprobe and exiftool on the fixtures (tests/data/asf/make.sh);
-// bits per sample is the WAVEFORMATEX field as each muxer writes it (16 from
-// ffmpeg, 0 from asfmux), durations are whole seconds of play duration less
-// the preroll.
-struct FixtureCase {
-    const char* mName;
-    const char* mMime;
-    const char* mCodec;
-    uint32_t mChannels, mRate, mBits, mAudioRate, mAudioMax, mDuration;
-    const char* mVideoCodec;
-    uint32_t mWidth, mHeight;
-    const char* mProfile;
-    const char* mTitle;
-    const char* mCreator;
-};
-
-const FixtureCase kFixtures[] = {
-    {"ffmpeg_wmav1_22k_mono.wma", "audio/x-ms-wma", "WMA1", 1, 22050, 16, 32000, 0, 2, "", 0, 0,
-     "DLNA.ORG_PN=WMABASE", "Test Title", "Test Artist"},
-    {"ffmpeg_wmav2_44k_stereo.wma", "audio/x-ms-wma", "WMA2", 2, 44100, 16, 128000, 0, 0, "", 0, 0,
-     "DLNA.ORG_PN=WMABASE", "Test Title", "Test Artist"},
-    {"mutagen_cover.wma", "audio/x-ms-wma", "WMA2", 2, 44100, 16, 128000, 0, 0, "", 0, 0,
-     "DLNA.ORG_PN=WMABASE", "Mutagen Title", "Album Artist"},
-    {"gst_wmav2.wma", "audio/x-ms-wma", "WMA2", 2, 44100, 0, 64000, 64000, 0, "", 0, 0,
-     "DLNA.ORG_PN=WMABASE", "", ""},
-    // An attached picture muxed by ffmpeg is a second stream, of video.
-    // The WMV profiles are VC-1 profiles: MJPG, WMV1 and WMV2 video has none.
-    {"ffmpeg_attached_pic.wma", "video/x-ms-wmv", "WMA2", 1, 44100, 16, 64000, 0, 0, "MJPG", 16, 16,
-     "", "With Cover", ""},
-    {"ffmpeg_wmv1_wmav2.wmv", "video/x-ms-wmv", "WMA2", 1, 44100, 16, 64000, 0, 0, "WMV1", 160, 120,
-     "", "Video One", ""},
-    {"ffmpeg_wmv2_wmav2.wmv", "video/x-ms-wmv", "WMA2", 1, 44100, 16, 64000, 0, 0, "WMV2", 160, 120,
-     "", "", ""},
-    {"gst_wmv2_wmav2.wmv", "video/x-ms-wmv", "WMA2", 1, 44100, 0, 64000, 64000, 0, "WMV2", 160, 120,
-     "", "", ""},
-};
-
-TEST(WMParserTest, RealFilesFromEachMuxer) {
-    for (const FixtureCase& c : kFixtures) {
-        SCOPED_TRACE(c.mName);
-        Bytes file = ReadDataFile(std::string("asf/") + c.mName);
-        ASSERT_FALSE(file.empty());
-        auto info = ParseAsf(file);
-        ASSERT_NE(info, nullptr);
-        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), c.mMime);
-        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), c.mCodec);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioTrackCount, 0), 1u);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mRate);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitsPerSample, 99), c.mBits);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), c.mAudioRate);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioMaxBitRate, 99), c.mAudioMax);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mDuration);
-        EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), c.mVideoCodec);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), c.mWidth);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Height, 0), c.mHeight);
-        EXPECT_EQ(info->GetCString(kqvInfo_DLNA), c.mProfile);
-        EXPECT_EQ(info->GetCString(kqvInfo_ClassName), std::string(c.mMime).substr(0, 5) == "video"
-                                                           ? "item.videoItem"
-                                                           : "item.audioItem");
-        EXPECT_EQ(info->mTitle, c.mTitle);
-        EXPECT_EQ(info->mCreator, c.mCreator);
+// The ASF files of the fixture table's rows, below tests/data.
+std::vector<std::string> AsfFixtures() {
+    std::vector<std::string> paths;
+    for (const fixture::Family& family : fixture::Records()) {
+        if (std::string(family.mParser) != "ASF") continue;
+        for (const fixture::Row& row : family.mRows) paths.push_back(row.mPath);
     }
+    return paths;
 }
 
 TEST(WMParserTest, FfmpegTags) {
@@ -136,26 +82,28 @@ TEST(WMParserTest, MutagenCoverFramesTheImageBytes) {
 }
 
 TEST(WMParserTest, EveryPrefixOfEveryFixture) {
-    for (const FixtureCase& c : kFixtures) {
-        Bytes file = ReadDataFile(std::string("asf/") + c.mName);
+    const std::vector<std::string> paths = AsfFixtures();
+    ASSERT_GE(paths.size(), 8u);
+    for (const std::string& path : paths) {
+        const char* name = path.c_str();
+        Bytes file = ReadDataFile(path);
         // Recognised once the header and the data object's header are there.
         const uint64_t needed = HeaderSizeOf(file) + 24;
         for (size_t length = 0; length < file.size(); ++length) {
             Bytes prefix(file.begin(), file.begin() + length);
             auto info = ParseAsf(prefix);
-            ASSERT_EQ(info != nullptr, length >= needed && length >= 128)
-                << c.mName << " " << length;
+            ASSERT_EQ(info != nullptr, length >= needed && length >= 128) << name << " " << length;
             if (info && info->HasPicture()) {
-                EXPECT_LE(info->mPictureOffset + info->mPictureSize, length) << c.mName << length;
+                EXPECT_LE(info->mPictureOffset + info->mPictureSize, length) << name << length;
             }
         }
     }
 }
 
 TEST(WMParserTest, RegistryTakesOurs) {
-    for (const FixtureCase& c : kFixtures) {
-        SCOPED_TRACE(c.mName);
-        Bytes file = ReadDataFile(std::string("asf/") + c.mName);
+    for (const std::string& path : AsfFixtures()) {
+        SCOPED_TRACE(path);
+        Bytes file = ReadDataFile(path);
         qvMemoryMediaStream stream(file.data(), file.size());
         qvParseRequest request;
         request.mPath = "no-extension";
@@ -163,7 +111,7 @@ TEST(WMParserTest, RegistryTakesOurs) {
         std::unique_ptr<qvMediaInfo> info(result.mInfo);
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(result.mType, "ASF");
-        EXPECT_EQ(qvParserRegistry_TypeForExtension(c.mName + std::strlen(c.mName) - 3),
+        EXPECT_EQ(qvParserRegistry_TypeForExtension(path.c_str() + path.size() - 3),
                   std::string("ASF"));
     }
 }

@@ -9,7 +9,9 @@
 #include "frame/qvInfoKeys.h"
 #include "platform/streams/qvMemoryMediaStream.h"
 #include "registry/qvParserRegistry.h"
+#include "tests/support/AviBuilder.h"
 #include "tests/support/ByteWriter.h"
+#include "tests/support/FixtureTable.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ParseHelpers.h"
 #include "tests/support/RiffBuilder.h"
@@ -17,41 +19,12 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// A stream header's handler of four zero bytes.
-const std::string kNoHandler(4, '\0');
-
-Bytes Concat(std::initializer_list<Bytes> aParts) {
-    Bytes out;
-    for (const Bytes& part : aParts) out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-
-Bytes Chunk(const std::string& aId, const Bytes& aPayload) {
-    return RiffBuilder::ChunkBytes(aId, aPayload);
-}
-
-Bytes List(const std::string& aType, const Bytes& aChildren) {
-    ByteWriter payload;
-    payload.Text(aType).Bytes(aChildren);
-    return Chunk("LIST", payload.Get());
-}
-
-// AVIMAINHEADER (56 bytes) with its total frame count.
-Bytes Avih(uint32_t aTotalFrames) {
-    ByteWriter out;
-    out.LE32(40000).LE32(0).LE32(0).LE32(0x10).LE32(aTotalFrames).LE32(0).LE32(2).LE32(0);
-    out.LE32(640).LE32(480).Fill(16);
-    return Chunk("avih", out.Get());
-}
-
-// AVISTREAMHEADER (56 bytes).
-Bytes Strh(const std::string& aType, const std::string& aHandler, uint32_t aScale, uint32_t aRate) {
-    ByteWriter out;
-    out.Text(aType).Text(aHandler).LE32(0).LE32(0).LE32(0).LE32(aScale).LE32(aRate);
-    out.LE32(0).LE32(0).LE32(0).LE32(0).LE32(0).Fill(8);
-    return Chunk("strh", out.Get());
-}
+using avi::Avih;
+using avi::Cat;
+using avi::Chunk;
+using avi::kNoHandler;
+using avi::List;
+using avi::Strh;
 
 // BITMAPINFOHEADER (40 bytes).
 Bytes StrfVideo(const Bytes& aCompression, uint32_t aWidth, uint32_t aHeight) {
@@ -75,27 +48,15 @@ Bytes WaveFormat(uint16_t aTag, uint16_t aChannels, uint32_t aRate, uint32_t aBy
 
 Bytes VideoStream(const std::string& aCompression, uint32_t aScale, uint32_t aRate,
                   uint32_t aWidth = 640, uint32_t aHeight = 480) {
-    return List("strl", Concat({Strh("vids", aCompression, aScale, aRate),
-                                StrfVideo(Code(aCompression), aWidth, aHeight)}));
+    return List("strl", Cat({Strh("vids", aCompression, aScale, aRate),
+                             StrfVideo(Code(aCompression), aWidth, aHeight)}));
 }
 
 Bytes AudioStream(uint16_t aTag, uint16_t aChannels, uint32_t aRate, uint32_t aBytesPerSecond,
                   uint16_t aBits) {
-    return List(
-        "strl",
-        Concat({Strh("auds", kNoHandler, 1, aRate),
-                Chunk("strf", WaveFormat(aTag, aChannels, aRate, aBytesPerSecond, aBits))}));
-}
-
-// An AVI file of hdrl's children, then a movi list, padded to aFileSize.
-Bytes Avi(const Bytes& aHdrlChildren, size_t aFileSize = 0, const Bytes& aAfterHdrl = {}) {
-    Bytes bytes = RiffBuilder("AVI ")
-                      .Raw(List("hdrl", aHdrlChildren))
-                      .Raw(aAfterHdrl)
-                      .Raw(List("movi", Chunk("00dc", Bytes(100, 0))))
-                      .Build();
-    if (aFileSize > bytes.size()) bytes.resize(aFileSize, 0);
-    return bytes;
+    return List("strl",
+                Cat({Strh("auds", kNoHandler, 1, aRate),
+                     Chunk("strf", WaveFormat(aTag, aChannels, aRate, aBytesPerSecond, aBits))}));
 }
 
 std::unique_ptr<qvMediaInfo> Parse(const Bytes& aBytes, bool afReportSize = true) {
@@ -106,9 +67,9 @@ std::unique_ptr<qvMediaInfo> Parse(const Bytes& aBytes, bool afReportSize = true
 // The Part's worked example: 1500 frames at 25 fps, XVID 640 x 480 and MP3 at
 // 16000 bytes a second in a 10,000,000-byte file.
 Bytes WorkedExample(const Bytes& aExtra = {}) {
-    return Avi(Concat({Avih(1500), VideoStream("XVID", 1, 25),
-                       AudioStream(0x55, 2, 44100, 16000, 16), aExtra}),
-               10000000);
+    return avi::File(Cat({Avih(1500), VideoStream("XVID", 1, 25),
+                          AudioStream(0x55, 2, 44100, 16000, 16), aExtra}),
+                     10000000);
 }
 
 TEST(RIFFParser, WorkedExample) {
@@ -150,30 +111,35 @@ TEST(RIFFParser, VideoFormats) {
     Bytes zero(4, 0);
     Bytes topDown = StrfVideo(zero, 320, static_cast<uint32_t>(-240));
     StreamCase cases[] = {
-        {"DivX mark in JUNK", Avi(VideoStream("DX50", 1, 25), 0, Chunk("JUNK", Code("DivX 5.0 "))),
-         "DX50", 640, 480, "video/avi"},
-        {"DivX subtitles", Avi(VideoStream("DXSB", 1, 25)), "", 0, 0, "video/avi"},
+        {"DivX mark in JUNK",
+         avi::File(VideoStream("DX50", 1, 25), 0, Chunk("JUNK", Code("DivX 5.0 "))), "DX50", 640,
+         480, "video/avi"},
+        {"DivX subtitles", avi::File(VideoStream("DXSB", 1, 25)), "", 0, 0, "video/avi"},
         // Uncompressed: the size comes from biWidth and biHeight, a top-down
         // bitmap's height as its magnitude.
-        {"BI_RGB top-down", Avi(List("strl", Concat({Strh("vids", kNoHandler, 1, 25), topDown}))),
-         "UNKNOWN", 320, 240, "video/avi"},
+        {"BI_RGB top-down",
+         avi::File(List("strl", Cat({Strh("vids", kNoHandler, 1, 25), topDown}))), "UNKNOWN", 320,
+         240, "video/avi"},
         {"strf before strh",
-         Avi(List("strl", Concat({StrfVideo(Code("XVID"), 64, 48), Strh("vids", "XVID", 1, 25)}))),
+         avi::File(
+             List("strl", Cat({StrfVideo(Code("XVID"), 64, 48), Strh("vids", "XVID", 1, 25)}))),
          "", 0, 0, "video/avi"},
         {"DV 525/60",
-         Avi(List("strl", Concat({Strh("iavs", "dvsd", 100, 2997), Chunk("strf", Bytes(32, 0))}))),
+         avi::File(
+             List("strl", Cat({Strh("iavs", "dvsd", 100, 2997), Chunk("strf", Bytes(32, 0))}))),
          "dvsd", 720, 480, "video/avi"},
         {"DV 625/50",
-         Avi(List("strl", Concat({Strh("iavs", "dvsd", 1, 25), Chunk("strf", Bytes(32, 0))}))),
+         avi::File(List("strl", Cat({Strh("iavs", "dvsd", 1, 25), Chunk("strf", Bytes(32, 0))}))),
          "dvsd", 720, 576, "video/avi"},
         {"DVCPRO HD 50",
-         Avi(List("strl", Concat({Strh("iavs", "dvhd", 1, 25), Chunk("strf", Bytes(32, 0))}))),
+         avi::File(List("strl", Cat({Strh("iavs", "dvhd", 1, 25), Chunk("strf", Bytes(32, 0))}))),
          "dvhd", 1440, 1152, "video/avi"},
         {"DVCPRO HD 60",
-         Avi(List("strl", Concat({Strh("iavs", "dvhd", 1, 30), Chunk("strf", Bytes(32, 0))}))),
+         avi::File(List("strl", Cat({Strh("iavs", "dvhd", 1, 30), Chunk("strf", Bytes(32, 0))}))),
          "dvhd", 1440, 960, "video/avi"},
         {"strf shorter than a bitmap header",
-         Avi(List("strl", Concat({Strh("vids", "XVID", 1, 25), Chunk("strf", Bytes(20, 0x41))}))),
+         avi::File(
+             List("strl", Cat({Strh("vids", "XVID", 1, 25), Chunk("strf", Bytes(20, 0x41))}))),
          "", 0, 0, "video/avi"},
     };
     for (const StreamCase& c : cases) {
@@ -222,26 +188,26 @@ TEST(RIFFParser, WaveForm) {
 }
 
 TEST(RIFFParser, AudioFormats) {
-    auto five = Parse(Avi(AudioStream(1, 5, 48000, 480000, 16)));
+    auto five = Parse(avi::File(AudioStream(1, 5, 48000, 480000, 16)));
     ASSERT_TRUE(five);
     EXPECT_EQ(five->GetUInt32(kqvInfo_AudioChannelCount, 0), 6u);
     EXPECT_EQ(five->GetUInt32(kqvInfo_AudioBitRate, 0), 16u * 6 * 48000);
 
-    auto unknown = Parse(Avi(AudioStream(0x0161, 2, 44100, 16000, 16)));
+    auto unknown = Parse(avi::File(AudioStream(0x0161, 2, 44100, 16000, 16)));
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->GetCString(kqvInfo_AudioCodec), "UNKNOWN");
     EXPECT_EQ(unknown->GetInt(kqvInfo_AudioFormatTag, 0), 353);
     EXPECT_EQ(unknown->GetCString(kqvInfo_ClassName), "item.audioItem");
 
     // An audio-only AVI with a known codec is an audio item too.
-    auto pcm = Parse(Avi(AudioStream(1, 2, 8000, 32000, 16)));
+    auto pcm = Parse(avi::File(AudioStream(1, 2, 8000, 32000, 16)));
     ASSERT_TRUE(pcm);
     EXPECT_EQ(pcm->GetCString(kqvInfo_AudioCodec), "PCM");
     EXPECT_EQ(pcm->GetCString(kqvInfo_ClassName), "item.audioItem");
     EXPECT_EQ(pcm->GetCString(kqvInfo_MimeType), "video/avi");
 
     // Bits x channels x rate beyond 32 bits saturates instead of wrapping.
-    auto wide = Parse(Avi(AudioStream(1, 0xFFFF, 0xFFFFFFFFu, 0, 32)));
+    auto wide = Parse(avi::File(AudioStream(1, 0xFFFF, 0xFFFFFFFFu, 0, 32)));
     ASSERT_TRUE(wide);
     EXPECT_EQ(wide->GetUInt32(kqvInfo_AudioBitRate, 0), 0xFFFFFFFFu);
 }
@@ -275,10 +241,10 @@ Bytes InfoItem(const std::string& aId, const std::string& aText, bool afTerminat
 }
 
 TEST(RIFFParser, InfoTags) {
-    Bytes info = List("INFO", Concat({InfoItem("INAM", "Clip"), InfoItem("IART", "Someone"),
-                                      InfoItem("IGNR", "Drama"), InfoItem("ICRD", "2019-04-02"),
-                                      InfoItem("IPRD", "not for AVI")}));
-    auto record = Parse(Avi(VideoStream("XVID", 1, 25), 0, info));
+    Bytes info = List("INFO", Cat({InfoItem("INAM", "Clip"), InfoItem("IART", "Someone"),
+                                   InfoItem("IGNR", "Drama"), InfoItem("ICRD", "2019-04-02"),
+                                   InfoItem("IPRD", "not for AVI")}));
+    auto record = Parse(avi::File(VideoStream("XVID", 1, 25), 0, info));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->mTitle, "Clip");
     EXPECT_EQ(record->mCreator, "Someone");
@@ -289,9 +255,9 @@ TEST(RIFFParser, InfoTags) {
     // Text without a terminating zero ends with its chunk (odd size, pad byte
     // after it); an item directly in hdrl is read as an INFO item too.
     Bytes unterminated =
-        List("INFO", Concat({InfoItem("INAM", "Abc", false), InfoItem("IART", "Xy")}));
-    auto cut =
-        Parse(Avi(Concat({VideoStream("XVID", 1, 25), InfoItem("IGNR", "Pop")}), 0, unterminated));
+        List("INFO", Cat({InfoItem("INAM", "Abc", false), InfoItem("IART", "Xy")}));
+    auto cut = Parse(
+        avi::File(Cat({VideoStream("XVID", 1, 25), InfoItem("IGNR", "Pop")}), 0, unterminated));
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->mTitle, "Abc");
     EXPECT_EQ(cut->mCreator, "Xy");
@@ -308,22 +274,23 @@ TEST(RIFFParser, DerivationEdges) {
         uint32_t mVideoRate;
     } cases[] = {
         // 1 bit x 1 channel x 5 Hz = 5 bit/s: less than a byte a second.
-        {"audio rate of 5 bit/s", Avi(AudioStream(1, 1, 5, 0, 1), 20000), -1, 0},
-        {"audio rate of 8 bit/s", Avi(AudioStream(1, 1, 8, 0, 1), 20000), 20000, 0},
+        {"audio rate of 5 bit/s", avi::File(AudioStream(1, 1, 5, 0, 1), 20000), -1, 0},
+        {"audio rate of 8 bit/s", avi::File(AudioStream(1, 1, 8, 0, 1), 20000), 20000, 0},
         // 100 frames at 25 fps in 60,000 bytes: 120,000 bit/s overall, less
         // than 5000 + 8000 + 1,411,200 for the audio. The duration is the
         // main header's 100 frames of 40 ms.
         {"overall rate below the audio's",
-         Avi(Concat({Avih(100), VideoStream("XVID", 1, 25), AudioStream(1, 2, 44100, 176400, 16)}),
+         avi::File(
+             Cat({Avih(100), VideoStream("XVID", 1, 25), AudioStream(1, 2, 44100, 176400, 16)}),
              60000),
          4, 0},
         // 1500 frames at 1/10^9 fps: 1.5 x 10^15 ms does not fit 32 bits. No
         // rates; the duration is still the main header's 1500 x 40 ms.
         {"duration beyond 32 bits",
-         Avi(Concat({Avih(1500), VideoStream("XVID", 1000000000, 1)}), 50000), 60, 0},
-        {"zero scale", Avi(Concat({Avih(1500), VideoStream("XVID", 0, 25)}), 50000), 60, 0},
-        {"zero rate", Avi(Concat({Avih(1500), VideoStream("XVID", 1, 0)}), 50000), 60, 0},
-        {"zero frames", Avi(Concat({Avih(0), VideoStream("XVID", 1, 25)}), 50000), -1, 0},
+         avi::File(Cat({Avih(1500), VideoStream("XVID", 1000000000, 1)}), 50000), 60, 0},
+        {"zero scale", avi::File(Cat({Avih(1500), VideoStream("XVID", 0, 25)}), 50000), 60, 0},
+        {"zero rate", avi::File(Cat({Avih(1500), VideoStream("XVID", 1, 0)}), 50000), 60, 0},
+        {"zero frames", avi::File(Cat({Avih(0), VideoStream("XVID", 1, 25)}), 50000), -1, 0},
     };
     for (const EdgeCase& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -366,24 +333,23 @@ TEST(RIFFParser, LyingSizes) {
     // A LIST nested 1000 deep inside hdrl: hdrl's children are leaves there.
     Bytes nested = Chunk("avih", Bytes(56, 0));
     for (int i = 0; i < 1000; ++i) nested = List("hdrl", nested);
-    EXPECT_TRUE(Parse(Avi(nested)));
+    EXPECT_TRUE(Parse(avi::File(nested)));
     Bytes strls = Strh("vids", "XVID", 1, 25);
     for (int i = 0; i < 1000; ++i) strls = List("strl", strls);
-    EXPECT_TRUE(Parse(Avi(strls)));
+    EXPECT_TRUE(Parse(avi::File(strls)));
 }
 
 // Chunks that run past the head buffer are not decoded; the walk ends there.
 TEST(RIFFParser, ChunksAcrossTheHeadEnd) {
     Bytes padding = Chunk("JUNK", Bytes(0x20000 - 200, 0));
-    Bytes bytes = Avi(Concat({Avih(1500), padding, VideoStream("XVID", 1, 25)}), 300000);
+    Bytes bytes = avi::File(Cat({Avih(1500), padding, VideoStream("XVID", 1, 25)}), 300000);
     auto info = Parse(bytes);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), "");
     EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "video/avi");
 
     // A leaf that ends exactly 4 bytes before the head's end still fits.
-    Bytes exact =
-        RiffBuilder("AVI ").Raw(List("hdrl", Concat({VideoStream("XVID", 1, 25)}))).Build();
+    Bytes exact = RiffBuilder("AVI ").Raw(List("hdrl", Cat({VideoStream("XVID", 1, 25)}))).Build();
     exact.resize(exact.size() + 4, 0);
     auto fits = Parse(exact);
     ASSERT_TRUE(fits);
@@ -479,7 +445,7 @@ TEST(RIFFParser, HeadIsReadAsFarAsTheHeadersGo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
         Bytes junk = c.mJunk ? Chunk("JUNK", Bytes(c.mJunk, 0)) : Bytes();
-        Bytes bytes = Avi(Concat({Avih(10), VideoStream("XVID", 1, 25)}), c.mFileSize, junk);
+        Bytes bytes = avi::File(Cat({Avih(10), VideoStream("XVID", 1, 25)}), c.mFileSize, junk);
         qvMemoryMediaStream stream(bytes.data(), bytes.size());
         RIFFParser parser(nullptr);
         std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
@@ -489,9 +455,9 @@ TEST(RIFFParser, HeadIsReadAsFarAsTheHeadersGo) {
         EXPECT_EQ(stream.GetReadCount(), c.mReads);
     }
     // An INFO list after a long JUNK is still read.
-    Bytes tags = Concat({Chunk("JUNK", Bytes(30000, 0)),
-                         List("INFO", Chunk("INAM", RiffBuilder::TextBytes("Late", true)))});
-    auto late = Parse(Avi(Concat({Avih(10), VideoStream("XVID", 1, 25)}), 3 * 0x20000, tags));
+    Bytes tags = Cat({Chunk("JUNK", Bytes(30000, 0)),
+                      List("INFO", Chunk("INAM", RiffBuilder::TextBytes("Late", true)))});
+    auto late = Parse(avi::File(Cat({Avih(10), VideoStream("XVID", 1, 25)}), 3 * 0x20000, tags));
     ASSERT_TRUE(late);
     EXPECT_EQ(late->mTitle, "Late");
 }
@@ -504,73 +470,42 @@ TEST(RIFFParser, RegistryRow) {
     EXPECT_EQ(parser.GetDLNAInfo(), "");
 }
 
-// Files of ffmpeg and GStreamer's avimux; expected values from ffprobe and the
-// derivation rules over each file's size.
-TEST(RIFFParser, RealFiles) {
-    struct RealCase {
-        const char* mFile;
-        const char* mVideoCodec;
-        uint32_t mWidth, mHeight;
-        float mFrameRate;
-        const char* mAudioCodec;
-        uint32_t mChannels, mRate;
-        uint32_t mDuration;
-        const char* mClass;
-    } cases[] = {
-        {"avi/mpeg4_xvid_mp3.avi", "XVID", 128, 96, 25, "MP3", 1, 22050, 1, "item.videoItem"},
-        {"avi/divx_pcm_info.avi", "DIVX", 64, 48, 25, "PCM", 1, 8000, 2, "item.videoItem"},
-        {"avi/mjpeg_pcm.avi", "MJPG", 32, 24, 10, "PCM", 1, 8000, 1, "item.videoItem"},
-        {"avi/h264.avi", "H264", 64, 48, 25, "", 0, 0, 2, "item.videoItem"},
-        {"avi/audio_only_pcm.avi", "", 0, 0, 0, "PCM", 1, 8000, 1, "item.audioItem"},
-        {"avi/gst_mjpeg_pcm.avi", "MJPG", 32, 24, 10, "PCM", 1, 8000, 1, "item.videoItem"},
-    };
-    for (const RealCase& c : cases) {
-        SCOPED_TRACE(c.mFile);
-        Bytes bytes = ReadDataFile(c.mFile);
-        ASSERT_FALSE(bytes.empty());
-        auto info = Parse(bytes);
-        ASSERT_TRUE(info);
-        EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), c.mVideoCodec);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), c.mWidth);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Height, 0), c.mHeight);
-        EXPECT_FLOAT_EQ(info->GetFloat(kqvInfo_VideoFrameRate, -1), c.mFrameRate);
-        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), c.mAudioCodec);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 99), c.mChannels);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 99), c.mRate);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mDuration);
-        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "video/avi");
-        EXPECT_EQ(info->GetCString(kqvInfo_ClassName), c.mClass);
-        // Every prefix: a record (or none) that claims no more than the file.
-        for (size_t cut = 0; cut <= bytes.size(); cut += (cut < 1024 ? 1 : 61)) {
-            Bytes prefix(bytes.begin(), bytes.begin() + static_cast<long>(cut));
-            auto partial = Parse(prefix);
-            if (!partial) {
-                EXPECT_LT(cut, 32u);
-                continue;
-            }
-            EXPECT_LE(partial->GetUInt32(kqvInfo_Width, 0), c.mWidth);
-            // A prefix too small for a video rate is timed by its audio rate.
-            uint32_t audioRate = info->GetUInt32(kqvInfo_AudioBitRate, 0);
-            uint32_t bound = c.mDuration;
-            if (audioRate >= 8)
-                bound = std::max<uint32_t>(bound,
-                                           static_cast<uint32_t>(bytes.size() / (audioRate / 8)));
-            EXPECT_LE(partial->GetUInt32(kqvInfo_Duration, 0), bound);
+void ExpectPrefixesWithinTheWhole(const Bytes& bytes) {
+    ASSERT_FALSE(bytes.empty());
+    auto info = Parse(bytes);
+    ASSERT_TRUE(info);
+    const uint32_t width = info->GetUInt32(kqvInfo_Width, 0);
+    // A prefix too small for a video rate is timed by its audio rate.
+    uint32_t bound = info->GetUInt32(kqvInfo_Duration, 99);
+    uint32_t audioRate = info->GetUInt32(kqvInfo_AudioBitRate, 0);
+    if (audioRate >= 8)
+        bound = std::max<uint32_t>(bound, static_cast<uint32_t>(bytes.size() / (audioRate / 8)));
+    for (size_t cut = 0; cut <= bytes.size(); cut += (cut < 1024 ? 1 : 61)) {
+        Bytes prefix(bytes.begin(), bytes.begin() + static_cast<long>(cut));
+        auto partial = Parse(prefix);
+        if (!partial) {
+            EXPECT_LT(cut, 32u);
+            continue;
+        }
+        EXPECT_LE(partial->GetUInt32(kqvInfo_Width, 0), width);
+        EXPECT_LE(partial->GetUInt32(kqvInfo_Duration, 0), bound);
+    }
+}
+
+// Every prefix of the real files: a record (or none) that claims no more
+// than the whole file.
+TEST(RIFFParser, EveryPrefixOfTheRealFiles) {
+    size_t files = 0;
+    for (const fixture::Family& family : fixture::Records()) {
+        if (std::string(family.mParser) != "RIFF") continue;
+        for (const fixture::Row& row : family.mRows) {
+            if (std::string(row.mPath).rfind("avi/", 0) != 0) continue;
+            SCOPED_TRACE(row.mPath);
+            ++files;
+            ExpectPrefixesWithinTheWhole(ReadDataFile(row.mPath));
         }
     }
-    auto tagged = Parse(ReadDataFile("avi/divx_pcm_info.avi"));
-    ASSERT_TRUE(tagged);
-    EXPECT_EQ(tagged->mTitle, "Clip");
-    EXPECT_EQ(tagged->mCreator, "Someone");
-    EXPECT_EQ(tagged->mGenre, "Test");
-    EXPECT_EQ(tagged->GetCString(kqvInfo_MediaReleasedDateTime), "2023;;;");
-
-    // A WAVE file when the RIFF parser is chosen by type.
-    auto wave = Parse(ReadDataFile("wav/pcm16_mono_16000.wav"));
-    ASSERT_TRUE(wave);
-    EXPECT_EQ(wave->GetCString(kqvInfo_MimeType), "audio/wav");
-    EXPECT_EQ(wave->GetCString(kqvInfo_DLNA), "DLNA.ORG_PN=LPCM_low");
-    EXPECT_EQ(wave->GetUInt32(kqvInfo_Duration, 0), 1u);
+    EXPECT_GE(files, 6u);
 }
 
 }  // namespace

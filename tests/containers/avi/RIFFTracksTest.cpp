@@ -6,6 +6,7 @@
 
 #include "containers/avi/RIFFParser.h"
 #include "frame/qvInfoKeys.h"
+#include "tests/support/AviBuilder.h"
 #include "tests/support/ByteWriter.h"
 #include "tests/support/ParseHelpers.h"
 #include "tests/support/RiffBuilder.h"
@@ -14,36 +15,17 @@
 namespace {
 
 typedef std::vector<uint8_t> Bytes;
+using avi::Cat;
+using avi::Chunk;
+using avi::List;
 
-Bytes Cat(std::initializer_list<Bytes> aParts) {
-    Bytes out;
-    for (const Bytes& part : aParts) out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-
-Bytes Chunk(const std::string& aId, const Bytes& aPayload) {
-    return RiffBuilder::ChunkBytes(aId, aPayload);
-}
-
-Bytes List(const std::string& aType, const Bytes& aChildren) {
-    ByteWriter payload;
-    payload.Text(aType).Bytes(aChildren);
-    return Chunk("LIST", payload.Get());
-}
-
-// AVIMAINHEADER: a frame period of 40 ms and aFrames frames.
+// AVIMAINHEADER: a frame period of 40 ms and aFrames frames of 64 x 48.
 Bytes Avih(uint32_t aFrames) {
-    ByteWriter out;
-    out.LE32(40000).LE32(0).LE32(0).LE32(0x10).LE32(aFrames).LE32(0).LE32(2).LE32(0);
-    out.LE32(64).LE32(48).Fill(16);
-    return Chunk("avih", out.Get());
+    return avi::Avih(aFrames, 64, 48);
 }
 
 Bytes Strh(const std::string& aType, uint32_t aScale, uint32_t aRate) {
-    ByteWriter out;
-    out.Text(aType).Fill(4).LE32(0).LE32(0).LE32(0).LE32(aScale).LE32(aRate);
-    out.LE32(0).LE32(0).LE32(0).LE32(0).LE32(0).Fill(8);
-    return Chunk("strh", out.Get());
+    return avi::Strh(aType, avi::kNoHandler, aScale, aRate);
 }
 
 Bytes VideoStream() {
@@ -69,13 +51,8 @@ Bytes AudioStream(uint16_t aTag, uint16_t aChannels, uint32_t aRate, uint32_t aB
 }
 
 std::unique_ptr<qvMediaInfo> ParseAvi(const Bytes& aHdrl, size_t aFileSize) {
-    Bytes bytes = RiffBuilder("AVI ")
-                      .Raw(List("hdrl", aHdrl))
-                      .Raw(List("movi", Chunk("00dc", Bytes(100, 0))))
-                      .Build();
-    if (aFileSize > bytes.size()) bytes.resize(aFileSize, 0);
     RIFFParser parser(nullptr);
-    return ParseBytes(parser, bytes, true);
+    return ParseBytes(parser, avi::File(aHdrl, aFileSize), true);
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include "tests/support/Id3Builder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ParseHelpers.h"
-#include "tests/support/RunCommand.h"
 
 using flac::Bytes;
 
@@ -64,41 +63,7 @@ ogg::PictureForm Cover(const std::string& aMime, size_t aSize, uint8_t aFill, ui
 
 }  // namespace
 
-TEST(FLACParserTest, DescribesRealFiles) {
-    // Expected values from ffprobe (durations rounded to whole seconds).
-    struct Case {
-        const char* mFile;
-        uint32 mRate, mChannels, mBits, mDuration;
-        const char* mTitle;
-    } cases[] = {
-        {"cd_flac.flac", 44100, 2, 16, 3, "Flac Title"},
-        {"cd_ffmpeg.flac", 44100, 2, 16, 3, "Ffmpeg Title"},
-        {"cd_gst.flac", 44100, 2, 16, 3, ""},
-        {"hd_flac.flac", 96000, 1, 24, 1, "High Rate"},
-        {"hd_sox.flac", 96000, 1, 24, 1, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mFile);
-        Bytes bytes = ReadDataFile(std::string("flac/") + c.mFile);
-        ASSERT_FALSE(bytes.empty());
-        qvMemoryMediaStream stream(bytes.data(), bytes.size());
-        FLACParser parser(nullptr);
-        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
-        ASSERT_NE(info, nullptr);
-        EXPECT_EQ(info->GetInt(kqvInfo_AudioTrackCount, 0), 1);
-        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "FLAC");
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mRate);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitsPerSample, 0), c.mBits);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), c.mDuration);
-        EXPECT_TRUE(info->Has(kqvInfo_AudioEstimatedBitRate));
-        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "audio/x-flac");
-        EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.audioItem");
-        EXPECT_FALSE(info->Has(kqvInfo_DLNA));
-        EXPECT_EQ(info->mTitle, c.mTitle);
-        // The metadata blocks only, from at most a few blocks of the head.
-        EXPECT_LE(stream.GetReadCount(), 3u);
-    }
+TEST(FLACParserTest, ProtocolInfo) {
     FLACParser parser(nullptr);
     EXPECT_EQ(parser.GetDLNAInfo(), "audio/x-flac");
 }
@@ -450,44 +415,6 @@ TEST(FLACParserTest, Id3FrontedFile) {
     EXPECT_EQ(FLACParser::Probe(qvByteCursor(longTag.data(), longTag.size()), 0), kqvProbe_Maybe);
 }
 
-TEST(FLACParserTest, Id3FrontedRealFiles) {
-    struct Case {
-        const char* mFile;
-        const char* mTitle;
-        const char* mArtist;
-        const char* mAlbum;
-        uint16 mTrack;
-        bool mfCover;
-    } cases[] = {
-        // mutagen: ID3v2.4 with a cover; the Vorbis comment holds the title.
-        {"flac/id3_mutagen.flac", "Vorbis Title", "Id3 Artist", "Id3 Album", 5, true},
-        // ffmpeg's ID3v2.3 writer; no Vorbis comment at all.
-        {"flac/id3_ffmpeg.flac", "Ffmpeg Id3 Title", "Ffmpeg Id3 Artist", "", 0, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mFile);
-        Bytes bytes = ReadDataFile(c.mFile);
-        qvMemoryMediaStream stream(bytes.data(), bytes.size());
-        FLACParser parser(nullptr);
-        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
-        ASSERT_NE(info, nullptr);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), 44100u);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), 2u);
-        EXPECT_EQ(info->mTitle, c.mTitle);
-        EXPECT_EQ(info->mCreator, c.mArtist);
-        EXPECT_EQ(info->mAlbum, c.mAlbum);
-        EXPECT_EQ(info->GetTrackNumber(), c.mTrack);
-        EXPECT_EQ(info->HasPicture(), c.mfCover);
-        if (c.mfCover) {
-            Bytes cover = ReadDataFile(std::string(c.mFile) + ".cover.jpg");
-            ASSERT_EQ(info->mPictureSize, cover.size());
-            EXPECT_TRUE(
-                std::equal(cover.begin(), cover.end(), bytes.begin() + info->mPictureOffset));
-        }
-        EXPECT_LE(stream.GetReadCount(), 3u);
-    }
-}
-
 TEST(FLACParserTest, RegistryExtensionsAndSniffing) {
     EXPECT_STREQ(qvParserRegistry_TypeForExtension("flac"), "FLAC");
     EXPECT_STREQ(qvParserRegistry_TypeForExtension(".FLAC"), "FLAC");
@@ -504,22 +431,4 @@ TEST(FLACParserTest, RegistryExtensionsAndSniffing) {
     std::unique_ptr<qvMediaInfo> info(result.mInfo);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(result.mType, "FLAC");
-}
-
-TEST(FLACParserTest, QvprobeShowsTheCoverLocation) {
-    std::string path = DataPath("flac/hd_flac.flac");
-    Bytes bytes = ReadDataFile("flac/hd_flac.flac");
-    Bytes cover = ReadDataFile("flac/cover.jpg");
-    CommandResult result = RunCommand(std::string(QVPROBE_PATH) + " --json " + ShellQuote(path));
-    EXPECT_EQ(result.mExitCode, 0);
-    const std::string& json = result.mStdout;
-    EXPECT_NE(json.find("\"parser\": \"FLAC\""), std::string::npos) << json;
-    EXPECT_NE(json.find("\"ti\": \"High Rate\""), std::string::npos) << json;
-    const std::string picture = "\"picture\": {\"mime\": \"image/jpeg\", \"offset\": ";
-    size_t at = json.find(picture);
-    ASSERT_NE(at, std::string::npos) << json;
-    uint64_t offset = std::stoull(json.substr(at + picture.size()));
-    EXPECT_NE(json.find("\"size\": " + std::to_string(cover.size()) + ",", at), std::string::npos);
-    ASSERT_LE(offset + cover.size(), bytes.size());
-    EXPECT_EQ(Bytes(bytes.begin() + offset, bytes.begin() + offset + cover.size()), cover);
 }

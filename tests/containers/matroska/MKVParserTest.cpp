@@ -15,7 +15,6 @@
 #include "tests/support/EbmlBuilder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ParseHelpers.h"
-#include "tests/support/RunCommand.h"
 
 using namespace ebml;
 
@@ -63,64 +62,6 @@ qvMediaInfo DlnaRecord(const char* aAudio, uint32 aSubCodec, uint32 aProfile, ui
 }
 
 }  // namespace
-
-TEST(MKVParserTest, DescribesRealFiles) {
-    // Expected values from ffprobe for the same files.
-    struct Case {
-        const char* mFile;
-        const char* mMime;
-        const char* mClass;
-        const char* mVideoCodec;
-        uint32 mProfile, mLevel;
-        const char* mAudioCodec;
-        uint32 mChannels;
-        uint32 mDuration;
-        const char* mDLNA;
-    } cases[] = {
-        {"h264_aac.mkv", "video/x-matroska", "item.videoItem", "AVC1", 77, 31, "AAC", 1, 1,
-         "DLNA.ORG_PN=AVC_MKV_MP_HD_AAC_MULT5"},
-        {"h264_ac3.mkv", "video/x-matroska", "item.videoItem", "AVC1", 100, 40, "AC3", 1, 1,
-         "DLNA.ORG_PN=AVC_MKV_HP_HD_AC3"},
-        {"h264_mp3.mkv", "video/x-matroska", "item.videoItem", "AVC1", 77, 30, "MP3", 1, 1,
-         "DLNA.ORG_PN=AVC_MKV_MP_HD_MPEG1_L3"},
-        {"h264_dts.mkv", "video/x-matroska", "item.videoItem", "AVC1", 77, 40, "DTS", 2, 0,
-         "DLNA.ORG_PN=AVC_MKV_MP_HD_DTS"},
-        {"mkvmerge_cover.mkv", "video/x-matroska", "item.videoItem", "AVC1", 77, 30, "MP3", 1, 1,
-         "DLNA.ORG_PN=AVC_MKV_MP_HD_MPEG1_L3"},
-        {"audio.mka", "audio/x-matroska", "item.audioItem", "", 0, 0, "AAC", 1, 1, ""},
-        {"subtitle.mks", "application/x-matroska", "item", "", 0, 0, "", 0, 1, ""},
-        {"webm_vp8_vorbis.webm", "video/x-matroska", "item.videoItem", "VP8", 0, 0, "VORBIS", 1, 1,
-         ""},
-        {"webm_vp9_opus.webm", "video/x-matroska", "item.videoItem", "VP9", 0, 0, "OPUS", 1, 1, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mFile);
-        Bytes bytes = ReadDataFile(std::string("mkv/") + c.mFile);
-        ASSERT_FALSE(bytes.empty());
-        auto info = ParseMkv(bytes);
-        ASSERT_NE(info, nullptr);
-        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), c.mMime);
-        EXPECT_EQ(info->GetCString(kqvInfo_ClassName), c.mClass);
-        EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), c.mVideoCodec);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_VideoProfile, 0), c.mProfile);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_VideoLevel, 0), c.mLevel);
-        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), c.mAudioCodec);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mDuration);
-        EXPECT_EQ(info->GetCString(kqvInfo_DLNA), c.mDLNA);
-        EXPECT_EQ(info->GetUInt64(kqvInfo_FileSize, 0), bytes.size());
-        if (std::string(c.mClass) == "item.videoItem") {
-            EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), 160u);
-            EXPECT_EQ(info->GetUInt32(kqvInfo_Height, 0), 120u);
-            EXPECT_FLOAT_EQ(info->GetFloat(kqvInfo_VideoFrameRate, 0), 25.0f);
-            EXPECT_FLOAT_EQ(info->GetFloat(kqvInfo_VideoAspectRatio, 0), 4.0f / 3.0f);
-        }
-        if (c.mChannels) {
-            EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), 48000u);
-            EXPECT_EQ(info->GetUInt32(kqvInfo_AudioTrackCount, 0), 1u);
-        }
-    }
-}
 
 TEST(MKVParserTest, RealFileTagsAndCoverPointAtTheImage) {
     Bytes cover = ReadDataFile("mkv/cover.jpg");
@@ -522,23 +463,6 @@ TEST(MKVParserTest, NotMatroskaGivesNullAndTheReadersText) {
     EXPECT_EQ(ParseMkv(Cat({EbmlHeader("webm"), SegmentOf({})})), nullptr);
 }
 
-TEST(MKVParserTest, QvprobeShowsTheCoverLocation) {
-    std::string path = DataPath("mkv/tags_at_end.mkv");
-    Bytes bytes = ReadDataFile("mkv/tags_at_end.mkv");
-    Bytes cover = ReadDataFile("mkv/cover.jpg");
-    CommandResult result = RunCommand(std::string(QVPROBE_PATH) + " --json " + ShellQuote(path));
-    EXPECT_EQ(result.mExitCode, 0);
-    const std::string& json = result.mStdout;
-    EXPECT_NE(json.find("\"parser\": \"MKV\""), std::string::npos) << json;
-    const std::string picture = "\"picture\": {\"mime\": \"image/jpeg\", \"offset\": ";
-    size_t at = json.find(picture);
-    ASSERT_NE(at, std::string::npos) << json;
-    uint64_t offset = std::stoull(json.substr(at + picture.size()));
-    EXPECT_NE(json.find("\"size\": " + std::to_string(cover.size()) + ",", at), std::string::npos);
-    ASSERT_LE(offset + cover.size(), bytes.size());
-    EXPECT_EQ(Bytes(bytes.begin() + offset, bytes.begin() + offset + cover.size()), cover);
-}
-
 namespace {
 
 // Segment children of an audio file without a Duration, timestamps in
@@ -622,25 +546,6 @@ TEST(MKVParserTest, WithoutDurationTheLastBlockGivesIt) {
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), 0u);
     EXPECT_FALSE(info->Has(kqvInfo_DurationMs));
-}
-
-TEST(MKVParserTest, RealFilesWithoutDuration) {
-    // ffprobe: last packet at 3.008 s (pipe); mkvinfo: last block 2.998 s
-    // with a BlockDuration of 10 ms (GStreamer streamable=true).
-    struct Case {
-        const char* mFile;
-        uint32 mMs;
-    } cases[] = {{"pipe_no_duration.mkv", 3008}, {"gst_streamable.mka", 3008}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mFile);
-        Bytes bytes = ReadDataFile(std::string("mkv/") + c.mFile);
-        qvMemoryMediaStream stream(bytes.data(), bytes.size());
-        MKVParser parser(nullptr);
-        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
-        ASSERT_NE(info, nullptr);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), 3u);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_DurationMs, 0), c.mMs);
-    }
 }
 
 TEST(MKVParserTest, AlbumArtist) {

@@ -127,43 +127,4 @@ TEST(MKVVideoFacts, ProjectionRoll) {
     EXPECT_FALSE(noRoll->Has(kqvInfo_Rotation));
 }
 
-// ffmpeg's and mkvmerge's files against ffprobe and MediaInfo.
-TEST(MKVVideoFacts, RealFiles) {
-    struct Case {
-        const char* mFile;
-        const char* mCodec;
-        uint32_t mProfile, mLevel, mBitDepth, mPrimaries, mTransfer, mMatrix, mRotation;
-        bool mfHDR;
-    } const cases[] = {
-        // Colour from the Colour element; ffmpeg writes no MasteringMetadata,
-        // the mastering display SEI is in the CodecPrivate's arrays.
-        {"mkv/hevc_main10_hdr10.mkv", "HEVC", 2, 30, 10, 9, 16, 9, U, true},
-        {"mkv/hevc_hlg.mkv", "HEVC", 2, 30, 10, 9, 18, 9, U, false},
-        {"mkv/av1_10bit.mkv", "AV1", 0, 0, 10, U, U, U, U, false},
-        // ffmpeg writes no VP9 CodecPrivate; mkvmerge's names profile and depth.
-        {"mkv/vp9_profile2.webm", "VP9", U, U, 0, U, U, U, U, false},
-        {"mkv/vp9_profile2_mkvmerge.webm", "VP9", 2, U, 10, U, U, U, U, false},
-        // ffprobe: display matrix rotation -90.
-        {"mkv/mkvmerge_rotate90.mkv", "AVC1", 66, 11, 0, U, U, U, 90, false},
-        {"mkv/gst_hevc_opus.mkv", "HEVC", 1, 30, 8, 6, 6, 6, U, false},
-        // A GBR VP9 stream (ffprobe: color_space gbr).
-        {"mkv/webm_vp9_opus.webm", "VP9", U, U, 0, U, U, 0, U, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mFile);
-        MKVParser parser(nullptr);
-        auto info = ParseBytes(parser, ReadDataFile(c.mFile));
-        ASSERT_NE(info, nullptr);
-        EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), c.mCodec);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_VideoProfile, U), c.mProfile);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_VideoLevel, U), c.mLevel);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_VideoBitDepth, 0), c.mBitDepth);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_ColourPrimaries, U), c.mPrimaries);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_TransferCharacteristics, U), c.mTransfer);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_MatrixCoefficients, U), c.mMatrix);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Rotation, U), c.mRotation);
-        EXPECT_EQ(info->Has(kqvInfo_HDRMetadata), c.mfHDR);
-    }
-}
-
 }  // namespace

@@ -6,6 +6,7 @@
 #include "containers/matroska/qvMatroskaStream.h"
 #include "platform/streams/qvMemoryMediaStream.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ParseHelpers.h"
 
 namespace {
 
@@ -18,6 +19,23 @@ class FailingStream : public qvMediaParserStream {
     bool ReadAt(qvuint64, uint32, void*, uint32* aRead) override {
         *aRead = 0;
         return false;
+    }
+};
+
+// Bytes in memory that note the offset and size of every read asked for.
+class RecordingStream : public qvMemoryMediaStream {
+  public:
+    using qvMemoryMediaStream::qvMemoryMediaStream;
+    struct Request {
+        qvuint64 mOffset;
+        uint32 mCount;
+    };
+    std::vector<Request> mRequests;
+
+  protected:
+    bool ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer, uint32* aRead) override {
+        mRequests.push_back({aOffset, aCount});
+        return qvMemoryMediaStream::ReadAt(aOffset, aCount, aBuffer, aRead);
     }
 };
 
@@ -47,8 +65,6 @@ TEST(qvMatroskaStreamTest, ReadsThroughTheTable) {
     EXPECT_STREQ(input->geterror(input), "Invalid argurment");
     EXPECT_TRUE(log.Contains("Assertion failed: count >=0\n"));
 
-    EXPECT_EQ(input->getcachesize(input), 8192u);
-    EXPECT_EQ(input->progress(input, 1, 2), 1);
     // The file size is never told, whatever the stream knows.
     EXPECT_EQ(input->getfilesize(input), -1);
     void* memory = input->memalloc(input, 10);
@@ -66,6 +82,9 @@ TEST(qvMatroskaStreamTest, ReadFailuresAreReported) {
     EXPECT_EQ(input->read(input, 0, buffer, 4), -1);
     EXPECT_STREQ(input->geterror(input), "Read error");
     EXPECT_EQ(input->scan(input, 0, 0x1A45DFA3), -1);
+    EXPECT_STREQ(input->geterror(input), "Read error");
+    // Progress answers "go on" and leaves the last callback's result alone.
+    EXPECT_EQ(input->progress(input, 1, 2), 1);
     EXPECT_STREQ(input->geterror(input), "Read error");
 }
 
@@ -109,4 +128,29 @@ TEST(qvMatroskaStreamTest, ScanNeedsFourBytesBeforeAMatch) {
     qvMatroskaStream adapter(stream);
     InputStream* input = adapter.GetInputStream();
     EXPECT_EQ(input->scan(input, 0, 0x00000042), 4);
+}
+
+// The reader sizes its block by the adapter's cache size: a file opened
+// through the adapter is read in blocks of 8192 bytes, one at the start and
+// one at the tags that follow the clusters.
+TEST(qvMatroskaStreamTest, TheReaderReadsInBlocksOfTheCacheSize) {
+    std::vector<uint8_t> bytes = ReadDataFile("mkv/tags_at_end.mkv");
+    ASSERT_GT(bytes.size(), 8192u);
+    ASSERT_LT(bytes.size(), 2u * 8192u);
+    RecordingStream stream(bytes.data(), bytes.size());
+    qvMatroskaStream adapter(stream);
+    char error[256] = {};
+    MatroskaFile* file = mkv_OpenEx(adapter.GetInputStream(), 0, 0, error, sizeof error);
+    ASSERT_NE(file, nullptr) << error;
+    EXPECT_GT(mkv_GetNumTracks(file), 0u);
+    Tag* tags = nullptr;
+    uint32 tagCount = 0;
+    mkv_GetTags(file, &tags, &tagCount);
+    EXPECT_GT(tagCount, 0u);
+    mkv_Close(file);
+    ASSERT_EQ(stream.mRequests.size(), 2u);
+    EXPECT_EQ(stream.mRequests[0].mOffset, 0u);
+    EXPECT_GT(stream.mRequests[1].mOffset, 8192u);
+    for (const RecordingStream::Request& request : stream.mRequests)
+        EXPECT_EQ(request.mCount, 8192u) << "at " << request.mOffset;
 }

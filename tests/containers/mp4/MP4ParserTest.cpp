@@ -804,54 +804,6 @@ TEST(MP4Parser, InitialisationFollowsTheParsers) {
     }
 }
 
-// Expected values from ffprobe on the fixtures (tests/data/mp4/make.sh).
-TEST(MP4Parser, RealFiles) {
-    struct Case {
-        const char* mFile;
-        const char* mMime;
-        uint32_t mDuration;
-        const char* mVideoCodec;
-        uint32_t mWidth, mHeight, mProfile, mLevel;
-        const char* mAudioCodec;
-        uint32_t mRate, mChannels;
-        const char* mDLNA;
-    };
-    const Case cases[] = {
-        {"aac_tags_cover.m4a", "audio/mp4", 1, "", 0, 0, 0, 0, "AAC_LC", 44100, 2,
-         "DLNA.ORG_PN=AAC_ISO"},
-        {"avc_bl_cif_aac.mp4", "video/mp4", 2, "AVC1", 352, 288, 66, 30, "AAC_LC", 48000, 2,
-         "DLNA.ORG_PN=AVC_MP4_BL_CIF15_AAC_520"},
-        // Mono AAC-LC at 48 kHz (ffprobe: aac LC, mono) is not taken for HE-AAC v2.
-        {"avc_main_sd.mp4", "video/mp4", 1, "AVC1", 720, 576, 77, 30, "AAC_LC", 48000, 1,
-         "DLNA.ORG_PN=AVC_MP4_EU"},
-        {"avc_high_1080p.mp4", "video/mp4", 0, "AVC1", 1920, 1080, 100, 40, "", 0, 0,
-         "DLNA.ORG_PN=AVC_MP4_EU"},
-        // The sample entry's fixed 2 channels give way to the mono configuration.
-        {"h263_aac.3gp", "video/3gpp", 1, "S263", 176, 144, 0, 0, "AAC_LC", 8000, 1,
-         "DLNA.ORG_PN=MPEG4_H263_MP4_P0_L10_AAC"},
-        {"fragmented.mp4", "video/mp4", 3, "AVC1", 160, 120, 100, 11, "", 0, 0, ""},
-        {"quicktime.mov", "video/mp4", 1, "AVC1", 160, 120, 100, 11, "AAC_LC", 48000, 1, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mFile);
-        Bytes file = ReadDataFile(std::string("mp4/") + c.mFile);
-        ASSERT_FALSE(file.empty());
-        auto info = Parse(file);
-        ASSERT_NE(info, nullptr);
-        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), c.mMime);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mDuration);
-        EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), c.mVideoCodec);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), c.mWidth);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Height, 0), c.mHeight);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_VideoProfile, 0), c.mProfile);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_VideoLevel, 0), c.mLevel);
-        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), c.mAudioCodec);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mRate);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
-        EXPECT_EQ(info->GetCString(kqvInfo_DLNA), c.mDLNA);
-    }
-}
-
 // Files written by GStreamer's mp4mux, qtmux and 3gppmux (make_gst.sh);
 // expected values from ffprobe.
 TEST(MP4Parser, GStreamerFiles) {

@@ -126,45 +126,4 @@ TEST(MP4VideoFacts, SampleEntryBoxes) {
     EXPECT_EQ(upright->GetUInt32(kqvInfo_MatrixCoefficients, 0), 9u);
 }
 
-// ffmpeg's files against ffprobe (profile, level, pix_fmt, colour fields,
-// display matrix) and MediaInfo (rotation, HDR format).
-TEST(MP4VideoFacts, RealFiles) {
-    const uint32_t U = qvVideoFacts::kUnknown;
-    struct Case {
-        const char* mFile;
-        const char* mCodec;
-        uint32_t mProfile, mLevel, mBitDepth, mPrimaries, mTransfer, mMatrix, mRotation;
-        bool mfHDR;
-    } const cases[] = {
-        // Main 10 at level 1 (30), BT.2020/PQ in the VUI and "colr"; the
-        // mastering display SEI sits in "hvcC" with the parameter sets.
-        {"mp4/hevc_main10_hdr10.mp4", "HEVC", 2, 30, 10, 9, 16, 9, U, true},
-        // libaom: seq_profile 0 (Main), seq_level_idx 0 (2.0), 8 bits.
-        {"mp4/av1.mp4", "AV1", 0, 0, 8, U, U, U, U, false},
-        // libvpx: profile 2, level 10 (1.0), 10 bits; "vpcC" says unspecified colour.
-        {"mp4/vp9_profile2.mp4", "VP9", 2, 10, 10, U, U, U, U, false},
-        // MediaInfo: Rotation 90 and 270; ffprobe: rotation -90 and 90.
-        {"mp4/rotate90.mp4", "AVC1", 66, 11, 0, U, U, U, 90, false},
-        {"mp4/rotate270.mov", "AVC1", 66, 11, 0, U, U, U, 270, false},
-        // GStreamer's x265 and x264: SMPTE 170M colour in the VUI.
-        {"mp4/gst_hevc.mp4", "HEVC", 1, 30, 8, 6, 6, 6, U, false},
-        {"mp4/avc_high_1080p.mp4", "AVC1", 100, 40, 8, U, U, U, U, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mFile);
-        auto info = Parse(ReadDataFile(c.mFile));
-        ASSERT_NE(info, nullptr);
-        EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), c.mCodec);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_VideoProfile, U), c.mProfile);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_VideoLevel, U), c.mLevel);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_VideoBitDepth, 0), c.mBitDepth);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_ColourPrimaries, U), c.mPrimaries);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_TransferCharacteristics, U), c.mTransfer);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_MatrixCoefficients, U), c.mMatrix);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Rotation, U), c.mRotation);
-        EXPECT_EQ(info->Has(kqvInfo_HDRMetadata), c.mfHDR);
-        EXPECT_FALSE(info->Has(kqvInfo_DolbyVisionProfile));
-    }
-}
-
 }  // namespace

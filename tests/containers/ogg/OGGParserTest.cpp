@@ -17,7 +17,6 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/OggPageBuilder.h"
 #include "tests/support/ParseHelpers.h"
-#include "tests/support/RunCommand.h"
 
 using namespace ogg;
 
@@ -89,61 +88,6 @@ class FailingStream : public qvMediaParserStream {
 };
 
 }  // namespace
-
-TEST(OGGParserTest, DescribesRealFiles) {
-    // Expected values from ffprobe; durations are its seconds rounded.
-    struct Case {
-        const char* mFile;
-        const char* mMime;
-        const char* mClass;
-        const char* mAudio;
-        uint32 mRate, mChannels, mBitRate;
-        const char* mVideo;
-        uint32 mWidth, mHeight;
-        uint32 mDuration;
-    } cases[] = {
-        {"vorbis_oggenc.ogg", "audio/ogg", "item.audioItem", "VORBIS", 22050, 1, 24000, "", 0, 0,
-         3},
-        {"vorbis_ffmpeg.ogg", "audio/ogg", "item.audioItem", "VORBIS", 22050, 1, 24000, "", 0, 0,
-         3},
-        {"vorbis_sox.ogg", "audio/ogg", "item.audioItem", "VORBIS", 22050, 1, 24000, "", 0, 0, 3},
-        {"vorbis_gst.ogg", "audio/ogg", "item.audioItem", "VORBIS", 22050, 1, 24000, "", 0, 0, 3},
-        {"opus_opusenc.opus", "audio/ogg; codecs=opus", "item.audioItem", "OPUS", 0, 0, 0, "", 0, 0,
-         3},
-        {"opus_ffmpeg.opus", "audio/ogg; codecs=opus", "item.audioItem", "OPUS", 0, 0, 0, "", 0, 0,
-         3},
-        {"opus_gst.opus", "audio/ogg; codecs=opus", "item.audioItem", "OPUS", 0, 0, 0, "", 0, 0, 1},
-        {"flac_flac.oga", "audio/ogg", "item.audioItem", "FLAC", 0, 0, 0, "", 0, 0, 3},
-        {"flac_ffmpeg.oga", "audio/ogg", "item.audioItem", "FLAC", 0, 0, 0, "", 0, 0, 3},
-        {"theora_vorbis_ffmpeg.ogv", "video/ogg", "item.videoItem", "VORBIS", 22050, 1, 24000,
-         "THEORA", 64, 48, 3},
-        {"theora_vorbis_gst.ogv", "video/ogg", "item.videoItem", "VORBIS", 22050, 1, 24000,
-         "THEORA", 64, 48, 3},
-        {"theora_ffmpeg.ogv", "video/ogg", "item.videoItem", "", 0, 0, 0, "THEORA", 64, 48, 3},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mFile);
-        Bytes bytes = ReadDataFile(std::string("ogg/") + c.mFile);
-        ASSERT_FALSE(bytes.empty());
-        qvMemoryMediaStream stream(bytes.data(), bytes.size());
-        OGGParser parser(nullptr);
-        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
-        ASSERT_NE(info, nullptr);
-        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), c.mMime);
-        EXPECT_EQ(info->GetCString(kqvInfo_ClassName), c.mClass);
-        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), c.mAudio);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mRate);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), c.mChannels);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), c.mBitRate);
-        EXPECT_EQ(info->GetCString(kqvInfo_VideoCodec), c.mVideo);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), c.mWidth);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Height, 0), c.mHeight);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 99), c.mDuration);
-        EXPECT_FALSE(info->Has(kqvInfo_DLNA));
-        // The head block and one read of the tail.
-        EXPECT_LE(stream.GetReadCount(), 3u);
-    }
-}
 
 TEST(OGGParserTest, RealFileTagsAndCoverFrameTheImage) {
     Bytes cover = ReadDataFile("ogg/cover.jpg");
@@ -749,17 +693,6 @@ TEST(OGGParserTest, RegistryExtensionsProbeAndSniffing) {
     std::unique_ptr<qvMediaInfo> info(result.mInfo);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(result.mType, "OGG");
-}
-
-TEST(OGGParserTest, QvprobeShowsTagsAndTheCoverLocation) {
-    std::string path = DataPath("ogg/opus_opusenc.opus");
-    CommandResult result = RunCommand(std::string(QVPROBE_PATH) + " --json " + ShellQuote(path));
-    EXPECT_EQ(result.mExitCode, 0);
-    const std::string& json = result.mStdout;
-    EXPECT_NE(json.find("\"parser\": \"OGG\""), std::string::npos) << json;
-    EXPECT_NE(json.find("\"ti\": \"Opusenc Title\""), std::string::npos) << json;
-    EXPECT_NE(json.find("\"picture\": {\"mime\": \"image/jpeg\", \"offset\": "), std::string::npos)
-        << json;
 }
 
 namespace {

@@ -33,37 +33,6 @@ Bytes SpeexHeader(uint32_t aRate, uint32_t aMode, uint32_t aChannels, int32_t aB
     return bytes;
 }
 
-TEST(OggSpeex, RealFilesFromTwoWriters) {
-    // The values ffprobe gives; speexenc writes -1 (unknown) for the bit rate.
-    struct Case {
-        const char* mPath;
-        uint32_t mRate, mMode, mBitRate, mSeconds;
-        const char* mTitle;
-    };
-    const Case cases[] = {
-        {"ogg/speex_nb_speexenc.spx", 8000, 0, 0xFFFFFFFFu, 1, "Spx Title"},
-        {"ogg/speex_wb_vbr_speexenc.spx", 16000, 1, 0xFFFFFFFFu, 1, ""},
-        {"ogg/speex_uwb_ffmpeg.spx", 32000, 2, 29600, 1, "Ff Spx"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mPath);
-        auto info = Parse(ReadDataFile(c.mPath));
-        ASSERT_TRUE(info);
-        EXPECT_EQ(info->GetCString(kqvInfo_AudioCodec), "SPEEX");
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioSamplingRate, 0), c.mRate);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioChannelCount, 0), 1u);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioFormatTag, 9), c.mMode);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), c.mBitRate);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), c.mSeconds);
-        EXPECT_EQ(info->mTitle, c.mTitle);
-        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "audio/ogg");
-        EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.audioItem");
-    }
-    auto info = Parse(ReadDataFile("ogg/speex_nb_speexenc.spx"));
-    ASSERT_TRUE(info);
-    EXPECT_EQ(info->mAlbum, "Spx Album");
-}
-
 TEST(OggSpeex, BuiltStreams) {
     struct Case {
         const char* mName;

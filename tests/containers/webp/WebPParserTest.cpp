@@ -3,6 +3,7 @@
 #include "containers/webp/WebPParser.h"
 #include "frame/qvInfoKeys.h"
 #include "image/qvIFD.h"
+#include "tests/support/FixtureTable.h"
 #include "tests/support/ImageBuilders.h"
 #include "tests/support/ParseHelpers.h"
 #include "tests/support/RiffBuilder.h"
@@ -47,61 +48,19 @@ std::vector<uint8_t> ExifTiff(uint16_t aOrientation) {
     return tiff.Build();
 }
 
-// cwebp, ImageMagick, exiftool, ffmpeg and img2webp files, with the values
-// exiftool and ffprobe give for them.
-TEST(WebPParser, RealFiles) {
-    struct Case {
-        const char* mName;
-        uint32_t mWidth, mHeight, mDepth;
-        bool mfAnimated;
-        uint32_t mOrientation;  // 0: none
-        bool mfDate;
-    };
-    const Case cases[] = {
-        {"image/cwebp_lossy.webp", 96, 64, 24, false, 0, false},
-        {"image/cwebp_lossless_alpha.webp", 48, 32, 32, false, 0, false},
-        {"image/cwebp_lossy_alpha.webp", 48, 32, 32, false, 0, false},
-        {"image/im_lossy.webp", 96, 64, 24, false, 0, false},
-        {"image/im_exif.webp", 80, 60, 24, false, 6, true},
-        {"image/exiftool_exif.webp", 96, 64, 24, false, 8, true},
-        {"image/ff_anim.webp", 64, 48, 24, true, 0, false},
-        {"image/img2webp_anim.webp", 32, 24, 24, true, 0, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mName);
-        std::vector<uint8_t> bytes = ReadDataFile(c.mName);
-        ASSERT_GT(bytes.size(), 20u);
-        qvMemoryMediaStream stream(bytes.data(), bytes.size());
-        WebPParser parser(nullptr);
-        std::unique_ptr<qvMediaInfo> info(parser.Parse(stream));
-        ASSERT_TRUE(info);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Width, 0), c.mWidth);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Height, 0), c.mHeight);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_ColorDepth, 0), c.mDepth);
-        EXPECT_EQ(info->Has(kqvInfo_Animated), c.mfAnimated);
-        EXPECT_EQ(info->GetUInt32(kqvInfo_Orientation, 0), c.mOrientation);
-        EXPECT_EQ(info->Has(kqvInfo_Rotation), c.mOrientation != 0);
-        EXPECT_EQ(info->GetCString(kqvInfo_MediaReleasedDateTime),
-                  c.mfDate ? "2012;07;14;18:03:55" : "");
-        EXPECT_EQ(info->GetCString(kqvInfo_MimeType), "image/webp");
-        EXPECT_EQ(info->GetCString(kqvInfo_ClassName), "item.imageItem");
-        EXPECT_FALSE(info->Has(kqvInfo_DLNA));
-        EXPECT_LE(stream.GetReadCount(), 2u);
+// Every prefix of the real files: a record from the first 12 bytes on.
+TEST(WebPParser, EveryPrefixOfTheRealFiles) {
+    size_t files = 0;
+    for (const Fixture& fixture : FixturesOf("WEBP")) {
+        SCOPED_TRACE(fixture.mPath);
+        ++files;
+        const std::vector<uint8_t>& bytes = fixture.mBytes;
         for (size_t size = 0; size < bytes.size(); ++size) {
             std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + size);
             EXPECT_EQ(ParseWebP(prefix) != nullptr, size >= 12) << size;
         }
     }
-    // ImageMagick kept the JPEG's EXIF block, thumbnail and artist.
-    std::vector<uint8_t> bytes = ReadDataFile("image/im_exif.webp");
-    std::unique_ptr<qvMediaInfo> info = ParseWebP(bytes);
-    ASSERT_TRUE(info);
-    EXPECT_EQ(info->GetCString(kqvInfo_Creator), "Jane Doe");
-    EXPECT_EQ(info->mPictureMimeType, "image/jpeg");
-    ASSERT_EQ(info->mPictureSize, 702u);
-    ASSERT_LE(info->mPictureOffset + info->mPictureSize, bytes.size());
-    EXPECT_EQ(bytes[info->mPictureOffset], 0xFF);
-    EXPECT_EQ(bytes[info->mPictureOffset + 1], 0xD8);
+    EXPECT_GE(files, 8u);
     WebPParser parser(nullptr);
     EXPECT_EQ(parser.GetDLNAInfo(), "image/webp:*");
 }

@@ -11,6 +11,7 @@
 #include "frame/qvByteCursor.h"
 #include "frame/qvStreamWindow.h"
 #include "platform/streams/qvFileMediaStream.h"
+#include "platform/streams/qvFileStream.h"
 #include "platform/streams/qvMemoryMediaStream.h"
 
 namespace {
@@ -81,6 +82,47 @@ TEST(FileStream, ReadsPastFourGiBInASparseFile) {
     EXPECT_EQ(std::string(out, 4), "TAIL");
     EXPECT_TRUE(stream.Seek(offset, qvMediaParserStream::SeekFromStart));
     EXPECT_EQ(stream.Tell(), offset);
+    ::unlink(path.c_str());
+}
+
+TEST(FileStream, PlaylistStreamReadsToTheEndAndRefusesSeeksPastIt) {
+    std::string path = TempPath("playlist");
+    const std::string text = "#EXTM3U\na.mp3\n";
+    int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+
+    qvFileStream stream;
+    char out[32] = {};
+    uint32 count = 4;
+    EXPECT_EQ(stream.Read(out, &count, true), qvStreamingStatus_InvalidState);
+    EXPECT_EQ(count, 0u);
+    int error = 0;
+    EXPECT_FALSE(stream.Open("/tmp", &error));
+    EXPECT_EQ(error, EISDIR);
+    ASSERT_TRUE(stream.Open(path.c_str()));
+    EXPECT_EQ(stream.GetSize(), text.size());
+    EXPECT_EQ(stream.GetLocation(), qvCString(path.c_str()));
+    count = 8;
+    EXPECT_EQ(stream.Read(out, &count, true), qvStreamingStatus_NoError);
+    EXPECT_EQ(std::string(out, count), "#EXTM3U\n");
+    // The read that reaches the end answers EOS with its bytes, then EOS alone.
+    count = sizeof out;
+    EXPECT_EQ(stream.Read(out, &count, true), qvStreamingStatus_EOS);
+    EXPECT_EQ(std::string(out, count), "a.mp3\n");
+    count = sizeof out;
+    EXPECT_EQ(stream.Read(out, &count, true), qvStreamingStatus_EOS);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(stream.Seek(text.size() + 1), qvStreamingStatus_OutOfRange);
+    EXPECT_EQ(stream.Seek(1), qvStreamingStatus_NoError);
+    count = 3;
+    EXPECT_EQ(stream.Read(out, &count, true), qvStreamingStatus_NoError);
+    EXPECT_EQ(std::string(out, count), "EXT");
+    EXPECT_EQ(stream.GetBytesRead(), 8u + 6u + 3u);
+    stream.Close();
+    count = 4;
+    EXPECT_EQ(stream.Read(out, &count, true), qvStreamingStatus_InvalidState);
     ::unlink(path.c_str());
 }
 
