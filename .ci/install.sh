@@ -94,6 +94,9 @@ use_of() {  # header -> the body of main()
         image/TIFFParser.h) echo 'qvPropertyList p; TIFFParser parser(&p); return kTIFF_BIGENDIAN[0] == 77 && kTIFF_LITTLEENDIAN[0] == 73 ? 0 : 1;' ;;
         image/JPEGParser.h) echo 'qvPropertyList p; JPEGParser jpeg(&p); JPSParser jps(&p); MPOParser mpo(&p); return jpeg.GetType() != jps.GetType() ? 0 : 1;' ;;
         misc/qvSubtitle_SideFiles.h) echo 'return qvSubtitle_ListSideFiles("/nonexistent/film.mkv").empty() && qvSubtitle_IsSideFileName("a.srt") ? 0 : 1;' ;;
+        mpeg/MPEGBaseParser.h) echo 'return MPEGBaseParser::StartBudget(1000) > 0 ? 0 : 1;' ;;
+        mpeg/ps/MPEGPSParser2.h) echo 'qvPropertyList p; std::unique_ptr<MPEGPSParser2> parser(new MPEGPSParser2(&p)); qvMediaInfo info; return MPEGPSParser2::GetMPEGPSVideoType(&info) == MPEG_PS_VIDEO_OTHER && parser->GetType().Length() > 0 ? 0 : 1;' ;;
+        mpeg/ts/MPEGTSParser2.h) echo 'qvPropertyList p; std::unique_ptr<MPEGTSParser2> parser(new MPEGTSParser2(&p)); return parser->GetType().Length() > 0 ? 0 : 1;' ;;
         mpeg/dlna/qvMPEGTSDLNA.h) echo 'qvMediaInfo info; qvMPEGTS_SetMpegTSMediaProfile(0, &info); return qvMPEGTS_BuildDLNAInfo(0).Length() > 0 ? 0 : 1;' ;;
         playlist/TextLineParser.h) echo 'qvMemoryStream s("a\n", 2); TextLineParser lines(&s); return 0;' ;;
         playlist/M3UParser.h) echo 'PlaylistParserFactory factory; M3UParser::RegisterTo(&factory); qvMemoryStream s("#EXTM3U\n", 8); std::unique_ptr<PlaylistParser> m3u(M3UParser::Create(&s)); void* tag = nullptr; M3UParser::TagKind kind = M3UParser::ParseTags("#EXT-X-VERSION:3", &tag); M3UParser::FreeTag(kind, tag); return m3u ? 0 : 1;' ;;

@@ -42,8 +42,6 @@ class QV_EXPORT MP4Parser : public qvMediaParser {
     static const char* GetSystemPortionProfile(uint32 anID, int aSpecsLevel);
     static const char* VideoCodingToVideoCodec(const char* aCoding);
     static const char* MP4AToAudioCodec(uint8 anObjectType);
-    static uint16 ExtractDiscTrackNumber(const qvIsoMetaEntry* anEntry);
-
     static const char* GetProfileName_AVC_BL_AAC(qvMediaInfo* anInfo, uint32 aLevel, uint32 aWidth,
                                                  uint32 aHeight, uint32 aVideoKbps,
                                                  uint32 anAudioKbps, uint32 aSpecsLevel);
@@ -67,6 +65,7 @@ class QV_EXPORT MP4Parser : public qvMediaParser {
                            const char* aMediaType);
     void ExtractMetaDataInfo(qvMediaInfo* anInfo, const qvIsoFile& aFile);
     void ExtractCoverArt(qvMediaInfo* anInfo, const qvIsoMetaEntry* anEntry);
+    static uint16 ExtractDiscTrackNumber(const qvIsoMetaEntry* anEntry);
     // Walks the movie fragments after "moov" for aTrack: whole seconds of
     // the track's duration, and the fragments' sample totals in aTotals.
     uint32 ExtractFragmentedDuration(qvIsoFile& aFile, const qvIsoTrack& aTrack,
