@@ -55,6 +55,8 @@ class qvBlockCache {
 
     // True when the block holds [aOffset, aOffset + aCount).
     bool Holds(qvuint64 aOffset, qvuint64 aCount) const;
+    // The bytes the block holds from aOffset on, at most aCount.
+    uint32 HeldFrom(qvuint64 aOffset, uint32 aCount) const;
     // Takes bytes already read elsewhere (the registry's head block) as the
     // block's content: later requests inside them cost no read.
     void Adopt(qvuint64 aOffset, const uint8* aData, uint32 aCount);
@@ -69,8 +71,6 @@ class qvBlockCache {
     bool Load(qvuint64 aOffset, uint32 aCount, bool& afFailed);
     bool ReadInto(qvuint64 aOffset, uint32 aCount, uint8* aBuffer, uint32* aRead);
     qvByteCursor Cursor(qvuint64 aOffset, uint32 aCount) const;
-    // The bytes the block holds from aOffset on, at most aCount.
-    uint32 HeldFrom(qvuint64 aOffset, uint32 aCount) const;
 
     qvStreamWindow mWindow;
     uint32 mBlockSize;

@@ -102,21 +102,6 @@ MovieBoxUse UseOf(uint32 aParent, uint32 aType) {
     return kBox_Skip;
 }
 
-// The largest aCount <= aLimit for which the cache holds [aOffset, aOffset + aCount).
-uint32 HeldAt(const qvBlockCache& aCache, qvuint64 aOffset, uint32 aLimit) {
-    if (!aCache.Holds(aOffset, 1)) return 0;
-    uint32 held = 1, beyond = aLimit + 1;
-    while (beyond - held > 1) {
-        const uint32 middle = held + (beyond - held) / 2;
-        if (aCache.Holds(aOffset, middle)) {
-            held = middle;
-        } else {
-            beyond = middle;
-        }
-    }
-    return held;
-}
-
 // The image of a movie's payload, filled as its walk goes: every read lands
 // in place, and the bytes of the last read serve the headers and small boxes
 // that follow. It starts with what the file's block cache already holds.
@@ -124,9 +109,8 @@ class MovieImage {
   public:
     MovieImage(qvBlockCache& aCache, uint8* anImage, qvuint64 aBase, qvuint64 anEnd)
         : mWindow(aCache.Window()), mImage(anImage), mBase(aBase), mEnd(anEnd) {
-        const uint32 held =
-            HeldAt(aCache, aBase,
-                   static_cast<uint32>(std::min<qvuint64>(anEnd - aBase, aCache.BlockSize())));
+        const uint32 held = aCache.HeldFrom(
+            aBase, static_cast<uint32>(std::min<qvuint64>(anEnd - aBase, aCache.BlockSize())));
         qvByteCursor bytes;
         if (held && aCache.Fetch(aBase, held, bytes) && bytes.Bytes(anImage, held)) {
             mFrom = aBase;

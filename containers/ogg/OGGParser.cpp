@@ -269,21 +269,6 @@ bool FirstPacketPart(qvBlockCache& aCache, const qvOggPage& aPage, qvuint64& aPa
     return true;
 }
 
-// How many bytes from aOffset on the cache holds (0 to its block size).
-uint32 HeldAt(const qvBlockCache& aCache, qvuint64 aOffset) {
-    if (!aCache.Holds(aOffset, 1)) return 0;
-    uint32 held = 1, beyond = aCache.BlockSize() + 1;
-    while (beyond - held > 1) {
-        const uint32 middle = held + (beyond - held) / 2;
-        if (aCache.Holds(aOffset, middle)) {
-            held = middle;
-        } else {
-            beyond = middle;
-        }
-    }
-    return held;
-}
-
 // The pieces of the packet that starts at aOffset on aPage, over the pages
 // of its stream that continue it; stops at a cap or a page that does not.
 uint32 CollectPacket(qvBlockCache& aCache, const qvOggPage& aPage, qvuint64 aOffset,
@@ -325,7 +310,7 @@ bool OggWalk::ParseComments(const qvOggPage& aPage, qvuint64 aOffset) {
     const bool ok = qvVorbisComment_ParseSpans(mCache, spans, count, mInfo);
     // The walk goes on with the next page, whose header that block holds.
     const qvuint64 next = aPage.mPayloadOffset + aPage.mPayloadSize;
-    const uint32 bytes = HeldAt(pages, next);
+    const uint32 bytes = pages.HeldFrom(next, pages.BlockSize());
     qvByteCursor held;
     if (bytes >= kqvOggPageHeaderSize && pages.Fetch(next, bytes, held))
         mCache.Adopt(next, held.Data(), bytes);
