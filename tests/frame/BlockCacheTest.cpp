@@ -5,6 +5,7 @@
 #include "frame/qvBlockCache.h"
 #include "frame/qvNumeric.h"
 #include "platform/streams/qvMemoryMediaStream.h"
+#include "tests/support/MediaStreamDoubles.h"
 
 namespace {
 
@@ -128,24 +129,6 @@ TEST(BlockCache, AdoptedBytesCostNoRead) {
     EXPECT_EQ(file.mStream.GetReadCount(), 0u);
 }
 
-// A stream whose reads fail once they touch aFailAt.
-class FailingAtStream : public qvMemoryMediaStream {
-  public:
-    FailingAtStream(const std::vector<uint8>& aBytes, qvuint64 aFailAt)
-        : qvMemoryMediaStream(aBytes.data(), aBytes.size()), mFailAt(aFailAt) {}
-
-  protected:
-    bool ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer, uint32* aRead) override {
-        bool ok = qvMemoryMediaStream::ReadAt(aOffset, aCount, aBuffer, aRead);
-        if (aOffset + aCount <= mFailAt) return ok;
-        *aRead = aOffset >= mFailAt ? 0 : std::min<uint32>(*aRead, mFailAt - aOffset);
-        return false;
-    }
-
-  private:
-    qvuint64 mFailAt;
-};
-
 // Reads of any count: through the block when they fit it, else the part the
 // block holds from memory and the rest in one call, the block kept.
 TEST(BlockCache, ReadOfAnyCountCostsOneCallAndKeepsTheBlock) {
@@ -199,7 +182,7 @@ TEST(BlockCache, FailedReadAheadStillServesTheAskedBytes) {
     const std::vector<uint8> bytes = Counting(10000);
     for (bool some : {false, true}) {
         SCOPED_TRACE(some);
-        FailingAtStream stream(bytes, 600);
+        FailingTailStream stream(bytes, 600);
         qvBlockCache cache(qvStreamWindow(stream), 1024);
         uint8 out[100];
         uint32 got = sizeof out;

@@ -3,7 +3,9 @@
 // stream whose bytes are made on demand from their offset.
 #pragma once
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "platform/framework/qvMediaParserStream.h"
 #include "platform/streams/qvMemoryMediaStream.h"
@@ -32,6 +34,25 @@ class FlakyMemoryStream : public qvMemoryMediaStream {
   private:
     qvuint64 mFailFrom = 0;
     qvuint64 mFailTo = 0;
+};
+
+// A memory stream whose reads fail, with what they could give, once they
+// touch the bytes at mFailAt and after.
+class FailingTailStream : public qvMemoryMediaStream {
+  public:
+    FailingTailStream(const std::vector<uint8_t>& aBytes, qvuint64 aFailAt)
+        : qvMemoryMediaStream(aBytes.data(), aBytes.size()), mFailAt(aFailAt) {}
+
+  protected:
+    bool ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer, uint32* aRead) override {
+        bool ok = qvMemoryMediaStream::ReadAt(aOffset, aCount, aBuffer, aRead);
+        if (aOffset + aCount <= mFailAt) return ok;
+        *aRead = aOffset >= mFailAt ? 0 : std::min<uint32>(*aRead, mFailAt - aOffset);
+        return false;
+    }
+
+  private:
+    qvuint64 mFailAt;
 };
 
 // aSize bytes made on demand: aFill(offset, out, count) writes the count

@@ -13,6 +13,7 @@
 #include "registry/qvParserRegistry.h"
 #include "tests/support/Id3Builder.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MediaStreamDoubles.h"
 #include "tests/support/MpegAudioFrames.h"
 #include "tests/support/ParseHelpers.h"
 #ifdef QVPROBE_PATH
@@ -472,25 +473,6 @@ TEST(MP3Parser, FullFileWalkBeyondFourGigabytes) {
     EXPECT_EQ(info->GetUInt32(kqvInfo_AudioBitRate, 0), kVariable);
     EXPECT_EQ(info->GetUInt32(kqvInfo_Duration, 0), LargeMpegStream::kSize / average / 125);
 }
-
-// A memory stream whose reads fail, with what they could give, once they
-// touch the bytes at mFailAt and after.
-class FailingTailStream : public qvMemoryMediaStream {
-  public:
-    FailingTailStream(const std::vector<uint8_t>& aBytes, qvuint64 aFailAt)
-        : qvMemoryMediaStream(aBytes.data(), aBytes.size()), mFailAt(aFailAt) {}
-
-  protected:
-    bool ReadAt(qvuint64 aOffset, uint32 aCount, void* aBuffer, uint32* aRead) override {
-        bool ok = qvMemoryMediaStream::ReadAt(aOffset, aCount, aBuffer, aRead);
-        if (aOffset + aCount <= mFailAt) return ok;
-        *aRead = aOffset >= mFailAt ? 0 : std::min<uint32>(*aRead, mFailAt - aOffset);
-        return false;
-    }
-
-  private:
-    qvuint64 mFailAt;
-};
 
 struct WalkIo {
     std::unique_ptr<qvMediaInfo> mInfo;
